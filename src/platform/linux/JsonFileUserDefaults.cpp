@@ -1,0 +1,98 @@
+#include "platform/linux/JsonFileUserDefaults.h"
+
+#include "platform/FileSafety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace velmora {
+
+// One flat JSON object from key to value. A whole number reads back as an
+// integer and any other number as a double; the typed accessors convert
+// between the two, so a double that happens to be whole loses nothing.
+namespace {
+
+QJsonValue encode(const DefaultsValue &v) {
+    if (const bool *b = std::get_if<bool>(&v))
+        return *b;
+    if (const qint64 *i = std::get_if<qint64>(&v))
+        return *i;
+    if (const double *d = std::get_if<double>(&v))
+        return *d;
+    return std::get<QString>(v);
+}
+
+std::optional<DefaultsValue> decode(const QJsonValue &v) {
+    if (v.isBool())
+        return DefaultsValue(v.toBool());
+    if (v.isString())
+        return DefaultsValue(v.toString());
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::abs(d) < 9.0e15)
+            return DefaultsValue(static_cast<qint64>(d));
+        return DefaultsValue(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+JsonFileUserDefaults::JsonFileUserDefaults(QString filePath) : m_path(std::move(filePath)) { load(); }
+
+QString JsonFileUserDefaults::defaultFilePath() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Velmora/preferences.json");
+}
+
+void JsonFileUserDefaults::load() {
+    QFile file(m_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        keepCorruptFileAside(m_path);
+        return;
+    }
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (auto v = decode(it.value()))
+            m_values.insert(it.key(), *v);
+    }
+}
+
+void JsonFileUserDefaults::save() const {
+    QJsonObject root;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        root.insert(it.key(), encode(it.value()));
+    ensurePrivateFolder(QFileInfo(m_path).absolutePath());
+    writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+std::optional<DefaultsValue> JsonFileUserDefaults::value(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void JsonFileUserDefaults::set(const QString &key, const DefaultsValue &value) {
+    m_values.insert(key, value);
+    save();
+}
+
+void JsonFileUserDefaults::remove(const QString &key) {
+    if (m_values.remove(key))
+        save();
+}
+
+} // namespace velmora

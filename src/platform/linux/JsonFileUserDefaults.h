@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/UserDefaults.h"
+
+#include <QHash>
+
+namespace velmora {
+
+// Preferences kept as one flat JSON object in a file, rewritten atomically on
+// every change. Numbers stay numbers after a restart (never text).
+class JsonFileUserDefaults final : public UserDefaults {
+public:
+    explicit JsonFileUserDefaults(QString filePath);
+    // $XDG_CONFIG_HOME/Velmora/preferences.json (else ~/.config/...).
+    static QString defaultFilePath();
+
+    std::optional<DefaultsValue> value(const QString &key) const override;
+    void set(const QString &key, const DefaultsValue &value) override;
+    void remove(const QString &key) override;
+
+private:
+    void load();
+    void save() const;
+
+    QString m_path;
+    QHash<QString, DefaultsValue> m_values;
+};
+
+} // namespace velmora

@@ -1,0 +1,20 @@
+#include "platform/linux/SystemClock.h"
+
+#include <ctime>
+
+namespace velmora {
+
+Date SystemClock::now() const {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return Date(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
+}
+
+double SystemClock::monotonicSeconds() const {
+    // CLOCK_BOOTTIME keeps counting while the machine is suspended.
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+} // namespace velmora

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+namespace velmora {
+
+class SystemClock final : public Clock {
+public:
+    Date now() const override;
+    double monotonicSeconds() const override;
+};
+
+} // namespace velmora
