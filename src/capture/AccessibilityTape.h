@@ -29,7 +29,7 @@ public:
     bool isObserving() const { return m_observing; }
 
 protected:
-    QPointer<AppModel> m_model;
+    AppModel *m_model = nullptr; // the owner; the tape never outlives it
     bool m_observing = false;
 };
 
