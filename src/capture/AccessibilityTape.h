@@ -22,7 +22,7 @@ public:
     // Stops observing any application.
     virtual void stopObserving();
     // Records the application now in front and starts observing it.
-    virtual void recordFrontmost(const RunningApp &app);
+    virtual void recordFrontmost(const FrontApplication &app);
     // Re-reads the trust state and the front application.
     virtual void refresh();
 

@@ -6,8 +6,8 @@ namespace velmora {
 
 class SimWorkspace final : public Workspace {
 public:
-    std::optional<RunningApp> frontmostApplication() const override { return front; }
-    std::optional<RunningApp> front;
+    std::optional<FrontApplication> frontmostApplication() const override { return front; }
+    std::optional<FrontApplication> front;
 };
 
 } // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/SupportFolder.h"
+
+namespace velmora {
+
+class AccessibilityTrust;
+class AppCatalog;
+class Clock;
+class DayEvents;
+class Displays;
+class MediaDevices;
+class Scheduler;
+class ScreenCapturePermission;
+class SessionProbe;
+class UserDefaults;
+class WindowServer;
+class Workspace;
+
+// Every platform service the subsystems use, in one place. main() fills it
+// with the Linux implementations, tests with the simulated ones (SimWorld).
+// The owner of the services outlives everything that holds this.
+struct Platform {
+    Clock *clock = nullptr;
+    Scheduler *scheduler = nullptr;
+    UserDefaults *defaults = nullptr;
+    SupportFolderLocation supportFolder{QString()};
+    ScreenCapturePermission *screenCapture = nullptr;
+    AccessibilityTrust *accessibility = nullptr;
+    Workspace *workspace = nullptr;
+    DayEvents *dayEvents = nullptr;
+    AppCatalog *apps = nullptr;
+    SessionProbe *session = nullptr;
+    WindowServer *windows = nullptr;
+    MediaDevices *media = nullptr;
+    Displays *displays = nullptr;
+};
+
+} // namespace velmora
