@@ -1,0 +1,11 @@
+#include "checkin/FocusCheckInGate.h"
+
+namespace velmora {
+
+bool FocusCheckInGate::shouldBlock() const {
+    if (!signals)
+        return true;
+    return !signals().allClear();
+}
+
+} // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace velmora {
+
+// One top-level window as the window manager lists it. Fields the desktop
+// does not give stay absent, which is not the same as empty: a window with
+// no title at all differs from one titled "".
+struct WindowInfo {
+    quint32 number = 0;               // the window's id; 0 when none
+    std::optional<qint64> ownerPid;   // process that owns it
+    std::optional<QString> ownerName; // the owning app's name
+    QString bundleID;                 // desktop-file ID of the owning app; "" when unknown
+    std::optional<QString> title;
+    std::optional<int> layer;         // 0 = ordinary app window
+    std::optional<QRectF> bounds;     // root coordinates, top-left origin
+    bool isOnScreen = true;           // false: minimised, hidden or on another desktop
+
+    friend bool operator==(const WindowInfo &, const WindowInfo &) = default;
+};
+
+enum class WindowListScope {
+    onScreen, // what the user can see now
+    all,      // every managed window, minimised, hidden and other desktops included
+};
+
+// The window manager's window list.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+    // Front to back; nullopt when no list can be had at all.
+    virtual std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const = 0;
+};
+
+} // namespace velmora
