@@ -6,6 +6,19 @@ namespace velmora {
 // window hints at it without proving it) blocks exactly like `active`.
 enum class FocusCheckInSignal { clear, active, uncertain };
 
+// The case name, for logs and test output.
+inline constexpr const char *rawValue(FocusCheckInSignal signal) {
+    switch (signal) {
+    case FocusCheckInSignal::clear:
+        return "clear";
+    case FocusCheckInSignal::active:
+        return "active";
+    case FocusCheckInSignal::uncertain:
+        return "uncertain";
+    }
+    return "clear";
+}
+
 inline constexpr bool blocksCheckIns(FocusCheckInSignal signal) { return signal != FocusCheckInSignal::clear; }
 
 // The four conditions the gate weighs.
