@@ -1,0 +1,445 @@
+#include "platform/linux/DesktopEntryAppCatalog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+// Desktop entries are small; anything far larger is not one we want to parse.
+constexpr qint64 kMaxEntryBytes = 1 << 20;
+// /proc/<pid>/comm keeps at most this many characters of the name.
+constexpr int kCommLength = 15;
+
+QString baseName(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// The escapes every desktop-entry string value may hold.
+QString unescapeValue(const QString &value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = value.at(++i);
+        switch (n.unicode()) {
+        case 's': out += QLatin1Char(' '); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default: out += n; break; // "\\" and anything unknown: the character
+        }
+    }
+    return out;
+}
+
+// Splits an (already unescaped) Exec value into its arguments: spaces
+// separate, double quotes group, and inside quotes a backslash escapes the
+// next character. Field codes (%f, %U, …) are dropped.
+QStringList splitExec(const QString &exec) {
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool hasToken = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size())
+                current += exec.at(++i);
+            else if (c == QLatin1Char('"'))
+                inQuotes = false;
+            else
+                current += c;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            hasToken = true;
+        } else if (c.isSpace()) {
+            if (hasToken)
+                args << current;
+            current.clear();
+            hasToken = false;
+        } else {
+            current += c;
+            hasToken = true;
+        }
+    }
+    if (hasToken)
+        args << current;
+    args.removeIf([](const QString &a) {
+        return a.size() == 2 && a.at(0) == QLatin1Char('%');
+    });
+    return args;
+}
+
+bool isInterpreter(const QString &name) {
+    static const QRegularExpression versioned(
+        QStringLiteral("^(python|perl|ruby|node|lua)[0-9.]*$"));
+    static const QSet<QString> plain = {
+        QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
+        QStringLiteral("zsh"), QStringLiteral("nodejs"), QStringLiteral("java"),
+        QStringLiteral("mono"), QStringLiteral("gjs"), QStringLiteral("wine")};
+    return plain.contains(name) || versioned.match(name).hasMatch();
+}
+
+// The lower-case name that best tells which program a command line runs:
+// past "env VAR=…", into "flatpak run", and past an interpreter to its script.
+// Used alike for an Exec line and a process's command line so both agree.
+QString programKey(const QStringList &args) {
+    qsizetype i = 0;
+    while (i < args.size()) {
+        const QString name = baseName(args.at(i)).toLower();
+        if (name == QLatin1String("env")) {
+            ++i;
+            while (i < args.size() && (args.at(i).contains(QLatin1Char('='))
+                                       || args.at(i).startsWith(QLatin1Char('-'))))
+                ++i;
+            continue;
+        }
+        if (name == QLatin1String("flatpak")) {
+            const qsizetype run = args.indexOf(QStringLiteral("run"), i + 1);
+            if (run < 0)
+                return name;
+            for (qsizetype j = run + 1; j < args.size(); ++j) {
+                if (args.at(j).startsWith(QLatin1String("--command=")))
+                    return baseName(args.at(j).mid(10)).toLower();
+            }
+            for (qsizetype j = run + 1; j < args.size(); ++j) {
+                if (!args.at(j).startsWith(QLatin1Char('-')))
+                    return args.at(j).toLower();
+            }
+            return name;
+        }
+        if (isInterpreter(name)) {
+            qsizetype j = i + 1;
+            while (j < args.size() && args.at(j).startsWith(QLatin1Char('-')))
+                ++j;
+            return j < args.size() ? baseName(args.at(j)).toLower() : name;
+        }
+        return name;
+    }
+    return {};
+}
+
+QStringList localeCandidates(const QString &locale) {
+    QString l = locale;
+    l = l.left(l.indexOf(QLatin1Char('.')) < 0 ? l.size() : l.indexOf(QLatin1Char('.')));
+    QString modifier;
+    if (const qsizetype at = l.indexOf(QLatin1Char('@')); at >= 0) {
+        modifier = l.mid(at);
+        l = l.left(at);
+    }
+    if (l.isEmpty() || l == QLatin1String("C") || l == QLatin1String("POSIX"))
+        return {};
+    const QString lang = l.section(QLatin1Char('_'), 0, 0);
+    QStringList out;
+    if (!modifier.isEmpty())
+        out << l + modifier;
+    out << l;
+    if (!modifier.isEmpty() && lang != l)
+        out << lang + modifier;
+    if (lang != l)
+        out << lang;
+    out.removeDuplicates();
+    return out;
+}
+
+bool isTrue(const QString &value) { return value.trimmed() == QLatin1String("true"); }
+
+QByteArray readSmallFile(const QString &path, qint64 cap) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(cap);
+}
+
+// The app ID that Flatpak records inside the sandbox of a process.
+QString flatpakAppId(const QString &procDir) {
+    const QString info = QString::fromUtf8(
+        readSmallFile(procDir + QStringLiteral("/root/.flatpak-info"), 64 * 1024));
+    bool inApplication = false;
+    for (const QString &raw : info.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inApplication = line == QLatin1String("[Application]");
+        else if (inApplication && line.startsWith(QLatin1String("name=")))
+            return line.mid(5).trimmed();
+    }
+    return {};
+}
+
+bool ownedByUs(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::getuid();
+}
+
+} // namespace
+
+std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
+                                                 const QString &locale) {
+    const QByteArray bytes = readSmallFile(path, kMaxEntryBytes);
+    if (bytes.isEmpty())
+        return std::nullopt;
+
+    QHash<QString, QString> values;
+    bool inMainGroup = false;
+    for (const QString &raw : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inMainGroup || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!values.contains(key)) // the first of a repeated key counts
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+
+    if (values.value(QStringLiteral("Type")) != QLatin1String("Application")
+        || isTrue(values.value(QStringLiteral("Hidden"))))
+        return std::nullopt;
+
+    DesktopEntryInfo info;
+    info.id = id;
+    for (const QString &candidate : localeCandidates(locale)) {
+        const QString key = QStringLiteral("Name[%1]").arg(candidate);
+        if (!values.value(key).isEmpty()) {
+            info.name = unescapeValue(values.value(key));
+            break;
+        }
+    }
+    if (info.name.isEmpty())
+        info.name = unescapeValue(values.value(QStringLiteral("Name")));
+    if (info.name.isEmpty())
+        info.name = id;
+    info.noDisplay = isTrue(values.value(QStringLiteral("NoDisplay")));
+
+    const auto addKey = [&info](const QString &key) {
+        if (!key.isEmpty() && !info.processKeys.contains(key))
+            info.processKeys << key;
+    };
+    addKey(programKey(splitExec(unescapeValue(values.value(QStringLiteral("Exec"))))));
+    addKey(baseName(unescapeValue(values.value(QStringLiteral("TryExec")))).toLower());
+    addKey(unescapeValue(values.value(QStringLiteral("StartupWMClass"))).toLower());
+    addKey(id.toLower());
+    return info;
+}
+
+DesktopEntryAppCatalog::DesktopEntryAppCatalog()
+    : DesktopEntryAppCatalog([] {
+          Options options;
+          options.applicationDirs = applicationDirsFromEnvironment();
+          return options;
+      }()) {}
+
+DesktopEntryAppCatalog::DesktopEntryAppCatalog(Options options)
+    : m_options(std::move(options)) {
+    if (m_options.locale.isEmpty())
+        m_options.locale = QLocale::system().name();
+}
+
+QStringList DesktopEntryAppCatalog::applicationDirsFromEnvironment() {
+    const QString home = QDir::homePath();
+    QStringList dataDirs;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = home + QStringLiteral("/.local/share");
+    dataDirs << dataHome;
+
+    QStringList systemDirs;
+    for (const QString &dir : qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir)) // a relative entry is not meant for us
+            systemDirs << dir;
+    }
+    if (systemDirs.isEmpty())
+        systemDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    dataDirs << systemDirs;
+    dataDirs << home + QStringLiteral("/.local/share/flatpak/exports/share")
+             << QStringLiteral("/var/lib/flatpak/exports/share");
+
+    QStringList out;
+    for (const QString &dir : dataDirs) {
+        const QString apps = QDir::cleanPath(dir + QStringLiteral("/applications"));
+        if (!out.contains(apps))
+            out << apps;
+    }
+    return out;
+}
+
+bool DesktopEntryAppCatalog::isFresh(Instant stamp) const {
+    const auto age = std::chrono::duration<double>(std::chrono::steady_clock::now() - stamp);
+    return age.count() < m_options.cacheSeconds;
+}
+
+DesktopEntryAppCatalog::Entries DesktopEntryAppCatalog::scanEntries() const {
+    Entries entries;
+    QSet<QString> seen;           // IDs taken by a folder of higher precedence
+    QList<DesktopEntryInfo> order;
+    for (const QString &dir : m_options.applicationDirs) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
+                        QDirIterator::Subdirectories);
+        QStringList paths;
+        while (it.hasNext())
+            paths << it.next();
+        paths.sort(); // a stable order, whatever the file system gives
+        for (const QString &path : paths) {
+            const QString rel = QDir(dir).relativeFilePath(path);
+            QString id = rel.left(rel.size() - 8); // without ".desktop"
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (id.isEmpty() || seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (auto info = readDesktopEntry(path, id, m_options.locale))
+                order << std::move(*info);
+        }
+    }
+    // Entries the user sees claim a process name before hidden helpers do.
+    for (bool helpers : {false, true}) {
+        for (const DesktopEntryInfo &info : order) {
+            if (info.noDisplay != helpers)
+                continue;
+            for (const QString &key : info.processKeys) {
+                if (!entries.idByProcessKey.contains(key))
+                    entries.idByProcessKey.insert(key, info.id);
+            }
+        }
+    }
+    for (DesktopEntryInfo &info : order)
+        entries.byId.insert(info.id, std::move(info));
+    return entries;
+}
+
+const DesktopEntryAppCatalog::Entries &DesktopEntryAppCatalog::entriesLocked() const {
+    if (!m_entries || !isFresh(m_entriesStamp)) {
+        m_entries = scanEntries();
+        m_entriesStamp = std::chrono::steady_clock::now();
+    }
+    return *m_entries;
+}
+
+QList<RunningApp> DesktopEntryAppCatalog::scanProcesses(const Entries &entries) const {
+    // The kernel cuts comm to 15 characters; match such a name by prefix.
+    QHash<QString, QString> idByCommPrefix;
+    for (auto it = entries.idByProcessKey.cbegin(); it != entries.idByProcessKey.cend(); ++it) {
+        if (it.key().size() > kCommLength)
+            idByCommPrefix.insert(it.key().left(kCommLength), it.value());
+    }
+
+    const QDir proc(m_options.procRoot);
+    QList<qint64> pids;
+    for (const QString &name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && pid > 0)
+            pids << pid;
+    }
+    std::sort(pids.begin(), pids.end());
+
+    QList<RunningApp> apps;
+    for (qint64 pid : pids) {
+        const QString dir = m_options.procRoot + QLatin1Char('/') + QString::number(pid);
+        if (!ownedByUs(dir))
+            continue;
+        const QString comm = QString::fromUtf8(readSmallFile(dir + QStringLiteral("/comm"), 256)).trimmed();
+        QString exe = QFile::symLinkTarget(dir + QStringLiteral("/exe"));
+        if (exe.endsWith(QLatin1String(" (deleted)")))
+            exe.chop(10);
+        const QList<QByteArray> argv = readSmallFile(dir + QStringLiteral("/cmdline"), 64 * 1024)
+                                           .split('\0');
+        QStringList args;
+        for (const QByteArray &a : argv) {
+            if (!a.isEmpty())
+                args << QString::fromUtf8(a);
+        }
+        if (comm.isEmpty() && args.isEmpty())
+            continue; // gone, or a kernel thread
+
+        QString id;
+        if (exe.startsWith(QLatin1String("/app/"))) {
+            const QString flatpakId = flatpakAppId(dir);
+            if (entries.byId.contains(flatpakId))
+                id = flatpakId;
+        }
+        const QString lowerComm = comm.toLower();
+        for (const QString &key : {programKey(args), baseName(exe).toLower(), lowerComm}) {
+            if (!id.isEmpty())
+                break;
+            if (!key.isEmpty())
+                id = entries.idByProcessKey.value(key);
+        }
+        if (id.isEmpty() && lowerComm.size() == kCommLength)
+            id = idByCommPrefix.value(lowerComm);
+
+        RunningApp app;
+        if (!id.isEmpty()) {
+            app.desktopFileId = id;
+            app.name = entries.byId.value(id).name;
+        } else {
+            app.name = comm.isEmpty() ? baseName(args.first()) : comm;
+        }
+        if (!apps.contains(app))
+            apps << app;
+    }
+    return apps;
+}
+
+bool DesktopEntryAppCatalog::isInstalled(const QString &desktopFileId) const {
+    if (desktopFileId.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return entriesLocked().byId.contains(desktopFileId);
+}
+
+std::optional<DesktopEntryInfo> DesktopEntryAppCatalog::entry(const QString &desktopFileId) const {
+    QMutexLocker lock(&m_mutex);
+    const Entries &entries = entriesLocked();
+    const auto it = entries.byId.constFind(desktopFileId);
+    if (it == entries.byId.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QList<RunningApp> DesktopEntryAppCatalog::runningApps() const {
+    QMutexLocker lock(&m_mutex);
+    if (!m_running || !isFresh(m_runningStamp)) {
+        m_running = scanProcesses(entriesLocked());
+        m_runningStamp = std::chrono::steady_clock::now();
+    }
+    return *m_running;
+}
+
+QString DesktopEntryAppCatalog::desktopFileIdForPath(const QString &path) const {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rel;
+    for (const QString &dir : m_options.applicationDirs) {
+        const QString prefix = QDir::cleanPath(dir) + QLatin1Char('/');
+        if (clean.startsWith(prefix)) {
+            rel = clean.mid(prefix.size());
+            break;
+        }
+    }
+    if (rel.isEmpty())
+        rel = baseName(clean);
+    if (rel.endsWith(QLatin1String(".desktop")))
+        rel.chop(8);
+    rel.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return rel;
+}
+
+} // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/AppCatalog.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace velmora {
+
+// What we take from one application desktop entry.
+struct DesktopEntryInfo {
+    QString id;          // desktop-file ID ("org.gnome.Terminal", "kde-foo")
+    QString name;        // Name in the user's language, else Name
+    bool noDisplay = false;
+    // Lower-case names a process of this app is likely to carry: the Exec
+    // program's file name, TryExec's, StartupWMClass and the ID itself.
+    QStringList processKeys;
+};
+
+// Reads the [Desktop Entry] group of `path`. Gives nothing for a file that is
+// not an application entry or that is marked Hidden (a deleted entry).
+// `locale` picks the localised Name ("de_DE" tries Name[de_DE], then Name[de]).
+std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
+                                                 const QString &locale);
+
+// Installed applications from the desktop entries of the XDG data folders,
+// running ones from a scan of /proc matched to those entries. Both tables are
+// rebuilt at most once per `cacheSeconds`, so asking often costs little.
+class DesktopEntryAppCatalog final : public AppCatalog {
+public:
+    struct Options {
+        // "applications" folders, highest precedence first.
+        QStringList applicationDirs;
+        QString procRoot = QStringLiteral("/proc");
+        QString locale;            // empty: the system locale
+        double cacheSeconds = 1.5;
+    };
+
+    // The folders of applicationDirsFromEnvironment(), the real /proc.
+    DesktopEntryAppCatalog();
+    explicit DesktopEntryAppCatalog(Options options);
+
+    // $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications
+    // (default /usr/local/share:/usr/share), then the Flatpak export folders
+    // (user's, then system's) when the environment does not list them.
+    static QStringList applicationDirsFromEnvironment();
+
+    bool isInstalled(const QString &desktopFileId) const override;
+    QList<RunningApp> runningApps() const override;
+
+    // The installed entry with this ID, if any.
+    std::optional<DesktopEntryInfo> entry(const QString &desktopFileId) const;
+
+    // The desktop-file ID that `path` has under one of the application folders
+    // ("<dir>/kde/foo.desktop" → "kde-foo"), else the file's own base name.
+    QString desktopFileIdForPath(const QString &path) const;
+
+private:
+    struct Entries {
+        QHash<QString, DesktopEntryInfo> byId;
+        QHash<QString, QString> idByProcessKey;   // lower-case key → ID
+    };
+    using Instant = std::chrono::steady_clock::time_point;
+
+    bool isFresh(Instant stamp) const;
+    const Entries &entriesLocked() const;
+    Entries scanEntries() const;
+    QList<RunningApp> scanProcesses(const Entries &entries) const;
+
+    Options m_options;
+    mutable QMutex m_mutex;
+    mutable std::optional<Entries> m_entries;
+    mutable Instant m_entriesStamp{};
+    mutable std::optional<QList<RunningApp>> m_running;
+    mutable Instant m_runningStamp{};
+};
+
+} // namespace velmora

@@ -1,0 +1,142 @@
+#include "platform/linux/DesktopEntryAppCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// Sets environment variables for one test and puts them back afterwards.
+class ScopedEnv {
+public:
+    void set(const char *name, const QString &value) {
+        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv() {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved { const char *name; QByteArray value; bool wasSet; };
+    QList<Saved> m_saved;
+};
+
+// A fake /proc entry of ours.
+void addProcess(const QString &procRoot, int pid, const QByteArray &comm,
+                const QString &exe = {}, const QList<QByteArray> &argv = {}) {
+    const QString dir = procRoot + "/" + QString::number(pid);
+    writeFile(dir + "/comm", comm + "\n");
+    writeFile(dir + "/cmdline", argv.isEmpty() ? QByteArray() : argv.join('\0') + '\0');
+    if (!exe.isEmpty())
+        QFile::link(exe, dir + "/exe");
+}
+
+} // namespace
+
+TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
+    QTemporaryDir tmp;
+    const QString home = tmp.path() + "/home", a = tmp.path() + "/a", b = tmp.path() + "/b";
+    writeFile(a + "/applications/org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n"
+              "Exec=editor %U\n\n[Desktop Action new]\nName=Wrong\n");
+    writeFile(b + "/applications/org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Shadowed\nExec=editor\n");
+    writeFile(b + "/applications/vendor/tool.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tool\\sKit\nExec=tool\n");
+    writeFile(b + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\n");
+    writeFile(home + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
+    writeFile(b + "/applications/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
+
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", home);
+    env.set("XDG_DATA_DIRS", a + ":relative/share:" + b);
+    const QStringList dirs = DesktopEntryAppCatalog::applicationDirsFromEnvironment();
+    ASSERT_GE(dirs.size(), 3);
+    EXPECT_EQ(dirs.mid(0, 3), (QStringList{home + "/applications", a + "/applications", b + "/applications"}));
+    EXPECT_TRUE(dirs.contains("/var/lib/flatpak/exports/share/applications"));
+
+    const DesktopEntryAppCatalog catalog;
+    struct Case { const char *id; bool installed; } cases[] = {
+        {"org.example.Editor", true},
+        {"vendor-tool", true},
+        {"gone", false},   // hidden by the user's own entry
+        {"site", false},   // not an application
+        {"org.example.Missing", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(catalog.isInstalled(c.id), c.installed);
+    }
+    EXPECT_EQ(catalog.entry("org.example.Editor")->name, "Editor"); // first folder wins
+    EXPECT_EQ(catalog.entry("vendor-tool")->name, "Tool Kit");
+    EXPECT_EQ(catalog.desktopFileIdForPath(b + "/applications/vendor/tool.desktop"), "vendor-tool");
+    EXPECT_EQ(catalog.desktopFileIdForPath(tmp.path() + "/elsewhere/x.y.desktop"), "x.y");
+
+    DesktopEntryAppCatalog::Options german;
+    german.applicationDirs = dirs;
+    german.locale = "de_DE.UTF-8";
+    EXPECT_EQ(DesktopEntryAppCatalog(german).entry("org.example.Editor")->name, "Bearbeiter");
+}
+
+TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {
+    QTemporaryDir tmp;
+    const QString apps = tmp.path() + "/applications", proc = tmp.path() + "/proc";
+    writeFile(apps + "/org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\n"
+              "Exec=env FOO=1 /opt/editor/bin/editor --new %U\nStartupWMClass=EditorMain\n");
+    writeFile(apps + "/tool.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"/usr/lib/tool dir/tool-bin\" %f\n");
+    writeFile(apps + "/foo-app.desktop",
+              "[Desktop Entry]\nType=Application\nName=Foo\nExec=python3 -u /usr/share/foo/foo-app\n");
+    writeFile(apps + "/long.desktop",
+              "[Desktop Entry]\nType=Application\nName=Long\nExec=averyveryverylongname\n");
+    writeFile(apps + "/org.example.Flat.desktop",
+              "[Desktop Entry]\nType=Application\nName=Flat\nExec=/usr/bin/flatpak run org.example.Flat\n");
+    writeFile(apps + "/helper.desktop",
+              "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=editor\n");
+
+    addProcess(proc, 10, "editor", "/opt/editor/bin/editor", {"/opt/editor/bin/editor", "--new"});
+    addProcess(proc, 11, "tool-bin", "/usr/lib/tool dir/tool-bin", {"/usr/lib/tool dir/tool-bin"});
+    addProcess(proc, 12, "python3", "/usr/bin/python3.11", {"python3", "-u", "/usr/share/foo/foo-app"});
+    addProcess(proc, 13, "somedaemon");
+    addProcess(proc, 14, "averyveryverylo");
+    addProcess(proc, 15, "x", "/app/bin/x", {"/app/bin/x"});
+    writeFile(proc + "/15/root/.flatpak-info", "[Application]\nname=org.example.Flat\nruntime=r\n");
+    addProcess(proc, 16, "EditorMain"); // by its window class
+    addProcess(proc, 17, "editor", "/opt/editor/bin/editor (deleted)");
+    QDir().mkpath(proc + "/self");
+
+    DesktopEntryAppCatalog::Options options;
+    options.applicationDirs = {apps};
+    options.procRoot = proc;
+    options.cacheSeconds = 600;
+    const DesktopEntryAppCatalog catalog(options);
+    const QList<RunningApp> expected = {
+        {"Editor", "org.example.Editor"}, {"Tool", "tool"}, {"Foo", "foo-app"},
+        {"somedaemon", ""}, {"Long", "long"}, {"Flat", "org.example.Flat"},
+    };
+    EXPECT_EQ(catalog.runningApps(), expected);
+
+    // Asked again within the cache period, the scan is not repeated.
+    addProcess(proc, 18, "newcomer");
+    EXPECT_EQ(catalog.runningApps(), expected);
+    options.cacheSeconds = 0;
+    EXPECT_EQ(DesktopEntryAppCatalog(options).runningApps().last(), (RunningApp{"newcomer", ""}));
+}
