@@ -14,6 +14,7 @@
 #include "capture/FrontmostInfo.h"
 #include "checkin/CheckInModel.h"
 #include "checkin/FocusCheckInPolicy.h"
+#include "checkin/FocusCheckInPresenter.h"
 #include "platform/Date.h"
 
 #include <QHash>
@@ -31,7 +32,6 @@
 namespace velmora {
 
 class AccessibilityTape;
-class FocusCheckInPresenter;
 class FocusCheckInService;
 class MainWindowAccess;
 class ScreenWatcher;
