@@ -1,0 +1,286 @@
+#include "app/StillStore.h"
+
+#include "app/Iso8601.h"
+#include "app/RecordJson.h"
+#include "capture/JpegEncoding.h"
+#include "platform/Clock.h"
+#include "platform/FileSafety.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QUuid>
+
+namespace velmora {
+
+namespace {
+
+// Bytes of one code point in UTF-8.
+int utf8Length(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    if (codePoint < 0x10000)
+        return 3;
+    return 4;
+}
+
+// The longest start of `text` whose UTF-8 form fits in `budget` bytes, never
+// splitting a surrogate pair. `text` holds no lone surrogates.
+QString truncatedToUtf8Bytes(const QString &text, int budget) {
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t cp = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const int len = utf8Length(cp);
+        if (used + len > budget)
+            break;
+        used += len;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+QString sanitizedAppName(const QString &appName) {
+    // A round trip through UTF-8 turns lone surrogates into U+FFFD, so the name
+    // kept in the record is exactly the name on disk.
+    QString name = QString::fromUtf8(appName.toUtf8());
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    }
+    return name;
+}
+
+bool isSymLinkOrMissingFile(const QFileInfo &info) { return info.isSymLink() || !info.isFile(); }
+
+std::optional<SlotNotes> decodeSlotNotes(const QByteArray &json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    SlotNotes notes;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        notes.insert(it.key(), it.value().toString());
+    }
+    return notes;
+}
+
+} // namespace
+
+std::optional<double> retentionPeriodSeconds(StillRetention retention) {
+    if (retention == StillRetention::forever)
+        return std::nullopt;
+    return rawValue(retention) * 3600.0;
+}
+
+QString stillFileName(Date now, const QString &appName, const QString &suffix) {
+    const QString prefix = formatIso8601(now).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('_');
+    const QString tail = suffix + QStringLiteral(".jpg");
+    const int budget = maxFileNameBytes - int(prefix.toUtf8().size()) - int(tail.toUtf8().size());
+    return prefix + truncatedToUtf8Bytes(sanitizedAppName(appName), std::max(0, budget)) + tail;
+}
+
+StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
+    : m_location(std::move(location)), m_clock(clock), m_defaults(defaults) {}
+
+QString StillStore::supportFolder() const { return m_location.path(); }
+
+QString StillStore::stillsFolder() const { return m_location.subfolder(stillsFolderName); }
+
+QString StillStore::supportFilePath(const QString &name) const { return supportFolder() + QLatin1Char('/') + name; }
+
+std::optional<QString> StillStore::stillPath(const QString &fileName) const {
+    if (!isBareFileName(fileName))
+        return std::nullopt;
+    return stillsFolder() + QLatin1Char('/') + fileName;
+}
+
+// --- JSON files ---
+
+bool StillStore::writeJSON(const QList<StillSample> &samples, const QString &path) const {
+    return writeFileAtomically(path, encodeStillSamples(samples));
+}
+
+bool StillStore::writeJSON(const QList<TapeEvent> &events, const QString &path) const {
+    return writeFileAtomically(path, encodeTapeEvents(events));
+}
+
+bool StillStore::writeJSON(const QList<PrivacyExclusion> &exclusions, const QString &path) const {
+    return writeFileAtomically(path, encodePrivacyExclusions(exclusions));
+}
+
+bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
+    QJsonObject object;
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        object.insert(it.key(), it.value());
+    return writeFileAtomically(path, encodeJsonDocument(object));
+}
+
+template <typename T, typename Decode>
+StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode) const {
+    const QString path = supportFilePath(name);
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    std::optional<T> decoded;
+    if (file.open(QIODevice::ReadOnly))
+        decoded = decode(file.readAll());
+    file.close();
+    if (!decoded) {
+        keepCorruptFileAside(path);
+        return {FileState::corrupt, T{}};
+    }
+    return {FileState::loaded, std::move(*decoded)};
+}
+
+QList<StillSample> StillStore::loadSamples() const {
+    return loadFile<QList<StillSample>>(samplesFile, &decodeStillSamples).value;
+}
+
+QList<TapeEvent> StillStore::loadTape() const { return loadFile<QList<TapeEvent>>(tapeFile, &decodeTapeEvents).value; }
+
+QList<SlotSummary> StillStore::loadSummaries() const {
+    return loadFile<QList<SlotSummary>>(summariesFile, &decodeSlotSummaries).value;
+}
+
+SlotNotes StillStore::loadSlotNotes() const { return loadFile<SlotNotes>(slotNotesFile, &decodeSlotNotes).value; }
+
+StoredExclusions StillStore::loadPrivacyExclusionsFile() const {
+    Loaded<QList<PrivacyExclusion>> loaded =
+        loadFile<QList<PrivacyExclusion>>(privacyFile, &decodePrivacyExclusions);
+    StoredExclusions result;
+    switch (loaded.state) {
+    case FileState::missing: result.state = StoredExclusions::State::missing; break;
+    case FileState::corrupt: result.state = StoredExclusions::State::corrupt; break;
+    case FileState::loaded: result.state = StoredExclusions::State::loaded; break;
+    }
+    result.list = std::move(loaded.value);
+    return result;
+}
+
+void StillStore::migrateEventsToTape() {
+    if (m_defaults.boolValue(didMigrateKey).value_or(false))
+        return;
+    m_defaults.set(didMigrateKey, true);
+
+    const QFileInfo tape(supportFilePath(tapeFile));
+    if (tape.exists() || tape.isSymLink())
+        return;
+    const QString eventsPath = supportFilePath(legacyEventsFile);
+    QFile events(eventsPath);
+    if (!events.exists() || !events.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<QList<TapeEvent>> decoded = decodeTapeEvents(events.readAll());
+    events.close();
+    if (!decoded)
+        return;
+    // Without a written "tape.json" the legacy file is the only copy.
+    if (writeJSON(*decoded, tape.filePath()))
+        QFile::remove(eventsPath);
+}
+
+// --- Still files ---
+
+std::optional<QString> StillStore::writeStillFile(const QByteArray &data, const QString &appName) {
+    const Date now = m_clock.now();
+    const QString folder = stillsFolder();
+    // Two stills of one app within the same second would share a name.
+    constexpr int maxAttempts = 1000;
+    for (int n = 1; n <= maxAttempts; ++n) {
+        const QString name = stillFileName(now, appName, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QFileInfo target(folder + QLatin1Char('/') + name);
+        if (target.exists() || target.isSymLink())
+            continue;
+        if (!writeFileAtomically(target.filePath(), data))
+            return std::nullopt;
+        return name;
+    }
+    return std::nullopt;
+}
+
+StillSample StillStore::makeStillRecord(const QString &fileName, const FrontmostInfo &front,
+                                        const CapturedJPEG &capture) const {
+    StillSample sample;
+    sample.id = QUuid::createUuid();
+    sample.capturedAt = m_clock.now();
+    sample.appName = front.appName;
+    sample.bundleID = front.bundleID;
+    sample.windowTitle = front.windowTitle;
+    sample.fileName = fileName;
+    sample.didVisionSummarize = true;
+    sample.summaryRevision = StillSample::currentSummaryRevision;
+    sample.isWallpaperOnly = capture.isWallpaperOnly;
+    return sample;
+}
+
+void StillStore::deleteStillFiles(const QStringList &fileNames) const {
+    if (fileNames.isEmpty())
+        return;
+    const QString folder = stillsFolder();
+    for (const QString &name : fileNames) {
+        if (!isBareFileName(name))
+            continue;
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        if (isSymLinkOrMissingFile(info))
+            continue;
+        QFile::remove(info.filePath());
+    }
+}
+
+QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) const {
+    const Date cutoff = now.addingTimeInterval(-periodSeconds);
+    QSet<QString> removed;
+    // Hidden entries are left out; only regular files are candidates.
+    const QFileInfoList entries =
+        QDir(stillsFolder()).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().startsWith(QLatin1Char('.')) || isSymLinkOrMissingFile(entry))
+            continue;
+        const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
+        if (!modified.isValid() || !(Date::fromQDateTime(modified) < cutoff))
+            continue;
+        QFile::remove(entry.filePath());
+        removed.insert(entry.fileName());
+    }
+    return removed;
+}
+
+void StillStore::recompressStill(const QString &fileName) const {
+    const std::optional<QString> path = stillPath(fileName);
+    if (!path)
+        return;
+    const QFileInfo info(*path);
+    if (isSymLinkOrMissingFile(info))
+        return;
+
+    QImageReader reader(*path);
+    // Let the decoder shrink while it reads; downscaleImage below settles the
+    // exact size either way.
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QSize target = downscaledSize(size, storedStillMaxWidth);
+        if (target != size)
+            reader.setScaledSize(target);
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    const std::optional<QByteArray> bytes =
+        encodeJPEG(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality);
+    if (!bytes)
+        return;
+    writeFileAtomically(*path, *bytes);
+}
+
+} // namespace velmora
