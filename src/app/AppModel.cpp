@@ -148,6 +148,8 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
 
 AppModel::~AppModel() {
     flushPendingSlotNotes();
+    // The registry's loader and writer point into this model's store.
+    exclusionRegistry().configure({}, {});
     if (g_shared == this)
         g_shared = nullptr;
 }
