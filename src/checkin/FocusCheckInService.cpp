@@ -1,0 +1,279 @@
+#include "checkin/FocusCheckInService.h"
+
+#include "app/DayCalendar.h"
+#include "app/TimeTexts.h"
+#include "capture/SessionChecks.h"
+#include "checkin/CheckInAnswerMerge.h"
+#include "checkin/CheckInLog.h"
+#include "checkin/CheckInModel.h"
+#include "checkin/FocusCheckInSystemSignals.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/SessionProbe.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+#include <QThread>
+
+namespace velmora {
+
+namespace {
+
+// Characters as the user sees them (extended grapheme clusters).
+long perceivedLength(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    long count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+void storeLastPromptedSlot(UserDefaults &defaults, const QString &key) {
+    if (key.isEmpty())
+        defaults.remove(CheckInDefaultsKey::lastPromptedSlot);
+    else
+        defaults.set(CheckInDefaultsKey::lastPromptedSlot, key);
+}
+
+} // namespace
+
+FocusCheckInService::FocusCheckInService(CheckInModelAccess *model, const Platform &platform,
+                                         std::unique_ptr<FocusCheckInPresenter> presenter, QObject *parent)
+    : QObject(parent),
+      m_model(model),
+      m_modelObject(dynamic_cast<QObject *>(model)),
+      m_clock(platform.clock),
+      m_scheduler(platform.scheduler),
+      m_defaults(platform.defaults),
+      m_session(platform.session),
+      m_windows(platform.windows),
+      m_media(platform.media),
+      m_displays(platform.displays),
+      m_presenter(std::move(presenter)) {
+    // Without a QObject to watch the model cannot be held weakly; it then
+    // counts as gone, which blocks every check-in.
+    Q_ASSERT(!model || m_modelObject);
+
+    QPointer<FocusCheckInService> self(this);
+    m_gate.signals = [self]() {
+        // A service that is gone reads as uncertain everywhere, which blocks.
+        if (!self)
+            return FocusCheckInSignals{FocusCheckInSignal::uncertain, FocusCheckInSignal::uncertain,
+                                       FocusCheckInSignal::uncertain, FocusCheckInSignal::uncertain};
+        return self->checkInSignals();
+    };
+
+    FocusCheckInController &c = m_controller;
+    Clock *clock = m_clock;
+    c.now = [clock]() { return clock->now(); };
+    c.isBlocked = [self]() { return !self || self->isBlocked(); };
+    c.workInterval = [self]() { return self ? self->workInterval() : fallbackWorkInterval; };
+    c.autoHideTimeout = 60.0;
+    c.mode = [self]() { return self ? self->currentMode() : FocusCheckInPolicy::Mode::sessionEnd; };
+    c.sessionTarget = [self](Date now) {
+        return self ? self->sessionTarget(now) : std::optional<FocusCheckInSessions::Target>();
+    };
+    UserDefaults *defaults = m_defaults;
+    c.rememberPrompted = [defaults](const QString &key) { storeLastPromptedSlot(*defaults, key); };
+    c.interval = [self]() { return self ? self->currentInterval() : FocusCheckInPolicy::Interval{}; };
+    c.onPromptChanged = [self](const std::optional<FocusCheckInController::Prompt> &prompt) {
+        if (self)
+            self->promptChanged(prompt);
+    };
+    c.hasRecordedStill = [self](Date end, double window) { return self && self->hasRecordedStill(end, window); };
+    c.fillNotes = [self](const FocusCheckInController::NoteWrite &write) {
+        if (self)
+            self->writeCheckInNotes(write);
+    };
+}
+
+FocusCheckInService::~FocusCheckInService() = default;
+
+CheckInModelAccess *FocusCheckInService::model() const {
+    return m_modelObject ? m_model : nullptr;
+}
+
+void FocusCheckInService::setEnabled(bool flag) {
+    m_controller.isEnabled = flag;
+    if (!flag)
+        m_controller.reset();
+    m_timer.reset();
+    if (flag)
+        startTimer();
+}
+
+void FocusCheckInService::startTimer() {
+    if (m_timer)
+        return;
+    QPointer<FocusCheckInService> self(this);
+    m_timer = m_scheduler->every(tickInterval, this, [self]() {
+        if (self)
+            self->tick();
+    });
+}
+
+void FocusCheckInService::tick() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_controller.tick();
+    const CheckInModelAccess *m = model();
+    // A safety net for a switch turned off without setEnabled: stop, but let
+    // a shown prompt run its course (it ages out, or a gone model blocks it).
+    if ((!m || !m->checkInPromptEnabled()) && !m_controller.prompt())
+        m_timer.reset();
+}
+
+bool FocusCheckInService::isBlocked() {
+    const CheckInModelAccess *m = model();
+    if (!m)
+        return true;
+    if (m->isPaused())
+        return true;
+    if (m->status() == WatcherStatus::needsScreenRecording)
+        return true;
+    if (isScreenLocked(*m_session))
+        return true;
+    if (isMainDisplayAsleep(*m_session))
+        return true;
+    // An idle time that cannot be read counts as input just now, like the
+    // other session checks that never block on their own failure; the gate
+    // still keeps meetings and sharing free of prompts.
+    const double idle = m_session->inputIdleSeconds().value_or(0.0);
+    if (idle < idleThreshold)
+        return m_gate.shouldBlock();
+    if (isDisplaySleepPrevented(*m_session)) {
+        if (idle >= idleThresholdWhileDisplayKeptAwake)
+            return true;
+        return m_gate.shouldBlock();
+    }
+    return true;
+}
+
+FocusCheckInSignals FocusCheckInService::checkInSignals() const {
+    return FocusCheckInSystemSignals::currentSignals(*m_windows, *m_media, *m_displays,
+                                                     QCoreApplication::applicationPid());
+}
+
+double FocusCheckInService::workInterval() const {
+    const CheckInModelAccess *m = model();
+    if (!m)
+        return fallbackWorkInterval;
+    const FocusCheckInPolicy::Interval interval = m->checkInInterval();
+    return double(interval.value) * FocusCheckInPolicy::seconds(interval.unit);
+}
+
+FocusCheckInPolicy::Mode FocusCheckInService::currentMode() const {
+    const CheckInModelAccess *m = model();
+    return m ? m->checkInMode() : FocusCheckInPolicy::Mode::sessionEnd;
+}
+
+FocusCheckInPolicy::Interval FocusCheckInService::currentInterval() const {
+    const CheckInModelAccess *m = model();
+    return m ? m->checkInInterval() : FocusCheckInPolicy::Interval{};
+}
+
+const StillTimeIndex &FocusCheckInService::syncedStills(const CheckInModelAccess &model) {
+    m_stills.sync(model.samples());
+    return m_stills;
+}
+
+std::optional<FocusCheckInSessions::Target> FocusCheckInService::sessionTarget(Date now) {
+    const CheckInModelAccess *m = model();
+    if (!m)
+        return std::nullopt;
+    const StillTimeIndex &stills = syncedStills(*m);
+    return FocusCheckInSessions::target(
+        now, rawValue(m->slotGrain()), stills.workTimes(), m_defaults->stringValue(CheckInDefaultsKey::lastPromptedSlot),
+        [m](Date day, Date slot) { return m->slotNote(day, slot); }, m->checkInMinimumSessionMinutes() * 60.0);
+}
+
+void FocusCheckInService::rememberPromptedSlot(const QString &key) {
+    storeLastPromptedSlot(*m_defaults, key);
+}
+
+void FocusCheckInService::promptChanged(const std::optional<FocusCheckInController::Prompt> &prompt) {
+    if (!prompt) {
+        m_presenter->hide();
+        return;
+    }
+    QPointer<FocusCheckInService> self(this);
+    m_presenter->show(
+        *prompt,
+        [self](const QString &text) {
+            if (self)
+                self->saveAnswer(text);
+        },
+        [self]() {
+            if (self)
+                self->dismissPrompt();
+        });
+}
+
+void FocusCheckInService::saveAnswer(const QString &text) {
+    m_controller.submit(text);
+}
+
+void FocusCheckInService::dismissPrompt() {
+    if (const auto &prompt = m_controller.prompt(); prompt && prompt->slotKey)
+        m_controller.rememberPrompted(*prompt->slotKey);
+    m_controller.reset();
+}
+
+bool FocusCheckInService::hasRecordedStill(Date end, double window) {
+    const CheckInModelAccess *m = model();
+    if (!m || !(window > 0))
+        return false;
+    return StillTimeIndex::containsTimeIn(syncedStills(*m).allTimes(), end.addingTimeInterval(-window), end);
+}
+
+void FocusCheckInService::writeCheckInNotes(const FocusCheckInController::NoteWrite &write) {
+    CheckInModelAccess *m = model();
+    if (!m)
+        return;
+    const QTimeZone zone = appTimeZone();
+    const int grain = rawValue(m->slotGrain());
+    const QString answer = write.text.trimmed();
+
+    // The one slot the answer belongs to: a session-end prompt's own slot, or
+    // for a timed prompt the slot of the latest still of the work interval.
+    std::optional<Date> slot;
+    if (!answer.isEmpty()) {
+        if (write.slotStart) {
+            slot = slotStart(*write.slotStart, grain, zone);
+        } else if (write.interval > 0) {
+            const double window = std::max(write.interval, 1.0);
+            const std::optional<Date> latest = StillTimeIndex::latestTimeIn(
+                syncedStills(*m).allTimes(), write.end.addingTimeInterval(-window), write.end);
+            slot = slotStart(latest ? *latest : write.end.addingTimeInterval(-1), grain, zone);
+        }
+    }
+
+    QList<Date> written;
+    if (slot) {
+        const Date day = startOfDay(*slot, zone);
+        if (const std::optional<QString> merged = mergeCheckInAnswer(answer, m->slotNote(day, *slot))) {
+            m->setSlotNote(*merged, day, *slot, true);
+            written.append(*slot);
+        }
+    }
+
+    const long characters = perceivedLength(write.text);
+    if (written.isEmpty()) {
+        qCInfo(checkInLog, "Check-in answer (%ld characters) wrote no slot notes", characters);
+    } else {
+        QStringList times;
+        QStringList readBack;
+        for (Date start : written) {
+            times.append(timeLabel(start));
+            readBack.append(QString::number(perceivedLength(m->slotNote(startOfDay(start, zone), start).trimmed())));
+        }
+        qCInfo(checkInLog, "Check-in answer (%ld characters) wrote %ld slot(s): %s; read-back characters: %s",
+               characters, long(written.size()), qUtf8Printable(times.join(QStringLiteral(", "))),
+               qUtf8Printable(readBack.join(QStringLiteral(", "))));
+    }
+
+    m->showCheckInSaveBanner(written);
+}
+
+} // namespace velmora

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "checkin/FocusCheckInController.h"
+#include "checkin/FocusCheckInGate.h"
+#include "checkin/FocusCheckInPresenter.h"
+#include "checkin/StillTimeIndex.h"
+#include "platform/Scheduler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+namespace velmora {
+
+class CheckInModelAccess;
+class Clock;
+class Displays;
+class MediaDevices;
+class SessionProbe;
+class UserDefaults;
+class WindowServer;
+struct Platform;
+
+// Connects the check-in to the rest of the program: owns the presenter, the
+// gate and the controller, runs the 2-second evaluation timer, and answers
+// the controller's questions from the application model, which it holds
+// weakly and reads afresh on every call. Main thread only.
+class FocusCheckInService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double tickInterval = 2.0;
+    // Below this many idle seconds the user counts as present.
+    static constexpr double idleThreshold = 120.0;
+    // While some app keeps the display awake (a video, a presentation), the
+    // user counts as present for this long without input.
+    static constexpr double idleThresholdWhileDisplayKeptAwake = 1200.0;
+    // The work interval when there is no model to read it from.
+    static constexpr double fallbackWorkInterval = 900.0;
+
+    // `model` must also be a QObject (see CheckInModelAccess). The platform
+    // services must outlive the service.
+    FocusCheckInService(CheckInModelAccess *model, const Platform &platform,
+                        std::unique_ptr<FocusCheckInPresenter> presenter, QObject *parent = nullptr);
+    ~FocusCheckInService() override;
+
+    FocusCheckInController &controller() { return m_controller; }
+    const FocusCheckInController &controller() const { return m_controller; }
+    FocusCheckInPresenter &presenter() { return *m_presenter; }
+    const FocusCheckInGate &gate() const { return m_gate; }
+
+    // Switches check-ins on (restarting the timer) or off (withdrawing a prompt).
+    void setEnabled(bool flag);
+    bool isTimerRunning() const { return m_timer != nullptr; }
+
+    // One firing of the timer: an evaluation, then the timer stops itself once
+    // check-ins are off and no prompt is showing.
+    void tick();
+
+    // Whether check-ins must stay away now. The cheap rules come first; the
+    // gate's system queries run only when none of them blocks.
+    bool isBlocked();
+    // The gate's four signals of this moment.
+    FocusCheckInSignals checkInSignals() const;
+
+    double workInterval() const;
+    FocusCheckInPolicy::Mode currentMode() const;
+    FocusCheckInPolicy::Interval currentInterval() const;
+    std::optional<FocusCheckInSessions::Target> sessionTarget(Date now);
+    // Stores the slot key last asked about; an empty key forgets it.
+    void rememberPromptedSlot(const QString &key);
+    void promptChanged(const std::optional<FocusCheckInController::Prompt> &prompt);
+    void saveAnswer(const QString &text);
+    // The user closed the prompt: its slot counts as asked about.
+    void dismissPrompt();
+    // Whether any still, wallpaper-only ones included, lies in [end − window, end).
+    bool hasRecordedStill(Date end, double window);
+    // Adds a saved answer to the note of the slot it belongs to.
+    void writeCheckInNotes(const FocusCheckInController::NoteWrite &write);
+
+private:
+    CheckInModelAccess *model() const;
+    void startTimer();
+    const StillTimeIndex &syncedStills(const CheckInModelAccess &model);
+
+    CheckInModelAccess *m_model;
+    QPointer<QObject> m_modelObject;
+    Clock *m_clock;
+    Scheduler *m_scheduler;
+    UserDefaults *m_defaults;
+    SessionProbe *m_session;
+    WindowServer *m_windows;
+    MediaDevices *m_media;
+    Displays *m_displays;
+
+    std::unique_ptr<FocusCheckInPresenter> m_presenter;
+    std::unique_ptr<TimerHandle> m_timer;
+    FocusCheckInGate m_gate;
+    FocusCheckInController m_controller;
+    StillTimeIndex m_stills;
+};
+
+} // namespace velmora

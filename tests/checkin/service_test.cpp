@@ -1,0 +1,344 @@
+#include "app/DayCalendar.h"
+#include "checkin/FakeCheckInModel.h"
+#include "checkin/FocusCheckInService.h"
+#include "platform/sim/SimWorld.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace velmora;
+using Mode = FocusCheckInPolicy::Mode;
+
+namespace {
+
+Date utc(const char *iso) {
+    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    EXPECT_TRUE(dt.isValid()) << iso;
+    return Date::fromQDateTime(dt);
+}
+
+class FakePresenter final : public FocusCheckInPresenter {
+public:
+    void show(const FocusCheckInController::Prompt &prompt, std::function<void(const QString &)> onSave,
+              std::function<void()> onDismiss) override {
+        shown.append(prompt.title);
+        save = std::move(onSave);
+        dismiss = std::move(onDismiss);
+        visible = true;
+    }
+    void hide() override {
+        ++hides;
+        visible = false;
+    }
+    void setTitle(const QString &title) override { shown.append(title); }
+
+    QStringList shown;
+    int hides = 0;
+    bool visible = false;
+    std::function<void(const QString &)> save;
+    std::function<void()> dismiss;
+};
+
+// A service over a simulated desktop and a fake model, at 09:20 UTC.
+struct Rig {
+    Rig() {
+        world.clock.setNow(utc("2023-11-14T09:20:00Z"));
+        auto owned = std::make_unique<FakePresenter>();
+        presenter = owned.get();
+        service = std::make_unique<FocusCheckInService>(model.get(), world.platform, std::move(owned));
+    }
+
+    bool gateAsked() const {
+        return !world.windows.calls.isEmpty() || !world.media.calls.isEmpty() || !world.displays.calls.isEmpty();
+    }
+    void forgetCalls() {
+        world.session.calls.clear();
+        world.windows.calls.clear();
+        world.media.calls.clear();
+        world.displays.calls.clear();
+    }
+    // Stills every 30 seconds from `from` up to and including `to`.
+    void work(const char *from, const char *to) {
+        for (Date t = utc(from); t <= utc(to); t = t.addingTimeInterval(30))
+            model->addStill(t);
+    }
+    std::optional<QString> lastPrompted() const {
+        return world.defaults.stringValue(CheckInDefaultsKey::lastPromptedSlot);
+    }
+
+    SimWorld world;
+    std::unique_ptr<FakeCheckInModel> model = std::make_unique<FakeCheckInModel>();
+    FakePresenter *presenter = nullptr;
+    std::unique_ptr<FocusCheckInService> service;
+};
+
+struct CheckInService : testing::Test, Rig {};
+
+WindowInfo zoomMeeting() {
+    WindowInfo w;
+    w.ownerPid = 4242;
+    w.ownerName = QStringLiteral("zoom.us");
+    w.bundleID = QStringLiteral("us.zoom.xos");
+    w.title = QStringLiteral("Zoom Meeting");
+    return w;
+}
+
+TEST_F(CheckInService, BlockingRulesRunInOrderAndTheGateComesLast) {
+    const QStringList upToIdle{"screenLocked", "sessionOnConsole", "mainDisplayAsleep", "inputIdleSeconds"};
+    const QStringList upToInhibitors = upToIdle + QStringList{"displaySleepInhibitorCount"};
+    struct Case {
+        const char *name;
+        std::function<void(Rig &)> arrange;
+        bool blocked;
+        QStringList sessionCalls;
+        bool asksGate;
+    };
+    const Case cases[] = {
+        {"nothing blocks", [](Rig &) {}, false, upToIdle, true},
+        {"paused", [](Rig &t) { t.model->paused = true; }, true, {}, false},
+        {"no Screen Recording",
+         [](Rig &t) { t.model->watcherStatus = WatcherStatus::needsScreenRecording; }, true, {}, false},
+        {"locked", [](Rig &t) { t.world.session.locked = true; }, true, {"screenLocked"}, false},
+        {"not on console", [](Rig &t) { t.world.session.onConsole = false; }, true,
+         {"screenLocked", "sessionOnConsole"}, false},
+        {"display asleep", [](Rig &t) { t.world.session.displayAsleep = true; }, true,
+         {"screenLocked", "sessionOnConsole", "mainDisplayAsleep"}, false},
+        {"idle 119 s", [](Rig &t) { t.world.session.idleSeconds = 119; }, false, upToIdle, true},
+        {"idle 119 s in a meeting",
+         [](Rig &t) {
+             t.world.session.idleSeconds = 119;
+             t.world.windows.windows = QList<WindowInfo>{zoomMeeting()};
+         },
+         true, upToIdle, true},
+        {"idle 120 s", [](Rig &t) { t.world.session.idleSeconds = 120; }, true, upToInhibitors, false},
+        {"idle 1199 s, display kept awake",
+         [](Rig &t) {
+             t.world.session.idleSeconds = 1199;
+             t.world.session.inhibitorCount = 1;
+         },
+         false, upToInhibitors, true},
+        {"idle 1200 s, display kept awake",
+         [](Rig &t) {
+             t.world.session.idleSeconds = 1200;
+             t.world.session.inhibitorCount = 1;
+         },
+         true, upToInhibitors, false},
+        {"unreadable idle time counts as present", [](Rig &t) { t.world.session.idleSeconds.reset(); },
+         false, upToIdle, true},
+        {"no window list", [](Rig &t) { t.world.windows.windows.reset(); }, true, upToIdle, true},
+        {"mirrored display",
+         [](Rig &t) {
+             t.world.displays.online = QList<OnlineDisplay>{{"a", QRectF(0, 0, 800, 600), true},
+                                                            {"b", QRectF(0, 0, 800, 600), true}};
+         },
+         true, upToIdle, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig t;
+        c.arrange(t);
+        t.forgetCalls();
+        EXPECT_EQ(t.service->isBlocked(), c.blocked);
+        EXPECT_EQ(t.world.session.calls, c.sessionCalls);
+        EXPECT_EQ(t.gateAsked(), c.asksGate);
+    }
+}
+
+TEST_F(CheckInService, AGoneModelBlocksAndAnswersNeutrally) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->setEnabled(true);
+    model.reset();
+    forgetCalls();
+    EXPECT_TRUE(service->isBlocked());
+    EXPECT_TRUE(world.session.calls.isEmpty());
+    EXPECT_FALSE(gateAsked());
+    EXPECT_EQ(service->workInterval(), 900);
+    EXPECT_EQ(service->currentMode(), Mode::sessionEnd);
+    EXPECT_EQ(service->sessionTarget(world.clock.now()), std::nullopt);
+    EXPECT_FALSE(service->hasRecordedStill(world.clock.now(), 3600));
+    service->writeCheckInNotes({"Reviewed", world.clock.now(), 900, std::nullopt});
+    // With nothing shown, the next firing stops the timer.
+    world.scheduler.advance(2);
+    EXPECT_FALSE(service->isTimerRunning());
+    EXPECT_TRUE(presenter->shown.isEmpty());
+}
+
+TEST_F(CheckInService, TimerRunsWhileEnabledAndStopsItselfWhenSwitchedOffBehindItsBack) {
+    service->setEnabled(true);
+    service->setEnabled(true);
+    EXPECT_EQ(world.scheduler.pendingCount(), 1);
+    world.scheduler.advance(2);
+    EXPECT_EQ(service->controller().lastCheckedAt(), world.clock.now());
+
+    model->promptEnabled = false;
+    world.scheduler.advance(2);
+    EXPECT_FALSE(service->isTimerRunning());
+    EXPECT_EQ(world.scheduler.pendingCount(), 0);
+    EXPECT_TRUE(service->controller().isEnabled); // stopped, not reset
+
+    service->setEnabled(false);
+    EXPECT_FALSE(service->controller().isEnabled);
+    EXPECT_EQ(world.scheduler.pendingCount(), 0);
+}
+
+TEST_F(CheckInService, AShownPromptKeepsTheTimerUntilItAgesOut) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_TRUE(presenter->visible);
+    model->promptEnabled = false;
+    world.scheduler.advance(56);
+    EXPECT_TRUE(service->isTimerRunning());
+    EXPECT_TRUE(presenter->visible);
+    world.scheduler.advance(4);
+    EXPECT_FALSE(presenter->visible);
+    EXPECT_FALSE(service->isTimerRunning());
+    EXPECT_EQ(lastPrompted(), QStringLiteral("1699920000-1699952400"));
+}
+
+TEST_F(CheckInService, DisablingHidesAShownPromptAtOnce) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_TRUE(presenter->visible);
+    service->setEnabled(false);
+    EXPECT_FALSE(presenter->visible);
+    EXPECT_FALSE(service->controller().prompt());
+    EXPECT_EQ(lastPrompted(), std::nullopt);
+}
+
+TEST_F(CheckInService, SessionAnswerIsSavedToItsSlotAndTheSlotRemembered) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_EQ(presenter->shown, QStringList{"What have you done in the last session (09:00 – 09:15)?"});
+    presenter->save(QStringLiteral(" Reviewed the patch\n"));
+    EXPECT_FALSE(presenter->visible);
+    EXPECT_EQ(model->noteWrites,
+              (QList<FakeCheckInModel::NoteWrite>{{"Reviewed the patch", utc("2023-11-14T09:00:00Z"), true}}));
+    EXPECT_EQ(model->banners, (QList<QList<Date>>{{utc("2023-11-14T09:00:00Z")}}));
+    EXPECT_EQ(lastPrompted(), QStringLiteral("1699920000-1699952400"));
+    world.scheduler.advance(10);
+    EXPECT_EQ(presenter->shown.size(), 1);
+}
+
+TEST_F(CheckInService, DismissRemembersTheSlotAndResets) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_TRUE(presenter->visible);
+    presenter->dismiss();
+    EXPECT_FALSE(presenter->visible);
+    EXPECT_EQ(lastPrompted(), QStringLiteral("1699920000-1699952400"));
+    EXPECT_TRUE(model->noteWrites.isEmpty());
+
+    // Without a prompt a dismiss still zeroes the counted work.
+    model->mode = Mode::timed;
+    world.clock.setNow(utc("2023-11-14T09:30:00Z"));
+    service->controller().tick();
+    for (int i = 0; i < 3; ++i) {
+        world.scheduler.advance(30);
+        service->controller().recordStill();
+    }
+    ASSERT_GT(service->controller().accumulatedWork(), 0);
+    service->dismissPrompt();
+    EXPECT_EQ(service->controller().accumulatedWork(), 0);
+}
+
+TEST_F(CheckInService, RememberingAnEmptyKeyForgetsTheSlot) {
+    service->rememberPromptedSlot(QStringLiteral("1-2"));
+    EXPECT_EQ(lastPrompted(), QStringLiteral("1-2"));
+    service->rememberPromptedSlot(QString());
+    EXPECT_FALSE(world.defaults.contains(CheckInDefaultsKey::lastPromptedSlot));
+}
+
+TEST_F(CheckInService, WallpaperStillsCountAsRecordedButNotAsASession) {
+    for (Date t = utc("2023-11-14T09:00:00Z"); t <= utc("2023-11-14T09:14:30Z"); t = t.addingTimeInterval(30))
+        model->addStill(t, true);
+    EXPECT_EQ(service->sessionTarget(world.clock.now()), std::nullopt);
+    const Date end = utc("2023-11-14T09:15:00Z");
+    const struct {
+        double window;
+        bool expected;
+    } cases[] = {{0, false}, {-60, false}, {30, true}, {29.5, false}, {3600, true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(service->hasRecordedStill(end, c.window), c.expected) << c.window;
+    // The end itself is outside the window.
+    model->stills.clear();
+    model->addStill(end);
+    EXPECT_FALSE(service->hasRecordedStill(end, 60));
+}
+
+TEST_F(CheckInService, AnswerGoesToOneSlotWithoutRepeatingItself) {
+    struct Case {
+        const char *name;
+        QList<std::pair<const char *, bool>> stills; // time, wallpaper-only
+        std::optional<const char *> promptSlot;
+        double interval;
+        QString note; // existing note of the expected slot
+        std::optional<const char *> slot;
+        QString finalNote;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"timed: the slot of the latest still", {{"2023-11-14T10:05:00Z", false}}, {}, 900, "",
+         "2023-11-14T10:00:00Z", "Reviewed", true},
+        {"timed: no still in the interval", {{"2023-11-14T09:52:29Z", false}}, {}, 900, "", "2023-11-14T10:00:00Z",
+         "Reviewed", true},
+        {"timed: the work stopped in the previous slot",
+         {{"2023-11-14T09:59:30Z", false}, {"2023-11-14T10:30:00Z", false}}, {}, 900, "", "2023-11-14T09:45:00Z",
+         "Reviewed", true},
+        {"timed: a wallpaper still counts", {{"2023-11-14T09:58:00Z", true}}, {}, 900, "", "2023-11-14T09:45:00Z",
+         "Reviewed", true},
+        {"timed: no interval and no slot", {{"2023-11-14T10:05:00Z", false}}, {}, 0, "", {}, "", false},
+        {"session: its slot, stills or not", {}, "2023-11-14T09:15:00Z", 900, "", "2023-11-14T09:15:00Z",
+         "Reviewed", true},
+        {"session: an unrounded slot start", {}, "2023-11-14T09:17:10Z", 900, "", "2023-11-14T09:15:00Z",
+         "Reviewed", true},
+        {"duplicate answer", {}, "2023-11-14T09:15:00Z", 900, "Planned\nReviewed", "2023-11-14T09:15:00Z",
+         "Planned\nReviewed", false},
+        {"blank note is replaced", {}, "2023-11-14T09:15:00Z", 900, " \n ", "2023-11-14T09:15:00Z", "Reviewed",
+         true},
+        {"a second line", {}, "2023-11-14T09:15:00Z", 900, "Planned\n", "2023-11-14T09:15:00Z",
+         "Planned\nReviewed", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig t;
+        for (const auto &[at, wallpaper] : c.stills)
+            t.model->addStill(utc(at), wallpaper);
+        if (c.slot)
+            t.model->notes.insert(candidateSlotKeys(utc(*c.slot), utc(*c.slot), 15).first(), c.note);
+        const std::optional<Date> promptSlot = c.promptSlot ? std::optional(utc(*c.promptSlot)) : std::nullopt;
+        t.service->writeCheckInNotes({"Reviewed", utc("2023-11-14T10:07:30Z"), c.interval, promptSlot});
+
+        const QList<Date> written = c.writes ? QList<Date>{utc(*c.slot)} : QList<Date>{};
+        EXPECT_EQ(t.model->banners, QList<QList<Date>>{written});
+        EXPECT_EQ(t.model->noteWrites.size(), c.writes ? 1 : 0);
+        if (c.slot)
+            EXPECT_EQ(t.model->slotNote(startOfDay(utc(*c.slot)), utc(*c.slot)), c.finalNote);
+    }
+}
+
+QStringList checkInLines;
+void collectCheckInLines(QtMsgType, const QMessageLogContext &context, const QString &message) {
+    if (QByteArray(context.category) == "velmora.checkin")
+        checkInLines.append(message);
+}
+
+TEST_F(CheckInService, SavedAnswersAreLogged) {
+    const Date slot = utc("2023-11-14T09:15:00Z");
+    model->notes.insert(candidateSlotKeys(slot, slot, 15).first(), QStringLiteral("Planned"));
+    checkInLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectCheckInLines);
+    // "e" and a combining accent make one character.
+    service->writeCheckInNotes({QString::fromUtf8("Revie\u0301wed"), utc("2023-11-14T10:07:30Z"), 900, slot});
+    service->writeCheckInNotes({QString::fromUtf8("Revie\u0301wed"), utc("2023-11-14T10:07:30Z"), 900, slot});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(checkInLines,
+              (QStringList{"Check-in answer (8 characters) wrote 1 slot(s): 09:15; read-back characters: 16",
+                           "Check-in answer (8 characters) wrote no slot notes"}));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "checkin/StillTimeIndex.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+StillSample still(double at, bool wallpaper = false) {
+    StillSample s;
+    s.id = QUuid::createUuid();
+    s.capturedAt = Date(at);
+    s.isWallpaperOnly = wallpaper;
+    return s;
+}
+
+std::vector<Date> sortedTimes(const QList<StillSample> &stills, bool workOnly) {
+    std::vector<Date> times;
+    for (const StillSample &s : stills)
+        if (!workOnly || !s.isWallpaperOnly)
+            times.push_back(s.capturedAt);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// The index follows every kind of change the model makes to its stills, one
+// after the other on the same index.
+TEST(StillTimeIndex, FollowsAppendsDeletionsAndReloads) {
+    QList<StillSample> stills{still(100), still(130), still(160, true)};
+    const struct {
+        const char *name;
+        std::function<void(QList<StillSample> &)> change;
+    } steps[] = {
+        {"first look", [](QList<StillSample> &) {}},
+        {"one appended", [](QList<StillSample> &s) { s.append(still(190)); }},
+        {"appended after a clock set back", [](QList<StillSample> &s) { s.append({still(120), still(150, true)}); }},
+        {"oldest pruned", [](QList<StillSample> &s) { s.removeFirst(); }},
+        {"one deleted and one appended", [](QList<StillSample> &s) {
+             s.removeAt(1);
+             s.append(still(220));
+         }},
+        {"last deleted", [](QList<StillSample> &s) { s.removeLast(); }},
+        {"reloaded with as many others", [](QList<StillSample> &s) {
+             const qsizetype n = s.size();
+             s.clear();
+             for (qsizetype i = 0; i < n; ++i)
+                 s.append(still(500 - 10.0 * i));
+         }},
+        {"emptied", [](QList<StillSample> &s) { s.clear(); }},
+        {"first still", [](QList<StillSample> &s) { s.append(still(42, true)); }},
+    };
+    StillTimeIndex index;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(stills);
+        index.sync(stills);
+        const auto all = index.allTimes();
+        const auto work = index.workTimes();
+        EXPECT_EQ(std::vector<Date>(all.begin(), all.end()), sortedTimes(stills, false));
+        EXPECT_EQ(std::vector<Date>(work.begin(), work.end()), sortedTimes(stills, true));
+    }
+}
+
+TEST(StillTimeIndex, WindowLookupsIncludeTheStartAndExcludeTheEnd) {
+    const std::vector<Date> times{Date(10), Date(20), Date(30)};
+    const struct {
+        double from, to;
+        std::optional<double> latest;
+    } cases[] = {
+        {10, 20, 10}, {11, 20, std::nullopt}, {0, 100, 30}, {20, 30.5, 30}, {31, 40, std::nullopt}, {30, 30, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << "..." << c.to);
+        const auto latest = StillTimeIndex::latestTimeIn(times, Date(c.from), Date(c.to));
+        EXPECT_EQ(latest.has_value(), c.latest.has_value());
+        if (latest && c.latest)
+            EXPECT_EQ(latest->secondsSince1970, *c.latest);
+        EXPECT_EQ(StillTimeIndex::containsTimeIn(times, Date(c.from), Date(c.to)), c.latest.has_value());
+    }
+}
+
+} // namespace
