@@ -14,6 +14,7 @@ class Scheduler;
 class ScreenCapturePermission;
 class SessionProbe;
 class UserDefaults;
+class WindowImages;
 class WindowServer;
 class Workspace;
 
@@ -34,6 +35,7 @@ struct Platform {
     WindowServer *windows = nullptr;
     MediaDevices *media = nullptr;
     Displays *displays = nullptr;
+    WindowImages *windowImages = nullptr;
 };
 
 } // namespace velmora

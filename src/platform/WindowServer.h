@@ -35,6 +35,9 @@ public:
     virtual ~WindowServer() = default;
     // Front to back; nullopt when no list can be had at all.
     virtual std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const = 0;
+    // The window that has the input focus (_NET_ACTIVE_WINDOW), whatever its
+    // size or type; nullopt when there is none or it cannot be read.
+    virtual std::optional<WindowInfo> activeWindow() const { return std::nullopt; }
 };
 
 } // namespace velmora

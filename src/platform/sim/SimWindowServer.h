@@ -8,7 +8,7 @@ namespace velmora {
 
 // A window list set by the test, front to back. `windows` = nullopt scripts a
 // window manager that gives no list. Calls are recorded as "windowList:all"
-// or "windowList:onScreen".
+// or "windowList:onScreen"; `active` is the focused window ("activeWindow").
 class SimWindowServer final : public WindowServer {
 public:
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override {
@@ -23,7 +23,13 @@ public:
         return visible;
     }
 
+    std::optional<WindowInfo> activeWindow() const override {
+        calls.append(QStringLiteral("activeWindow"));
+        return active;
+    }
+
     std::optional<QList<WindowInfo>> windows = QList<WindowInfo>{};
+    std::optional<WindowInfo> active;
     mutable QStringList calls;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimScheduler.h"
 #include "platform/sim/SimSessionProbe.h"
+#include "platform/sim/SimWindowImages.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -35,6 +36,7 @@ struct SimWorld {
         platform.windows = &windows;
         platform.media = &media;
         platform.displays = &displays;
+        platform.windowImages = &windowImages;
     }
     SimWorld(const SimWorld &) = delete;
     SimWorld &operator=(const SimWorld &) = delete;
@@ -54,6 +56,7 @@ struct SimWorld {
     SimWindowServer windows;
     SimMediaDevices media;
     SimDisplays displays;
+    SimWindowImages windowImages;
     Platform platform;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QtGlobal>
+#include <optional>
+
+namespace velmora {
+
+// Reads pixels from the screen. Both calls run away from the main thread
+// (the capture works on a thread pool), so an implementation must be safe to
+// call from any thread, also while another call is in progress. Each call
+// reads afresh; nullopt means no image could be had. Images come at the
+// display's native pixel density, without alpha.
+class WindowImages {
+public:
+    virtual ~WindowImages() = default;
+
+    // The contents of one top-level window (by its window number, the X
+    // window id), covering the bounds the window list gives for it. The
+    // image holds this window's own pixels only: when they cannot be had
+    // without other windows' pixels (no compositing manager and the window
+    // is overlapped), answer nullopt and let the caller fall back to
+    // captureScreen, which checks what overlaps.
+    virtual std::optional<QImage> captureWindow(quint32 windowNumber) const = 0;
+
+    // What the screen shows inside `frame` (root coordinates, top-left
+    // origin; a screen's whole frame in practice), everything on it included.
+    virtual std::optional<QImage> captureScreen(const QRectF &frame) const = 0;
+};
+
+} // namespace velmora
