@@ -71,8 +71,13 @@ const QHash<QString, QColor> &kindPalette() {
 
 QString normalizedKind(const QString &kind) { return kind.trimmed().toLower(); }
 
-// First letter of each whitespace-delimited word upper-cased, the rest
-// lower-cased, both by the user's locale.
+template <typename T, typename TimeOf>
+void stableSortByTime(QList<T> &items, TimeOf timeOf) {
+    std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return timeOf(a) < timeOf(b); });
+}
+
+} // namespace
+
 QString capitalizedWords(const QString &text) {
     const QLocale locale;
     QString result;
@@ -94,12 +99,6 @@ QString capitalizedWords(const QString &text) {
     return result;
 }
 
-template <typename T, typename TimeOf>
-void stableSortByTime(QList<T> &items, TimeOf timeOf) {
-    std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return timeOf(a) < timeOf(b); });
-}
-
-} // namespace
 
 int kindPriority(const QString &kind) { return kindPriorities().value(kind, 0); }
 

@@ -80,4 +80,8 @@ QColor kindColor(const QString &kind);
 // fraction × 100 rounded half away from zero, then "%": 0.125 → "13%".
 QString percentText(double fraction);
 
+// First letter of each whitespace-delimited word upper-cased, the rest
+// lower-cased, both by the user's locale ("coding" gives "Coding").
+QString capitalizedWords(const QString &text);
+
 } // namespace velmora

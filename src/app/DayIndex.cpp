@@ -139,28 +139,6 @@ QString durationNote(Date start, Date end) {
     return compactDuration(end.timeIntervalSince(start));
 }
 
-// First letter of each whitespace-delimited word upper-cased, the rest
-// lower-cased, in the user's locale: "deep work" gives "Deep Work".
-QString capitalizedWords(const QString &text) {
-    const QLocale locale;
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i).isSpace()) {
-            result.append(text.at(i++));
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const qsizetype firstLength = (text.at(i).isHighSurrogate() && i + 1 < end) ? 2 : 1;
-        result.append(locale.toUpper(text.mid(i, firstLength)));
-        result.append(locale.toLower(text.mid(i + firstLength, end - i - firstLength)));
-        i = end;
-    }
-    return result;
-}
 
 // The slot part of a note key: what follows its last "-", an optional "+"
 // and decimal digits only, within 64 bits.
