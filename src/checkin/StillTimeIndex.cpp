@@ -4,62 +4,112 @@
 
 namespace velmora {
 
-namespace {
-
-void insertSorted(std::vector<Date> &times, Date t) {
-    if (times.empty() || times.back() <= t)
-        times.push_back(t);
-    else
-        times.insert(std::upper_bound(times.begin(), times.end(), t), t);
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::dropFront(size_t n) {
+    m_start += std::min(n, size());
+    if (m_start > 1024 && m_start > size()) {
+        m_items.erase(m_items.begin(), m_items.begin() + m_start);
+        m_start = 0;
+    }
 }
 
-} // namespace
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::makeRoom() {
+    if (m_start > 0 && m_items.size() == m_items.capacity()) {
+        m_items.erase(m_items.begin(), m_items.begin() + m_start);
+        m_start = 0;
+    }
+}
+
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::insertSorted(const T &item) {
+    makeRoom();
+    if (size() == 0 || !(item < m_items.back()))
+        m_items.push_back(item);
+    else
+        m_items.insert(std::upper_bound(m_items.begin() + m_start, m_items.end(), item), item);
+}
+
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::removeSorted(const T &item) {
+    if (size() > 0 && m_items[m_start] == item) {
+        dropFront(1);
+        return;
+    }
+    const auto it = std::lower_bound(m_items.begin() + m_start, m_items.end(), item);
+    if (it != m_items.end() && *it == item)
+        m_items.erase(it);
+}
+
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::sort() {
+    // Recording order is time order unless the clock was set back.
+    if (!std::is_sorted(m_items.begin() + m_start, m_items.end()))
+        std::stable_sort(m_items.begin() + m_start, m_items.end());
+}
 
 void StillTimeIndex::sync(const QList<StillSample> &stills) {
-    const qsizetype n = stills.size();
     if (m_synced) {
-        const bool sameEnds = n == 0 || (stills.first().id == m_firstID && stills.last().id == m_lastID);
-        if (n == m_count && sameEnds)
+        const qsizetype n = stills.size();
+        const qsizetype known = qsizetype(m_recorded.size());
+        const bool sameEnds = n == 0 || (stills.first().id == m_recorded[0].id &&
+                                         stills.last().id == m_recorded[known - 1].id);
+        if (n == known && sameEnds)
             return;
-        // Appended stills leave the old list as the head of the new one.
-        const bool appended = n > m_count && m_count > 0 && stills.first().id == m_firstID &&
-                              stills.at(m_count - 1).id == m_lastID;
-        if (appended) {
-            for (qsizetype i = m_count; i < n; ++i)
-                insert(stills.at(i));
-            m_count = n;
-            m_lastID = stills.last().id;
+        if (followPrunedAndAppended(stills))
             return;
-        }
     }
     rebuild(stills);
 }
 
-void StillTimeIndex::rebuild(const QList<StillSample> &stills) {
-    m_all.clear();
-    m_work.clear();
-    m_all.reserve(stills.size());
-    m_work.reserve(stills.size());
-    for (const StillSample &still : stills) {
-        m_all.push_back(still.capturedAt);
-        if (!still.isWallpaperOnly)
-            m_work.push_back(still.capturedAt);
+// The list is the one seen last with its oldest `pruned` stills gone and new
+// ones appended: the surviving run must start the new list and end where the
+// old list ended.
+bool StillTimeIndex::followPrunedAndAppended(const QList<StillSample> &stills) {
+    const qsizetype known = qsizetype(m_recorded.size());
+    if (known == 0 || stills.isEmpty())
+        return false;
+    qsizetype pruned = 0;
+    const qsizetype limit = std::min(known, maximumPrunedAtOnce + 1);
+    while (pruned < limit && m_recorded[pruned].id != stills.first().id)
+        ++pruned;
+    if (pruned == limit) // the first still is not an old one
+        return false;
+    const qsizetype surviving = known - pruned;
+    if (stills.size() < surviving || stills.at(surviving - 1).id != m_recorded[known - 1].id)
+        return false;
+
+    for (qsizetype i = 0; i < pruned; ++i) {
+        const Recorded &gone = m_recorded[i];
+        m_all.removeSorted(gone.capturedAt);
+        if (!gone.isWallpaperOnly)
+            m_work.removeSorted(gone.capturedAt);
     }
-    // Recording order is time order unless the clock was set back.
-    if (!std::is_sorted(m_all.begin(), m_all.end()))
-        std::stable_sort(m_all.begin(), m_all.end());
-    if (!std::is_sorted(m_work.begin(), m_work.end()))
-        std::stable_sort(m_work.begin(), m_work.end());
-    m_synced = true;
-    m_count = stills.size();
-    m_firstID = stills.isEmpty() ? QUuid() : stills.first().id;
-    m_lastID = stills.isEmpty() ? QUuid() : stills.last().id;
+    m_recorded.dropFront(pruned);
+    for (qsizetype i = surviving; i < stills.size(); ++i) {
+        const StillSample &still = stills.at(i);
+        m_recorded.pushBack({still.id, still.capturedAt, still.isWallpaperOnly});
+        m_all.insertSorted(still.capturedAt);
+        if (!still.isWallpaperOnly)
+            m_work.insertSorted(still.capturedAt);
+    }
+    return true;
 }
 
-void StillTimeIndex::insert(const StillSample &still) {
-    insertSorted(m_all, still.capturedAt);
-    if (!still.isWallpaperOnly)
-        insertSorted(m_work, still.capturedAt);
+void StillTimeIndex::rebuild(const QList<StillSample> &stills) {
+    m_recorded.clear();
+    m_all.clear();
+    m_work.clear();
+    // Room for a good while of capture, so that new stills do not move a
+    // month of times around.
+    const size_t room = size_t(stills.size()) + size_t(stills.size()) / 4 + 256;
+    m_recorded.reserve(room);
+    m_all.reserve(room);
+    m_work.reserve(room);
+    for (const StillSample &still : stills) {
+        m_recorded.pushBack({still.id, still.capturedAt, still.isWallpaperOnly});
+        m_all.pushBack(still.capturedAt);
+        if (!still.isWallpaperOnly)
+            m_work.pushBack(still.capturedAt);
+    }
+    m_all.sort();
+    m_work.sort();
+    m_synced = true;
 }
 
 bool StillTimeIndex::containsTimeIn(std::span<const Date> sorted, Date from, Date to) {

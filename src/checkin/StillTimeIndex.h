@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QUuid>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,16 +16,17 @@ namespace velmora {
 // a month of stills. The stills list is in recording order, which is not
 // time order once the clock has been set back, hence the copy.
 //
-// sync() costs nothing while the list is unchanged and only inserts the new
-// tail when stills were appended; any other change rebuilds the index.
+// sync() costs nothing while the list is unchanged and follows the two
+// changes capture makes all day cheaply: stills appended at the end and the
+// oldest stills pruned from the front. Any other change rebuilds the index.
 class StillTimeIndex {
 public:
     void sync(const QList<StillSample> &stills);
 
     // Every still, wallpaper-only ones included.
-    std::span<const Date> allTimes() const { return m_all; }
+    std::span<const Date> allTimes() const { return m_all.view(); }
     // The stills that show an app window.
-    std::span<const Date> workTimes() const { return m_work; }
+    std::span<const Date> workTimes() const { return m_work.view(); }
 
     // Whether a time lies in [from, to).
     static bool containsTimeIn(std::span<const Date> sorted, Date from, Date to);
@@ -32,15 +34,49 @@ public:
     static std::optional<Date> latestTimeIn(std::span<const Date> sorted, Date from, Date to);
 
 private:
+    // A vector whose front can be dropped without moving the rest; the dead
+    // front is reclaimed once it outgrows the live part.
+    template <class T> class FrontTrimmedVector {
+    public:
+        std::span<const T> view() const { return std::span<const T>(m_items).subspan(m_start); }
+        size_t size() const { return m_items.size() - m_start; }
+        const T &operator[](size_t i) const { return m_items[m_start + i]; }
+        void clear() { m_items.clear(), m_start = 0; }
+        void reserve(size_t n) { m_items.reserve(n); }
+        void pushBack(const T &item) {
+            makeRoom();
+            m_items.push_back(item);
+        }
+        void dropFront(size_t n);
+        // Sorted use: insert keeping the order, remove one equal item.
+        void insertSorted(const T &item);
+        void removeSorted(const T &item);
+        void sort();
+
+    private:
+        // Reuses the dead front before the vector would grow.
+        void makeRoom();
+
+        std::vector<T> m_items;
+        size_t m_start = 0;
+    };
+
+    struct Recorded {
+        QUuid id;
+        Date capturedAt;
+        bool isWallpaperOnly = false;
+    };
+
+    // How many of the oldest stills one sync follows without a rebuild.
+    static constexpr qsizetype maximumPrunedAtOnce = 4096;
+
     void rebuild(const QList<StillSample> &stills);
-    void insert(const StillSample &still);
+    bool followPrunedAndAppended(const QList<StillSample> &stills);
 
     bool m_synced = false;
-    qsizetype m_count = 0;
-    QUuid m_firstID;
-    QUuid m_lastID;
-    std::vector<Date> m_all;
-    std::vector<Date> m_work;
+    FrontTrimmedVector<Recorded> m_recorded; // the list as last seen, in its order
+    FrontTrimmedVector<Date> m_all;
+    FrontTrimmedVector<Date> m_work;
 };
 
 } // namespace velmora

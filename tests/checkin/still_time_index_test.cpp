@@ -28,7 +28,7 @@ std::vector<Date> sortedTimes(const QList<StillSample> &stills, bool workOnly) {
 // The index follows every kind of change the model makes to its stills, one
 // after the other on the same index.
 TEST(StillTimeIndex, FollowsAppendsDeletionsAndReloads) {
-    QList<StillSample> stills{still(100), still(130), still(160, true)};
+    QList<StillSample> stills{still(100), still(130), still(160, true), still(170), still(180)};
     const struct {
         const char *name;
         std::function<void(QList<StillSample> &)> change;
@@ -37,6 +37,16 @@ TEST(StillTimeIndex, FollowsAppendsDeletionsAndReloads) {
         {"one appended", [](QList<StillSample> &s) { s.append(still(190)); }},
         {"appended after a clock set back", [](QList<StillSample> &s) { s.append({still(120), still(150, true)}); }},
         {"oldest pruned", [](QList<StillSample> &s) { s.removeFirst(); }},
+        {"pruned and appended as capture does", [](QList<StillSample> &s) {
+             s.removeFirst();
+             s.append(still(250));
+         }},
+        {"the earliest time is not the first still", [](QList<StillSample> &s) {
+             s.removeFirst();
+             s.removeFirst();
+             s.append({still(90, true), still(260)});
+         }},
+        {"pruned in the middle of the list", [](QList<StillSample> &s) { s.removeAt(2); }},
         {"one deleted and one appended", [](QList<StillSample> &s) {
              s.removeAt(1);
              s.append(still(220));
@@ -50,6 +60,7 @@ TEST(StillTimeIndex, FollowsAppendsDeletionsAndReloads) {
          }},
         {"emptied", [](QList<StillSample> &s) { s.clear(); }},
         {"first still", [](QList<StillSample> &s) { s.append(still(42, true)); }},
+        {"everything replaced by new stills", [](QList<StillSample> &s) { s = {still(43), still(44)}; }},
     };
     StillTimeIndex index;
     for (const auto &step : steps) {
@@ -61,6 +72,25 @@ TEST(StillTimeIndex, FollowsAppendsDeletionsAndReloads) {
         EXPECT_EQ(std::vector<Date>(all.begin(), all.end()), sortedTimes(stills, false));
         EXPECT_EQ(std::vector<Date>(work.begin(), work.end()), sortedTimes(stills, true));
     }
+}
+
+// A long day of capture with a full retention: each new still pushes the
+// oldest one out.
+TEST(StillTimeIndex, KeepsUpWithARollingWindowOfStills) {
+    QList<StillSample> stills;
+    for (int i = 0; i < 50; ++i)
+        stills.append(still(30.0 * i, i % 7 == 0));
+    StillTimeIndex index;
+    for (int i = 50; i < 3000; ++i) {
+        index.sync(stills);
+        stills.removeFirst();
+        stills.append(still(30.0 * i + (i % 11 == 0 ? -400 : 0), i % 7 == 0));
+    }
+    index.sync(stills);
+    const auto all = index.allTimes();
+    const auto work = index.workTimes();
+    EXPECT_EQ(std::vector<Date>(all.begin(), all.end()), sortedTimes(stills, false));
+    EXPECT_EQ(std::vector<Date>(work.begin(), work.end()), sortedTimes(stills, true));
 }
 
 TEST(StillTimeIndex, WindowLookupsIncludeTheStartAndExcludeTheEnd) {
