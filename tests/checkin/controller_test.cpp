@@ -142,7 +142,8 @@ TEST(FocusCheckInController, ThresholdWithoutARecentStillStartsOver) {
     h.still(60);
     h.c.reset();
     h.c.tick();
-    // Work counted, but the recorded stills lie far before the interval.
+    // Work is counted, but no still is on record for the interval (as after
+    // a jump of the clock).
     h.still(90);
     h.still(120);
     h.stills.clear();
