@@ -187,6 +187,8 @@ bool ownedByUs(const QString &path) {
 
 } // namespace
 
+QString flatpakAppIdOfProcess(const QString &procDir) { return flatpakAppId(procDir); }
+
 std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
                                                  const QString &locale) {
     const QByteArray bytes = readSmallFile(path, kMaxEntryBytes);
@@ -229,6 +231,7 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
     if (info.name.isEmpty())
         info.name = id;
     info.noDisplay = isTrue(values.value(QStringLiteral("NoDisplay")));
+    info.startupWMClass = unescapeValue(values.value(QStringLiteral("StartupWMClass")));
 
     const auto addKey = [&info](const QString &key) {
         if (!key.isEmpty() && !info.processKeys.contains(key))
@@ -236,7 +239,7 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
     };
     addKey(programKey(splitExec(unescapeValue(values.value(QStringLiteral("Exec"))))));
     addKey(baseName(unescapeValue(values.value(QStringLiteral("TryExec")))).toLower());
-    addKey(unescapeValue(values.value(QStringLiteral("StartupWMClass"))).toLower());
+    addKey(info.startupWMClass.toLower());
     addKey(id.toLower());
     return info;
 }
@@ -422,6 +425,36 @@ QList<RunningApp> DesktopEntryAppCatalog::runningApps() const {
         m_runningStamp = std::chrono::steady_clock::now();
     }
     return *m_running;
+}
+
+QString DesktopEntryAppCatalog::desktopFileIdForWindowClass(const QString &instance,
+                                                            const QString &windowClass) const {
+    QStringList names;
+    for (const QString &name : {windowClass, instance}) {
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    if (names.isEmpty())
+        return {};
+    QMutexLocker lock(&m_mutex);
+    const Entries &entries = entriesLocked();
+    // byId is a hash: sort so that the same desktop always gives the same answer.
+    QList<const DesktopEntryInfo *> sorted;
+    for (const DesktopEntryInfo &info : entries.byId)
+        sorted << &info;
+    std::sort(sorted.begin(), sorted.end(), [](const DesktopEntryInfo *a, const DesktopEntryInfo *b) {
+        return a->noDisplay != b->noDisplay ? !a->noDisplay : a->id < b->id;
+    });
+    for (bool byId : {false, true}) {
+        for (const QString &name : names) {
+            for (const DesktopEntryInfo *info : sorted) {
+                const QString &key = byId ? info->id : info->startupWMClass;
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return info->id;
+            }
+        }
+    }
+    return {};
 }
 
 QString DesktopEntryAppCatalog::desktopFileIdForPath(const QString &path) const {

@@ -15,6 +15,7 @@ struct DesktopEntryInfo {
     QString id;          // desktop-file ID ("org.gnome.Terminal", "kde-foo")
     QString name;        // Name in the user's language, else Name
     bool noDisplay = false;
+    QString startupWMClass; // as written; empty when the entry gives none
     // Lower-case names a process of this app is likely to carry: the Exec
     // program's file name, TryExec's, StartupWMClass and the ID itself.
     QStringList processKeys;
@@ -25,6 +26,10 @@ struct DesktopEntryInfo {
 // `locale` picks the localised Name ("de_DE" tries Name[de_DE], then Name[de]).
 std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
                                                  const QString &locale);
+
+// The Flatpak app ID recorded inside the sandbox of the process whose /proc
+// folder is `procDir`; empty when it runs outside Flatpak or cannot be read.
+QString flatpakAppIdOfProcess(const QString &procDir);
 
 // Installed applications from the desktop entries of the XDG data folders,
 // running ones from a scan of /proc matched to those entries. Both tables are
@@ -53,6 +58,12 @@ public:
 
     // The installed entry with this ID, if any.
     std::optional<DesktopEntryInfo> entry(const QString &desktopFileId) const;
+
+    // The installed entry that claims windows of this WM_CLASS: first one whose
+    // StartupWMClass is the class (then the instance), else one whose ID is
+    // the class (then the instance), all without regard to case. Entries the
+    // user sees win over hidden ones. Empty when none does.
+    QString desktopFileIdForWindowClass(const QString &instance, const QString &windowClass) const;
 
     // The desktop-file ID that `path` has under one of the application folders
     // ("<dir>/kde/foo.desktop" → "kde-foo"), else the file's own base name.

@@ -1,69 +1,41 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include "platform/Displays.h"
-#include "platform/MediaDevices.h"
-#include "platform/SessionProbe.h"
-#include "platform/WindowServer.h"
-#include "platform/Workspace.h"
+#include "platform/linux/AppIdentity.h"
 #include "platform/linux/AtSpiAccessibilityTrust.h"
 #include "platform/linux/DesktopEntryAppCatalog.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/LinuxDayEvents.h"
+#include "platform/linux/LinuxSessionProbe.h"
+#include "platform/linux/ProcMediaDevices.h"
 #include "platform/linux/QtScheduler.h"
+#include "platform/linux/RandrDisplays.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/X11ScreenCapturePermission.h"
+#include "platform/linux/X11WindowImages.h"
+#include "platform/linux/X11WindowServer.h"
+#include "platform/linux/X11Workspace.h"
 
 namespace velmora {
 
-namespace {
-
-// Services this build cannot read yet answer "unreadable"; every caller
-// turns that into its own safe answer (no capture, no prompt).
-class UnreadableSession final : public SessionProbe {
-public:
-    std::optional<bool> screenLocked() const override { return std::nullopt; }
-    std::optional<bool> sessionOnConsole() const override { return std::nullopt; }
-    std::optional<bool> mainDisplayAsleep() const override { return std::nullopt; }
-    std::optional<double> inputIdleSeconds() const override { return std::nullopt; }
-    std::optional<int> displaySleepInhibitorCount() const override { return std::nullopt; }
-};
-class UnreadableWindows final : public WindowServer {
-public:
-    std::optional<QList<WindowInfo>> windowList(WindowListScope) const override { return std::nullopt; }
-};
-class UnreadableMedia final : public MediaDevices {
-public:
-    std::optional<QList<QString>> audioDevices() const override { return std::nullopt; }
-    std::optional<int> audioInputStreamCount(const QString &) const override { return std::nullopt; }
-    std::optional<bool> audioDeviceIsRunning(const QString &) const override { return std::nullopt; }
-    std::optional<QList<QString>> videoDevices() const override { return std::nullopt; }
-    std::optional<bool> videoDeviceIsRunning(const QString &) const override { return std::nullopt; }
-};
-class UnreadableDisplays final : public Displays {
-public:
-    std::optional<QList<OnlineDisplay>> onlineDisplays() const override { return std::nullopt; }
-    QList<Screen> screens() const override { return {}; }
-};
-class NoFrontApplication final : public Workspace {
-public:
-    std::optional<FrontApplication> frontmostApplication() const override { return std::nullopt; }
-};
-
-} // namespace
-
+// Declared in the order they depend on each other: the display connection
+// and the app catalog first, the services that read them after.
 struct LinuxPlatform::Services {
     SystemClock clock;
     QtScheduler scheduler;
     JsonFileUserDefaults defaults{JsonFileUserDefaults::defaultFilePath()};
+    X11Display display;
+    DesktopEntryAppCatalog apps;
+    AppIdentityResolver identity{apps};
     X11ScreenCapturePermission screenCapture;
     AtSpiAccessibilityTrust accessibility;
-    NoFrontApplication workspace;
+    X11Workspace workspace{display, identity};
     LinuxDayEvents dayEvents;
-    DesktopEntryAppCatalog apps;
-    UnreadableSession session;
-    UnreadableWindows windows;
-    UnreadableMedia media;
-    UnreadableDisplays displays;
+    LinuxSessionProbe session{display};
+    X11WindowServer windows{display, identity};
+    X11WindowImages windowImages{display};
+    ProcMediaDevices media;
+    RandrDisplays displays{display};
 };
 
 LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
@@ -79,6 +51,7 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.apps = &s.apps;
     m_platform.session = &s.session;
     m_platform.windows = &s.windows;
+    m_platform.windowImages = &s.windowImages;
     m_platform.media = &s.media;
     m_platform.displays = &s.displays;
 }

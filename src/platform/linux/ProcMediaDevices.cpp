@@ -1,0 +1,163 @@
+#include "platform/linux/ProcMediaDevices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const QRegularExpression &pcmIdPattern() {
+    static const QRegularExpression re(QStringLiteral("^pcmC([0-9]+)D([0-9]+)([cp])$"));
+    return re;
+}
+
+const QRegularExpression &videoNodePattern() {
+    static const QRegularExpression re(QStringLiteral("^video[0-9]+$"));
+    return re;
+}
+
+// Names in `dir` matching `pattern`, numbers in their natural order.
+QStringList matchingNames(const QString &dir, const QRegularExpression &pattern, QDir::Filters filters) {
+    QStringList names;
+    for (const QString &name : QDir(dir).entryList(filters | QDir::NoDotAndDotDot)) {
+        if (pattern.match(name).hasMatch())
+            names << name;
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return names;
+}
+
+QStringList subdirNames(const QString &dir) {
+    QStringList names;
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent *entry = ::readdir(d)) {
+        if (entry->d_name[0] != '.')
+            names << QString::fromLocal8Bit(entry->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+} // namespace
+
+ProcMediaDevices::ProcMediaDevices() : ProcMediaDevices(Options{}) {}
+
+ProcMediaDevices::ProcMediaDevices(Options options) : m_options(std::move(options)) {}
+
+std::optional<QList<QString>> ProcMediaDevices::audioDevices() const {
+    if (!QFileInfo(m_options.procRoot).isDir())
+        return std::nullopt;
+    // No /proc/asound: no sound cards.
+    const QString asound = m_options.procRoot + QStringLiteral("/asound");
+    static const QRegularExpression card(QStringLiteral("^card([0-9]+)$"));
+    static const QRegularExpression pcm(QStringLiteral("^pcm([0-9]+)([cp])$"));
+    QList<QString> devices;
+    // Each card also has a symlink named after it; only the folders count.
+    for (const QString &cardName : matchingNames(asound, card, QDir::Dirs | QDir::NoSymLinks)) {
+        const QString cardNumber = card.match(cardName).captured(1);
+        for (const QString &pcmName : matchingNames(asound + QLatin1Char('/') + cardName, pcm, QDir::Dirs)) {
+            const QRegularExpressionMatch m = pcm.match(pcmName);
+            devices << QStringLiteral("pcmC%1D%2%3").arg(cardNumber, m.captured(1), m.captured(2));
+        }
+    }
+    return devices;
+}
+
+QString ProcMediaDevices::pcmFolder(const QString &device) const {
+    const QRegularExpressionMatch m = pcmIdPattern().match(device);
+    if (!m.hasMatch())
+        return {};
+    const QString folder = QStringLiteral("%1/asound/card%2/pcm%3%4")
+                               .arg(m_options.procRoot, m.captured(1), m.captured(2), m.captured(3));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+std::optional<int> ProcMediaDevices::audioInputStreamCount(const QString &device) const {
+    const QString folder = pcmFolder(device);
+    if (folder.isEmpty())
+        return std::nullopt;
+    if (!device.endsWith(QLatin1Char('c')))
+        return 0;
+    static const QRegularExpression sub(QStringLiteral("^sub[0-9]+$"));
+    const QStringList names = subdirNames(folder);
+    return static_cast<int>(std::count_if(names.cbegin(), names.cend(),
+                                          [](const QString &n) { return sub.match(n).hasMatch(); }));
+}
+
+std::optional<bool> ProcMediaDevices::audioDeviceIsRunning(const QString &device) const {
+    const QString folder = pcmFolder(device);
+    if (folder.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression sub(QStringLiteral("^sub[0-9]+$"));
+    static const QRegularExpression running(QStringLiteral("^state:\\s*RUNNING\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    for (const QString &name : subdirNames(folder)) {
+        if (!sub.match(name).hasMatch())
+            continue;
+        QFile status(folder + QLatin1Char('/') + name + QStringLiteral("/status"));
+        if (status.open(QIODevice::ReadOnly)
+            && running.match(QString::fromUtf8(status.read(4096))).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QList<QString>> ProcMediaDevices::videoDevices() const {
+    if (!QFileInfo(m_options.devRoot).isDir())
+        return std::nullopt;
+    return matchingNames(m_options.devRoot, videoNodePattern(), QDir::Files | QDir::System);
+}
+
+std::optional<bool> ProcMediaDevices::videoDeviceIsRunning(const QString &device) const {
+    if (!videoNodePattern().match(device).hasMatch())
+        return std::nullopt;
+    const QString node = m_options.devRoot + QLatin1Char('/') + device;
+    if (!QFileInfo::exists(node))
+        return std::nullopt;
+    return openVideoNodes().contains(node);
+}
+
+QSet<QString> ProcMediaDevices::openVideoNodes() const {
+    QMutexLocker lock(&m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_openVideo && std::chrono::duration<double>(now - m_openVideoStamp).count() < m_options.openFilesCacheSeconds)
+        return *m_openVideo;
+
+    const QByteArray prefix = QFile::encodeName(m_options.devRoot + QStringLiteral("/video"));
+    QSet<QString> open;
+    for (const QString &pid : subdirNames(m_options.procRoot)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QByteArray fdDir = QFile::encodeName(m_options.procRoot + QLatin1Char('/') + pid + QStringLiteral("/fd"));
+        DIR *d = ::opendir(fdDir.constData()); // others' processes: not ours to see
+        if (!d)
+            continue;
+        while (const dirent *entry = ::readdir(d)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            char target[4096];
+            const QByteArray link = fdDir + '/' + entry->d_name;
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+            if (n > 0 && QByteArray::fromRawData(target, n).startsWith(prefix))
+                open.insert(QFile::decodeName(QByteArray(target, n)));
+        }
+        ::closedir(d);
+    }
+    m_openVideo = open;
+    m_openVideoStamp = now;
+    return open;
+}
+
+} // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Displays.h"
+
+#include <QRect>
+#include <QStringList>
+
+namespace velmora {
+
+class X11Display;
+
+// One CRTC that is scanning out: where it shows and the outputs it drives.
+struct RandrCrtcFacts {
+    QRect geometry;
+    QStringList outputs;
+};
+
+// One RandR monitor (a screen the desktop lays windows out on).
+struct RandrMonitorFacts {
+    QRect geometry;
+    bool primary = false;
+};
+
+// Every output of the CRTCs, each one a display. A display mirrors another
+// when its CRTC drives a second output too, or when another CRTC shows the
+// very same area.
+QList<OnlineDisplay> randrOnlineDisplays(const QList<RandrCrtcFacts> &crtcs);
+// The primary monitor first, the rest in the server's order; monitors with
+// one area (mirrors) count once.
+QList<Screen> randrScreens(const QList<RandrMonitorFacts> &monitors);
+
+// Displays and screens from RandR on a connection of our own. A server
+// without RandR outputs has the root window as its one display and screen.
+class RandrDisplays final : public Displays {
+public:
+    explicit RandrDisplays(const X11Display &display);
+    std::optional<QList<OnlineDisplay>> onlineDisplays() const override;
+    QList<Screen> screens() const override;
+
+private:
+    const X11Display &m_display;
+};
+
+} // namespace velmora

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QRect>
+#include <QString>
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+// Frees an xcb reply (or error) with free(), as xcb wants.
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
+
+// Waits for the reply to `cookie`; nullptr when the server answered with an
+// error (a window gone meanwhile, say), which is dropped.
+template <class Reply, class Cookie, class Fn>
+XcbReply<Reply> xcbReply(xcb_connection_t *c, Cookie cookie, Fn replyFn) {
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<Reply> reply(replyFn(c, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+// The atoms the platform layer reads, interned once per connection.
+enum class X11Atom {
+    netClientListStacking,
+    netClientList,
+    netCurrentDesktop,
+    netActiveWindow,
+    netWmDesktop,
+    netWmState,
+    netWmStateHidden,
+    netWmStateAbove,
+    netWmWindowType,
+    netWmWindowTypeNormal,
+    netWmWindowTypeDialog,
+    netWmWindowTypeDesktop,
+    netWmWindowTypeDock,
+    netWmWindowTypeToolbar,
+    netWmWindowTypeMenu,
+    netWmWindowTypeUtility,
+    netWmWindowTypeSplash,
+    netWmWindowTypeDropdownMenu,
+    netWmWindowTypePopupMenu,
+    netWmWindowTypeTooltip,
+    netWmWindowTypeNotification,
+    netWmWindowTypeCombo,
+    netWmWindowTypeDnd,
+    netWmName,
+    netWmPid,
+    utf8String,
+    gtkFrameExtents,
+    gtkApplicationId,
+    kdeNetWmDesktopFile,
+    compositingManager, // _NET_WM_CM_S<screen>
+    count
+};
+
+// One connection of our own to the X server (never Qt's), with the root of
+// its default screen, the atoms above and which optional extensions answer.
+// xcb connections are thread-safe, and everything here is fixed once made,
+// so one connection serves every thread.
+class X11Connection {
+public:
+    // Connects to `display` ($DISPLAY when empty); nullptr when no server answers.
+    static std::shared_ptr<X11Connection> open(const QByteArray &display = {});
+    ~X11Connection();
+    X11Connection(const X11Connection &) = delete;
+    X11Connection &operator=(const X11Connection &) = delete;
+
+    xcb_connection_t *raw() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    QRect rootGeometry() const { return m_rootGeometry; }
+    xcb_atom_t atom(X11Atom which) const { return m_atoms[static_cast<size_t>(which)]; }
+    bool isBroken() const { return xcb_connection_has_error(m_connection) != 0; }
+
+    // XRes 1.2 (client ids, hence the pid of a window's owner).
+    bool hasResourcePids() const { return m_hasResourcePids; }
+    // RandR 1.3 (screen resources, CRTCs, outputs) and 1.5 (monitors).
+    bool hasRandr13() const { return m_randrMinor >= 3; }
+    bool hasRandrMonitors() const { return m_randrMinor >= 5; }
+    bool hasComposite() const { return m_hasComposite; }
+    bool hasDpms() const { return m_hasDpms; }
+    bool hasScreenSaver() const { return m_hasScreenSaver; }
+
+    // Drops events the server sends every client (keyboard mapping and the
+    // like), which nobody reads on this connection.
+    void discardEvents() const;
+
+    // The owner of the compositing-manager selection is running now.
+    bool compositingManagerRuns() const;
+
+    // A property's raw reply; nullptr when the window is gone or the property absent.
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, X11Atom property,
+                                              xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY,
+                                              quint32 maxLongs = 1024) const;
+    XcbReply<xcb_get_property_reply_t> takeProperty(xcb_get_property_cookie_t cookie) const;
+
+    // Typed readers over takeProperty's result.
+    static std::optional<QList<quint32>> cardinals(const xcb_get_property_reply_t *reply);
+    static std::optional<QByteArray> bytes(const xcb_get_property_reply_t *reply);
+
+    // The pid of the client that made `window`, by XRes: ask for many
+    // first, then take the answers. Without XRes the answer is nullopt.
+    std::optional<xcb_res_query_client_ids_cookie_t> requestClientPid(xcb_window_t window) const;
+    std::optional<qint64> takeClientPid(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const;
+
+private:
+    X11Connection() = default;
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    QRect m_rootGeometry;
+    std::array<xcb_atom_t, static_cast<size_t>(X11Atom::count)> m_atoms{};
+    bool m_hasResourcePids = false;
+    int m_randrMinor = -1;
+    bool m_hasComposite = false;
+    bool m_hasDpms = false;
+    bool m_hasScreenSaver = false;
+};
+
+// The display the app runs on: one shared connection, opened on first use and
+// opened again (at most every few seconds) after the server dropped it.
+class X11Display {
+public:
+    explicit X11Display(QByteArray display = {}) : m_display(std::move(display)) {}
+    // The live connection; nullptr when there is no X server to talk to.
+    std::shared_ptr<X11Connection> connection() const;
+
+private:
+    QByteArray m_display;
+    mutable QMutex m_mutex;
+    mutable std::shared_ptr<X11Connection> m_connection;
+    mutable std::optional<std::chrono::steady_clock::time_point> m_lastAttempt;
+};
+
+} // namespace velmora

@@ -1,0 +1,61 @@
+#include "platform/linux/X11WindowProperties.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+std::optional<QString> x11Text(const X11Connection &connection, const xcb_get_property_reply_t *reply) {
+    const std::optional<QByteArray> bytes = X11Connection::bytes(reply);
+    if (!bytes)
+        return std::nullopt;
+    // Some clients end the text with NUL; it is no part of it.
+    QByteArray text = *bytes;
+    while (text.endsWith('\0'))
+        text.chop(1);
+    if (reply->type == connection.atom(X11Atom::utf8String))
+        return QString::fromUtf8(text);
+    return QString::fromLatin1(text);
+}
+
+std::optional<QMargins> x11ClientShadow(const xcb_get_property_reply_t *reply) {
+    const std::optional<QList<quint32>> m = X11Connection::cardinals(reply);
+    if (!m || m->size() != 4)
+        return std::nullopt;
+    // Anything past this is no shadow; it also keeps the sums below in range.
+    const auto v = [&](int i) { return static_cast<int>(std::min<quint32>(m->at(i), 1u << 16)); };
+    return QMargins(v(0), v(2), v(1), v(3));
+}
+
+std::optional<qint64> x11WindowOwnerPid(const X11Connection &connection, xcb_window_t window) {
+    const auto resCookie = connection.requestClientPid(window);
+    const xcb_get_property_cookie_t pidCookie =
+        connection.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1);
+    const std::optional<qint64> byRes = connection.takeClientPid(resCookie);
+    const auto reply = connection.takeProperty(pidCookie);
+    if (byRes)
+        return byRes;
+    const std::optional<QList<quint32>> values = X11Connection::cardinals(reply.get());
+    if (values && !values->isEmpty() && values->first() > 0)
+        return static_cast<qint64>(values->first());
+    return std::nullopt;
+}
+
+WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window) {
+    xcb_connection_t *c = connection.raw();
+    const auto classCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    const auto gtkCookie = connection.requestProperty(window, X11Atom::gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY, 256);
+    const auto kdeCookie = connection.requestProperty(window, X11Atom::kdeNetWmDesktopFile, XCB_GET_PROPERTY_TYPE_ANY, 256);
+
+    WindowAppHints hints;
+    if (const std::optional<QByteArray> wmClass = X11Connection::bytes(connection.takeProperty(classCookie).get())) {
+        // "instance\0class\0"
+        const QList<QByteArray> parts = wmClass->split('\0');
+        hints.wmInstance = QString::fromLatin1(parts.value(0));
+        hints.wmClass = QString::fromLatin1(parts.value(1));
+    }
+    hints.gtkApplicationId = x11Text(connection, connection.takeProperty(gtkCookie).get()).value_or(QString());
+    hints.kdeDesktopFile = x11Text(connection, connection.takeProperty(kdeCookie).get()).value_or(QString());
+    return hints;
+}
+
+} // namespace velmora

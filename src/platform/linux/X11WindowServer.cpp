@@ -1,0 +1,271 @@
+#include "platform/linux/X11WindowServer.h"
+
+#include "platform/linux/AppIdentity.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowProperties.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// Levels that floating windows sit at; only "not 0" matters to callers.
+constexpr int kDesktopLayer = -1;
+constexpr int kFloatingLayer = 3;
+constexpr int kDockLayer = 20;
+constexpr int kNotificationLayer = 25;
+constexpr int kPopUpLayer = 101;
+constexpr quint32 kAllDesktops = 0xFFFFFFFF;
+// Longer lists than this are not a desktop anyone works on.
+constexpr quint32 kMaxWindows = 65536;
+
+struct Requests {
+    xcb_window_t window;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_property_cookie_t desktop, state, type, netName, name, netPid, shadow;
+    std::optional<xcb_res_query_client_ids_cookie_t> resPid;
+};
+
+
+X11WindowKind kindOf(const X11Connection &x, const QList<quint32> &types) {
+    const std::pair<X11Atom, X11WindowKind> known[] = {
+        {X11Atom::netWmWindowTypeNormal, X11WindowKind::normal},
+        {X11Atom::netWmWindowTypeDialog, X11WindowKind::dialog},
+        {X11Atom::netWmWindowTypeDesktop, X11WindowKind::desktop},
+        {X11Atom::netWmWindowTypeDock, X11WindowKind::dock},
+        {X11Atom::netWmWindowTypeToolbar, X11WindowKind::toolbar},
+        {X11Atom::netWmWindowTypeMenu, X11WindowKind::menu},
+        {X11Atom::netWmWindowTypeUtility, X11WindowKind::utility},
+        {X11Atom::netWmWindowTypeSplash, X11WindowKind::splash},
+        {X11Atom::netWmWindowTypeDropdownMenu, X11WindowKind::dropdownMenu},
+        {X11Atom::netWmWindowTypePopupMenu, X11WindowKind::popupMenu},
+        {X11Atom::netWmWindowTypeTooltip, X11WindowKind::tooltip},
+        {X11Atom::netWmWindowTypeNotification, X11WindowKind::notification},
+        {X11Atom::netWmWindowTypeCombo, X11WindowKind::combo},
+        {X11Atom::netWmWindowTypeDnd, X11WindowKind::dnd},
+    };
+    // The first type we know wins; the ones before it are other desktops' own.
+    for (quint32 type : types) {
+        for (const auto &[atom, kind] : known) {
+            if (type == x.atom(atom))
+                return kind;
+        }
+    }
+    return X11WindowKind::none;
+}
+
+// Managed windows bottom to top: the manager's stacking list, else its
+// mapping-order list, else (no window manager) the root's mapped children.
+std::optional<QList<quint32>> stackingOrder(const X11Connection &x) {
+    const auto stackingCookie = x.requestProperty(x.root(), X11Atom::netClientListStacking, XCB_ATOM_WINDOW, kMaxWindows);
+    const auto clientsCookie = x.requestProperty(x.root(), X11Atom::netClientList, XCB_ATOM_WINDOW, kMaxWindows);
+    const auto stacking = x.takeProperty(stackingCookie);
+    const auto clients = x.takeProperty(clientsCookie);
+    if (auto list = X11Connection::cardinals(stacking.get()))
+        return list;
+    if (auto list = X11Connection::cardinals(clients.get()))
+        return list;
+
+    xcb_connection_t *c = x.raw();
+    auto tree = xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, x.root()), xcb_query_tree_reply);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    QList<xcb_get_window_attributes_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies << xcb_get_window_attributes(c, children[i]);
+    QList<quint32> windows;
+    for (int i = 0; i < count; ++i) {
+        auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(c, cookies[i], xcb_get_window_attributes_reply);
+        // Menus and tooltips bypass a manager (override-redirect); they are no one's window.
+        if (attributes && !attributes->override_redirect && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT
+            && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            windows << children[i];
+    }
+    return windows;
+}
+
+} // namespace
+
+int x11WindowLayer(X11WindowKind kind, bool above) {
+    switch (kind) {
+    case X11WindowKind::none:
+    case X11WindowKind::normal:
+    case X11WindowKind::dialog:
+        return above ? kFloatingLayer : 0;
+    case X11WindowKind::desktop:
+        return kDesktopLayer;
+    case X11WindowKind::dock:
+        return kDockLayer;
+    case X11WindowKind::toolbar:
+    case X11WindowKind::menu:
+    case X11WindowKind::utility:
+    case X11WindowKind::splash:
+        return kFloatingLayer;
+    case X11WindowKind::notification:
+        return kNotificationLayer;
+    case X11WindowKind::dropdownMenu:
+    case X11WindowKind::popupMenu:
+    case X11WindowKind::tooltip:
+    case X11WindowKind::combo:
+    case X11WindowKind::dnd:
+        return kPopUpLayer;
+    }
+    return kFloatingLayer;
+}
+
+bool x11WindowIsOnScreen(const X11WindowFacts &facts, std::optional<quint32> currentDesktop) {
+    if (!facts.viewable || facts.hidden)
+        return false;
+    if (!facts.desktop || !currentDesktop || *facts.desktop == kAllDesktops)
+        return true;
+    return *facts.desktop == *currentDesktop;
+}
+
+QRect x11WindowBounds(const QRect &geometry, const std::optional<QMargins> &clientShadow) {
+    if (!clientShadow)
+        return geometry;
+    const QMargins &m = *clientShadow;
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return geometry;
+    const QRect inner = geometry.marginsRemoved(m);
+    // A shadow as large as the window is a wrong hint, not an empty window.
+    return inner.width() > 0 && inner.height() > 0 ? inner : geometry;
+}
+
+WindowInfo x11WindowInfo(const X11WindowFacts &facts, std::optional<quint32> currentDesktop) {
+    WindowInfo info;
+    info.number = facts.id;
+    info.ownerPid = facts.pid;
+    info.title = facts.title;
+    info.layer = x11WindowLayer(facts.kind, facts.above);
+    if (facts.geometry)
+        info.bounds = QRectF(x11WindowBounds(*facts.geometry, facts.clientShadow));
+    info.isOnScreen = x11WindowIsOnScreen(facts, currentDesktop);
+    return info;
+}
+
+X11WindowServer::X11WindowServer(const X11Display &display, const AppIdentityResolver &identity)
+    : m_display(display), m_identity(identity) {}
+
+static std::optional<quint32> currentDesktopOf(const X11Connection &x, xcb_get_property_cookie_t cookie) {
+    if (const auto values = X11Connection::cardinals(x.takeProperty(cookie).get()); values && !values->isEmpty())
+        return values->first();
+    return std::nullopt;
+}
+
+QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<quint32> &order,
+                                            std::optional<quint32> currentDesktop, bool onScreenOnly) const {
+    xcb_connection_t *c = x.raw();
+    // Every question first, then every answer: one round trip for the lot.
+    QList<Requests> requests;
+    requests.reserve(order.size());
+    for (quint32 window : order) {
+        requests.append(Requests{
+            window,
+            xcb_get_window_attributes(c, window),
+            xcb_get_geometry(c, window),
+            xcb_translate_coordinates(c, window, x.root(), 0, 0),
+            x.requestProperty(window, X11Atom::netWmDesktop, XCB_ATOM_CARDINAL, 1),
+            x.requestProperty(window, X11Atom::netWmState, XCB_ATOM_ATOM, 64),
+            x.requestProperty(window, X11Atom::netWmWindowType, XCB_ATOM_ATOM, 64),
+            x.requestProperty(window, X11Atom::netWmName, x.atom(X11Atom::utf8String), 4096),
+            xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            x.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1),
+            x.requestProperty(window, X11Atom::gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+            x.requestClientPid(window),
+        });
+    }
+
+    QList<WindowInfo> windows;
+    for (const Requests &r : requests) {
+        auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(c, r.attributes, xcb_get_window_attributes_reply);
+        auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, r.geometry, xcb_get_geometry_reply);
+        auto origin = xcbReply<xcb_translate_coordinates_reply_t>(c, r.origin, xcb_translate_coordinates_reply);
+        auto desktop = x.takeProperty(r.desktop);
+        auto state = x.takeProperty(r.state);
+        auto type = x.takeProperty(r.type);
+        auto netName = x.takeProperty(r.netName);
+        auto name = x.takeProperty(r.name);
+        auto netPid = x.takeProperty(r.netPid);
+        auto shadow = x.takeProperty(r.shadow);
+        const std::optional<qint64> resPid = x.takeClientPid(r.resPid);
+        if (!attributes)
+            continue; // gone since the list was read
+
+        X11WindowFacts facts;
+        facts.id = r.window;
+        facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (const auto states = X11Connection::cardinals(state.get())) {
+            facts.hidden = states->contains(x.atom(X11Atom::netWmStateHidden));
+            facts.above = states->contains(x.atom(X11Atom::netWmStateAbove));
+        }
+        if (const auto values = X11Connection::cardinals(desktop.get()); values && !values->isEmpty())
+            facts.desktop = values->first();
+        if (const auto types = X11Connection::cardinals(type.get()))
+            facts.kind = kindOf(x, *types);
+        if (geometry && origin)
+            facts.geometry = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        facts.clientShadow = x11ClientShadow(shadow.get());
+        facts.title = x11Text(x, netName.get());
+        if (!facts.title)
+            facts.title = x11Text(x, name.get());
+        facts.pid = resPid;
+        if (!facts.pid) {
+            if (const auto values = X11Connection::cardinals(netPid.get()); values && !values->isEmpty() && values->first() > 0)
+                facts.pid = static_cast<qint64>(values->first());
+        }
+
+        WindowInfo info = x11WindowInfo(facts, currentDesktop);
+        if (onScreenOnly && !info.isOnScreen)
+            continue;
+        const AppIdentity app = m_identity.identifyWindow(facts.pid, facts.id, [&x, &r] {
+            return x11WindowAppHints(x, r.window);
+        });
+        info.ownerName = app.name;
+        info.bundleID = app.bundleID;
+        windows.append(std::move(info));
+    }
+    return windows;
+}
+
+std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListScope scope) const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    x.discardEvents();
+
+    const auto desktopCookie = x.requestProperty(x.root(), X11Atom::netCurrentDesktop, XCB_ATOM_CARDINAL, 1);
+    std::optional<QList<quint32>> order = stackingOrder(x);
+    const std::optional<quint32> currentDesktop = currentDesktopOf(x, desktopCookie);
+    if (!order)
+        return std::nullopt;
+    std::reverse(order->begin(), order->end()); // front to back
+    return describe(x, *order, currentDesktop, scope == WindowListScope::onScreen);
+}
+
+std::optional<WindowInfo> X11WindowServer::activeWindow() const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    x.discardEvents();
+
+    const auto desktopCookie = x.requestProperty(x.root(), X11Atom::netCurrentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto activeCookie = x.requestProperty(x.root(), X11Atom::netActiveWindow, XCB_ATOM_WINDOW, 1);
+    const std::optional<quint32> currentDesktop = currentDesktopOf(x, desktopCookie);
+    const auto active = X11Connection::cardinals(x.takeProperty(activeCookie).get());
+    if (!active || active->isEmpty() || active->first() == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const QList<WindowInfo> described = describe(x, {active->first()}, currentDesktop, false);
+    if (described.isEmpty())
+        return std::nullopt;
+    return described.first();
+}
+
+} // namespace velmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/WindowServer.h"
+
+#include <QMargins>
+#include <QRect>
+
+namespace velmora {
+
+class AppIdentityResolver;
+class X11Connection;
+class X11Display;
+
+// The window types a window manager tells apart (_NET_WM_WINDOW_TYPE).
+enum class X11WindowKind {
+    none, // no type given: an ordinary window
+    normal,
+    dialog,
+    desktop,
+    dock,
+    toolbar,
+    menu,
+    utility,
+    splash,
+    dropdownMenu,
+    popupMenu,
+    tooltip,
+    notification,
+    combo,
+    dnd,
+};
+
+// What the X server says about one managed window.
+struct X11WindowFacts {
+    quint32 id = 0;
+    bool viewable = false;              // mapped, and every ancestor too
+    bool hidden = false;                // _NET_WM_STATE_HIDDEN (minimised, shaded)
+    bool above = false;                 // _NET_WM_STATE_ABOVE
+    std::optional<quint32> desktop;     // _NET_WM_DESKTOP; 0xFFFFFFFF = every desktop
+    X11WindowKind kind = X11WindowKind::none;
+    std::optional<QRect> geometry;      // the X window, root coordinates
+    std::optional<QMargins> clientShadow; // _GTK_FRAME_EXTENTS
+    std::optional<QString> title;
+    std::optional<qint64> pid;
+};
+
+// 0 for ordinary app windows and dialogs; kept above, docks, menus, tooltips
+// and the like get the (non-zero) level they float at.
+int x11WindowLayer(X11WindowKind kind, bool above);
+// Visible now: viewable, not hidden, and on the current desktop (or all).
+bool x11WindowIsOnScreen(const X11WindowFacts &facts, std::optional<quint32> currentDesktop);
+// The window's own area: the X window less the shadow the client draws.
+QRect x11WindowBounds(const QRect &geometry, const std::optional<QMargins> &clientShadow);
+// The listing of one window, the owning app's name and ID left to the caller.
+WindowInfo x11WindowInfo(const X11WindowFacts &facts, std::optional<quint32> currentDesktop);
+
+// The window manager's list (EWMH), front to back, on a connection of our own.
+class X11WindowServer final : public WindowServer {
+public:
+    X11WindowServer(const X11Display &display, const AppIdentityResolver &identity);
+    std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override;
+    std::optional<WindowInfo> activeWindow() const override;
+
+private:
+    QList<WindowInfo> describe(const X11Connection &x, const QList<quint32> &windows,
+                               std::optional<quint32> currentDesktop, bool onScreenOnly) const;
+
+    const X11Display &m_display;
+    const AppIdentityResolver &m_identity;
+};
+
+} // namespace velmora

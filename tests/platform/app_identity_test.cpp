@@ -1,0 +1,127 @@
+#include "platform/linux/AppIdentity.h"
+#include "platform/linux/DesktopEntryAppCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &extra = {}) {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n" + extra;
+}
+
+// A desktop with a few installed apps and a fake /proc.
+class AppIdentityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apps = tmp.path() + "/share/applications";
+        proc = tmp.path() + "/proc";
+        writeFile(apps + "/org.example.Terminal.desktop", entry("Terminal"));
+        writeFile(apps + "/kde/viewer.desktop", entry("Viewer"));
+        writeFile(apps + "/org.example.Browser.desktop", entry("Browser", "StartupWMClass=NetBrowse\n"));
+        writeFile(apps + "/browser-helper.desktop", entry("Helper", "StartupWMClass=NetBrowse\nNoDisplay=true\n"));
+        writeFile(apps + "/calc-tool.desktop", entry("Calculator"));
+        writeFile(apps + "/snapapp_snapapp.desktop", entry("Snapped"));
+        catalog.emplace(DesktopEntryAppCatalog::Options{{apps}, proc, QStringLiteral("C"), 60});
+    }
+
+    void addProcess(qint64 pid, const QByteArray &comm, const QByteArray &cgroup = "0::/user.slice\n",
+                    quint64 startTime = 1000) {
+        const QString dir = proc + "/" + QString::number(pid);
+        writeFile(dir + "/comm", comm + "\n");
+        writeFile(dir + "/cgroup", cgroup);
+        // Field 22 is the start time; the name may hold spaces and parentheses.
+        writeFile(dir + "/stat", QByteArray::number(pid) + " (" + comm + " (x)) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 "
+                                     + QByteArray::number(startTime) + " 20 21\n");
+    }
+
+    QTemporaryDir tmp;
+    QString apps, proc;
+    std::optional<DesktopEntryAppCatalog> catalog;
+};
+
+TEST_F(AppIdentityTest, ResolvesInTheFixedOrder) {
+    addProcess(10, "plain");
+    addProcess(11, "flat", "0::/user.slice/user@1000.service/app.slice/app-flatpak-org.example.Paint-4242.scope\n");
+    addProcess(12, "snapapp",
+               "0::/user.slice/user@1000.service/app.slice/snap.snapapp.snapapp-2b3c4d5e-1111-2222-3333-444455556666.scope\n");
+    addProcess(13, "some-daemon");
+    addProcess(14, "velmora");
+    const AppIdentityResolver resolver(*catalog, proc, 14);
+
+    struct Case {
+        const char *label;
+        std::optional<qint64> pid;
+        WindowAppHints hints;
+        AppIdentity expected;
+    };
+    const Case cases[] = {
+        {"toolkit id wins over everything", 11, {"org.example.Terminal", "viewer", "x", "NetBrowse"},
+         {"org.example.Terminal", "Terminal"}},
+        {"toolkit id not installed keeps the class as name", 10, {"org.example.Gone", {}, "gone", "Gone"},
+         {"org.example.Gone", "Gone"}},
+        {"desktop file path names the id under its folder", 10, {{}, apps + "/kde/viewer.desktop", {}, {}},
+         {"kde-viewer", "Viewer"}},
+        {"desktop file id with suffix", 10, {{}, "calc-tool.desktop", {}, {}}, {"calc-tool", "Calculator"}},
+        {"flatpak scope of the process", 11, {{}, {}, "paint", "Paint"}, {"org.example.Paint", "Paint"}},
+        {"snap scope of the process", 12, {{}, {}, {}, {}}, {"snapapp_snapapp", "Snapped"}},
+        {"StartupWMClass, visible entry first", 10, {{}, {}, "netbrowse", "NetBrowse"},
+         {"org.example.Browser", "Browser"}},
+        {"entry id matches the class, any case", 10, {{}, {}, "x", "Calc-Tool"}, {"calc-tool", "Calculator"}},
+        {"entry id matches the instance", 10, {{}, {}, "org.example.terminal", "Term"},
+         {"org.example.Terminal", "Terminal"}},
+        {"unknown app: class as name", 10, {{}, {}, "mystery", "Mystery"}, {"", "Mystery"}},
+        {"no class: process name", 13, {}, {"", "some-daemon"}},
+        {"nothing at all", std::nullopt, {}, {"", "Unknown"}},
+        {"vanished process", 99, {}, {"", "Unknown"}},
+        {"our own process, whatever it says", 14, {"org.example.Terminal", {}, "velmora", "Velmora"},
+         {"org.velmora.Velmora", "Velmora"}},
+        {"a path or odd text is no id", 10, {"../../etc/passwd", "bad\nid", "x", "Calc-Tool"},
+         {"calc-tool", "Calculator"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(resolver.resolve(c.pid, c.hints), c.expected);
+    }
+}
+
+TEST_F(AppIdentityTest, WorksOutEachProcessOnce) {
+    addProcess(20, "editor");
+    const AppIdentityResolver resolver(*catalog, proc, 0);
+    int reads = 0;
+    const auto hints = [&reads] {
+        ++reads;
+        return WindowAppHints{"org.example.Terminal", {}, {}, {}};
+    };
+
+    EXPECT_EQ(resolver.identifyWindow(20, 0x100, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(resolver.identifyWindow(20, 0x200, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(resolver.identifyProcess(20).bundleID, "org.example.Terminal");
+    EXPECT_EQ(reads, 1);
+
+    // The pid now belongs to another process: worked out again.
+    addProcess(20, "other", "0::/user.slice\n", 5000);
+    EXPECT_EQ(resolver.identifyProcess(20), (AppIdentity{"", "other"}));
+    EXPECT_EQ(resolver.identifyWindow(20, 0x300, [] { return WindowAppHints{{}, {}, "calc", "calc-tool"}; }),
+              (AppIdentity{"calc-tool", "Calculator"}))
+        << "a window's hints count even after a windowless answer";
+
+    // Without a pid, the window is what is kept.
+    EXPECT_EQ(resolver.identifyWindow(std::nullopt, 0x400, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(resolver.identifyWindow(std::nullopt, 0x400, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(reads, 2);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "platform/linux/ProcMediaDevices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A fake /proc/asound, /dev and process table.
+class ProcMediaDevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proc = tmp.path() + "/proc";
+        dev = tmp.path() + "/dev";
+        const QString card0 = proc + "/asound/card0";
+        writeFile(card0 + "/pcm0p/sub0/status", "state: RUNNING\n");
+        writeFile(card0 + "/pcm0c/sub0/status", "closed\n");
+        writeFile(card0 + "/pcm0c/sub1/status", "closed\n");
+        writeFile(card0 + "/pcm0c/info", "card: 0\n");
+        writeFile(proc + "/asound/card10/pcm3c/sub0/status",
+                  "state: RUNNING\nowner_pid   : 777\ntrigger_time: 1.0\n");
+        QFile::link(card0, proc + "/asound/PCH"); // the card's name link
+        writeFile(dev + "/video0", "");
+        writeFile(dev + "/video2", "");
+        writeFile(dev + "/vhost-net", "");
+        QDir().mkpath(proc + "/100/fd");
+        QDir().mkpath(proc + "/200/fd");
+        QFile::link(dev + "/video2", proc + "/200/fd/7");
+        QFile::link("/dev/null", proc + "/200/fd/0");
+        QDir().mkpath(proc + "/self");
+    }
+
+    ProcMediaDevices devices() const { return ProcMediaDevices({proc, dev, 0}); }
+
+    QTemporaryDir tmp;
+    QString proc, dev;
+};
+
+TEST_F(ProcMediaDevicesTest, AudioDevicesAreThePcmNodesWithTheirCaptureStreams) {
+    const ProcMediaDevices media = devices();
+    EXPECT_EQ(media.audioDevices(), (QList<QString>{"pcmC0D0c", "pcmC0D0p", "pcmC10D3c"}));
+
+    struct Case {
+        QString device;
+        std::optional<int> inputs;
+        std::optional<bool> running;
+    };
+    const Case cases[] = {
+        {"pcmC0D0c", 2, false},
+        {"pcmC0D0p", 0, true},
+        {"pcmC10D3c", 1, true},
+        {"pcmC0D9c", std::nullopt, std::nullopt},   // no such device
+        {"../../etc", std::nullopt, std::nullopt}, // not an id at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        EXPECT_EQ(media.audioInputStreamCount(c.device), c.inputs);
+        EXPECT_EQ(media.audioDeviceIsRunning(c.device), c.running);
+    }
+}
+
+TEST_F(ProcMediaDevicesTest, NoSoundCardsIsAnEmptyListAndNoProcUnreadable) {
+    QDir(proc + "/asound").removeRecursively();
+    EXPECT_EQ(devices().audioDevices(), QList<QString>{});
+    EXPECT_EQ(ProcMediaDevices({tmp.path() + "/nowhere", dev, 0}).audioDevices(), std::nullopt);
+}
+
+TEST_F(ProcMediaDevicesTest, ACameraRunsWhileSomeProcessHoldsItsNodeOpen) {
+    const ProcMediaDevices media = devices();
+    EXPECT_EQ(media.videoDevices(), (QList<QString>{"video0", "video2"}));
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), false);
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), true);
+    EXPECT_EQ(media.videoDeviceIsRunning("video5"), std::nullopt);
+    EXPECT_EQ(media.videoDeviceIsRunning("../video0"), std::nullopt);
+
+    QFile::remove(proc + "/200/fd/7");
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), false) << "closed again";
+}
+
+TEST_F(ProcMediaDevicesTest, UnreadableFilesAreNotFailures) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads everything";
+    QFile::setPermissions(proc + "/200/fd", QFileDevice::Permissions());
+    QFile::setPermissions(proc + "/asound/card10/pcm3c/sub0/status", QFileDevice::Permissions());
+    const ProcMediaDevices media = devices();
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), false);
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC10D3c"), false);
+    QFile::setPermissions(proc + "/200/fd", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// The real X11, D-Bus and /proc layer against a live (virtual) display with
+// a window manager; run by tests/run-x11-smoke.sh.
+#include "platform/Displays.h"
+#include "platform/MediaDevices.h"
+#include "platform/SessionProbe.h"
+#include "platform/WindowImages.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+#include "platform/AppCatalog.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/LinuxSessionProbe.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowProperties.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+#include <xcb/composite.h>
+#include <xcb/xcb.h>
+
+#include <iostream>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+const QString kAppName = QStringLiteral("Smoke Check");
+const QString kAppClass = QStringLiteral("VelmoraSmokeCheck");
+const QColor kFrontColour(200, 40, 120);
+const QColor kCoverColour(20, 160, 60);
+constexpr int kWaitMs = 5000;
+
+std::unique_ptr<QWidget> showSolidWindow(const QString &title, const QRect &geometry, const QColor &colour) {
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(title);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(geometry);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+std::optional<WindowInfo> findWindow(const QList<WindowInfo> &windows, quint32 number) {
+    for (const WindowInfo &w : windows) {
+        if (w.number == number)
+            return w;
+    }
+    return std::nullopt;
+}
+
+// Every pixel of the image is `colour`.
+bool isSolid(const QImage &image, const QColor &colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != colour.rgb())
+                return false;
+        }
+    }
+    return !image.isNull();
+}
+
+template <class T>
+std::string describe(const std::optional<T> &value) {
+    if (!value)
+        return "unreadable (nullopt)";
+    if constexpr (std::is_same_v<T, bool>)
+        return *value ? "true" : "false";
+    else
+        return std::to_string(*value);
+}
+
+struct FakeInhibitor {
+    QString what, who, why, mode;
+    uint uid = 0, pid = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &a, const FakeInhibitor &i) {
+    a.beginStructure();
+    a << i.what << i.who << i.why << i.mode << i.uid << i.pid;
+    a.endStructure();
+    return a;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &a, FakeInhibitor &i) {
+    a.beginStructure();
+    a >> i.what >> i.who >> i.why >> i.mode >> i.uid >> i.pid;
+    a.endStructure();
+    return a;
+}
+
+// The login manager, a screensaver and a session manager, answering on the
+// test's own bus the few calls the session probe makes.
+class FakeSessionServices : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &m, const QDBusConnection &connection) override {
+        const QString member = m.member();
+        QDBusMessage reply;
+        if (member == QLatin1String("GetSessionByPID")) {
+            reply = m.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_31"))));
+        } else if (member == QLatin1String("Get") && m.arguments().size() == 2
+                   && m.path() == QLatin1String("/org/freedesktop/login1/session/_31")) {
+            const QString name = m.arguments().at(1).toString();
+            const bool value = name == QLatin1String("LockedHint") ? lockedHint.loadRelaxed() : active.loadRelaxed();
+            reply = m.createReply(QVariant::fromValue(QDBusVariant(value)));
+        } else if (member == QLatin1String("ListInhibitors")) {
+            const QList<FakeInhibitor> list = {{"idle", "player", "video", "block", 1000, 10},
+                                               {"sleep:idle", "editor", "saving", "block", 1000, 11},
+                                               {"idle", "indexer", "work", "delay", 1000, 12},
+                                               {"sleep", "updater", "install", "block", 0, 13}};
+            reply = m.createReply(QVariant::fromValue(list));
+        } else if (member == QLatin1String("GetActive")) {
+            reply = m.createReply(screenSaverOn.loadRelaxed());
+        } else if (member == QLatin1String("GetInhibitors")) {
+            reply = m.createReply(QVariant::fromValue(QList<QDBusObjectPath>{
+                QDBusObjectPath(QStringLiteral("/org/gnome/SessionManager/Inhibitor1")),
+                QDBusObjectPath(QStringLiteral("/org/gnome/SessionManager/Inhibitor2"))}));
+        } else if (member == QLatin1String("GetFlags")) {
+            // Idle for the first, log-out only for the second.
+            reply = m.createReply(m.path().endsWith(QLatin1Char('1')) ? 8u : 1u);
+        } else {
+            return false;
+        }
+        connection.send(reply);
+        return true;
+    }
+
+    QAtomicInteger<bool> lockedHint = false;
+    QAtomicInteger<bool> active = true;
+    QAtomicInteger<bool> screenSaverOn = false;
+};
+
+// Runs `work` on another thread while this one keeps serving events.
+template <class Fn>
+auto offThread(Fn work) {
+    QFuture<decltype(work())> future = QtConcurrent::run(work);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
+    return future.result();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeInhibitor)
+
+namespace {
+
+class X11Smoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Our own desktop entry, installed, names our windows.
+        s_data = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_data->path().toUtf8());
+        QDir().mkpath(s_data->path() + "/applications");
+        QFile entry(s_data->path() + "/applications/" + ownDesktopFileId() + ".desktop");
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=" + kAppName.toUtf8() + "\nExec=true\n");
+        entry.close();
+        QCoreApplication::setApplicationName(kAppClass); // the WM_CLASS class
+        s_platform = new LinuxPlatform;
+    }
+    static void TearDownTestSuite() {
+        delete s_platform;
+        delete s_data;
+    }
+
+    Platform &platform() { return s_platform->platform(); }
+
+    // The window, shown, in front and listed by the window manager.
+    std::unique_ptr<QWidget> showInFront(const QString &title, const QRect &geometry, const QColor &colour) {
+        auto window = showSolidWindow(title, geometry, colour);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kWaitMs));
+        const quint32 number = static_cast<quint32>(window->winId());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto list = platform().windows->windowList(WindowListScope::onScreen);
+            return list && !list->isEmpty() && list->first().number == number
+                   && list->first().bounds == QRectF(window->geometry());
+        }, kWaitMs)) << "listed first: " << title.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto active = platform().windows->activeWindow();
+            return active && active->number == number;
+        }, kWaitMs)) << "active: " << title.toStdString() << " " << number << " active "
+                     << (platform().windows->activeWindow() ? platform().windows->activeWindow()->number : 0);
+        return window;
+    }
+
+    static inline QTemporaryDir *s_data = nullptr;
+    static inline LinuxPlatform *s_platform = nullptr;
+};
+
+TEST_F(X11Smoke, ListsTheFrontWindowFirstWithItsOwner) {
+    const auto back = showInFront(QStringLiteral("Back window"), QRect(600, 300, 300, 200), kCoverColour);
+    const auto front = showInFront(QStringLiteral("Front window ✓"), QRect(200, 150, 320, 200), kFrontColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+
+    const auto list = platform().windows->windowList(WindowListScope::onScreen);
+    ASSERT_TRUE(list && list->size() >= 2);
+    const WindowInfo &first = list->first();
+    EXPECT_EQ(first.number, number);
+    EXPECT_EQ(first.title, QStringLiteral("Front window ✓"));
+    EXPECT_EQ(first.bounds, QRectF(front->geometry()));
+    EXPECT_EQ(first.bounds->size(), QSizeF(320, 200));
+    EXPECT_EQ(first.ownerPid, qint64(::getpid()));
+    EXPECT_EQ(first.layer, 0);
+    EXPECT_TRUE(first.isOnScreen);
+    EXPECT_EQ(first.bundleID, ownDesktopFileId());
+    EXPECT_EQ(first.ownerName, kAppName);
+    EXPECT_EQ(list->at(1).number, static_cast<quint32>(back->winId())) << "front to back";
+
+    const auto active = platform().windows->activeWindow();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->number, number);
+
+    const auto app = platform().workspace->frontmostApplication();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->pid, qint64(::getpid()));
+    EXPECT_EQ(app->bundleID, ownDesktopFileId());
+    EXPECT_EQ(app->name, kAppName);
+
+    // What identifies other apps' windows, read live.
+    const auto connection = X11Connection::open();
+    ASSERT_TRUE(connection);
+    const WindowAppHints hints = x11WindowAppHints(*connection, number);
+    EXPECT_EQ(hints.wmClass, kAppClass);
+    EXPECT_FALSE(hints.wmInstance.isEmpty());
+}
+
+TEST_F(X11Smoke, ListsAMinimisedWindowOnlyInTheWholeList) {
+    const auto window = showInFront(QStringLiteral("To be minimised"), QRect(100, 100, 200, 150), kCoverColour);
+    const quint32 number = static_cast<quint32>(window->winId());
+    window->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto list = platform().windows->windowList(WindowListScope::onScreen);
+        return list && !findWindow(*list, number);
+    }, kWaitMs));
+    const auto all = platform().windows->windowList(WindowListScope::all);
+    ASSERT_TRUE(all);
+    const auto listed = findWindow(*all, number);
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->isOnScreen);
+}
+
+TEST_F(X11Smoke, ReadsAWindowsPixelsOnlyWhileNothingCoversIt) {
+    const auto front = showInFront(QStringLiteral("Solid"), QRect(200, 150, 320, 200), kFrontColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+    std::optional<QImage> image;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        image = platform().windowImages->captureWindow(number);
+        return image && isSolid(*image, kFrontColour);
+    }, kWaitMs));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(320, 200));
+    EXPECT_FALSE(image->hasAlphaChannel());
+
+    const QList<Screen> screens = platform().displays->screens();
+    ASSERT_FALSE(screens.isEmpty());
+    const std::optional<QImage> screen = platform().windowImages->captureScreen(screens.first().frame);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->size(), screens.first().frame.size().toSize());
+    EXPECT_EQ(QColor(screen->pixel(front->geometry().center())), kFrontColour);
+    const std::optional<QImage> part = platform().windowImages->captureScreen(QRectF(front->geometry()));
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(isSolid(*part, kFrontColour));
+
+    // Without a compositing manager a covered window's pixels are the cover's.
+    const auto cover = showInFront(QStringLiteral("Cover"), QRect(400, 250, 200, 200), kCoverColour);
+    EXPECT_EQ(platform().windowImages->captureWindow(number), std::nullopt);
+}
+
+TEST_F(X11Smoke, ReadsACoveredWindowFromItsOwnStorageUnderACompositingManager) {
+    // Play the compositing manager: own its selection and keep every
+    // top-level window off screen in its own storage.
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QByteArray name = "_NET_WM_CM_S0";
+    auto *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+    ASSERT_TRUE(atom);
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    xcb_composite_redirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_MANUAL);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all of it done
+
+    const auto front = showInFront(QStringLiteral("Kept apart"), QRect(200, 150, 320, 200), kFrontColour);
+    const auto cover = showInFront(QStringLiteral("Cover"), QRect(400, 250, 200, 200), kCoverColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+    std::optional<QImage> image;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        image = platform().windowImages->captureWindow(number);
+        return image && isSolid(*image, kFrontColour);
+    }, kWaitMs));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(320, 200));
+    xcb_disconnect(c); // gives the selection and the redirection up
+}
+
+TEST_F(X11Smoke, DisplaysSessionAndDevicesAnswer) {
+    const QRect qtScreen = QGuiApplication::primaryScreen()->geometry();
+    const QList<Screen> screens = platform().displays->screens();
+    ASSERT_FALSE(screens.isEmpty());
+    EXPECT_EQ(screens.first().frame, QRectF(qtScreen));
+    const auto online = platform().displays->onlineDisplays();
+    ASSERT_TRUE(online);
+    ASSERT_FALSE(online->isEmpty());
+    for (const OnlineDisplay &display : *online)
+        EXPECT_FALSE(display.isInMirrorSet) << display.id.toStdString();
+
+    const SessionProbe &session = *platform().session;
+    const std::optional<double> idle = session.inputIdleSeconds();
+    ASSERT_TRUE(idle) << "MIT-SCREEN-SAVER answers";
+    EXPECT_GE(*idle, 0.0);
+
+    const MediaDevices &media = *platform().media;
+    EXPECT_TRUE(media.audioDevices());
+    EXPECT_TRUE(media.videoDevices());
+
+    // What the rest reads here, for whoever runs this by hand.
+    std::cout << "screen locked: " << describe(session.screenLocked()) << '\n'
+              << "session on console: " << describe(session.sessionOnConsole()) << '\n'
+              << "main display asleep: " << describe(session.mainDisplayAsleep()) << '\n'
+              << "input idle seconds: " << describe(idle) << '\n'
+              << "display sleep inhibitors: " << describe(session.displaySleepInhibitorCount()) << '\n'
+              << "online displays: " << online->size() << ", first " << online->first().id.toStdString() << '\n'
+              << "audio devices: " << media.audioDevices()->size()
+              << ", video devices: " << media.videoDevices()->size() << std::endl;
+}
+
+TEST_F(X11Smoke, ReadsTheLoginSessionAndItsInhibitors) {
+    qDBusRegisterMetaType<FakeInhibitor>();
+    qDBusRegisterMetaType<QList<FakeInhibitor>>();
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(address.isEmpty()) << "run under dbus-run-session";
+    QDBusConnection services = QDBusConnection::connectToBus(address, QStringLiteral("velmora-fake-services"));
+    ASSERT_TRUE(services.isConnected());
+    FakeSessionServices fake;
+    ASSERT_TRUE(services.registerVirtualObject(QStringLiteral("/"), &fake, QDBusConnection::SubPath));
+    for (const char *name : {"org.freedesktop.login1", "org.freedesktop.ScreenSaver", "org.gnome.SessionManager"})
+        ASSERT_TRUE(services.registerService(QString::fromLatin1(name))) << name;
+
+    // The login manager lives on the system bus; here it shares the test's bus.
+    const X11Display display;
+    const LinuxSessionProbe probe(display,
+                                  QDBusConnection::connectToBus(address, QStringLiteral("velmora-fake-system")),
+                                  QDBusConnection::sessionBus());
+
+    struct Case {
+        bool lockedHint, active, screenSaverOn;
+        bool locked;
+    };
+    for (const Case &c : {Case{false, true, false, false}, Case{true, true, false, true},
+                          Case{false, false, true, true}}) {
+        fake.lockedHint.storeRelaxed(c.lockedHint);
+        fake.active.storeRelaxed(c.active);
+        fake.screenSaverOn.storeRelaxed(c.screenSaverOn);
+        EXPECT_EQ(offThread([&] { return probe.screenLocked(); }), c.locked);
+        EXPECT_EQ(offThread([&] { return probe.sessionOnConsole(); }), c.active);
+    }
+    // Two blocking idle holds from the login manager, one from the session manager.
+    EXPECT_EQ(offThread([&] { return probe.displaySleepInhibitorCount(); }), 3);
+
+    services.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-services"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-system"));
+}
+
+} // namespace
