@@ -1,0 +1,248 @@
+#include "capture/ScreenCaptureClient.h"
+
+#include "app/PrivacyExclusions.h"
+#include "capture/FrontWindow.h"
+#include "capture/JpegEncoding.h"
+#include "platform/BackgroundExecutor.h"
+#include "platform/Displays.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "platform/WindowImages.h"
+#include "platform/WindowServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+// What one background grab gives: the image (or why not) and, when asked
+// for, its first encoding.
+struct GrabResult {
+    ImageCapture capture;
+    std::optional<CapturedJPEG> jpeg;
+};
+
+using Grab = std::function<ImageCapture()>;
+
+// Runs `grab` and, with an encoder, the encoding on the background executor.
+void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCaptureClient::Encoder encoder,
+             std::function<void(GrabResult)> done) {
+    runInBackground<GrabResult>(
+        executor, context,
+        [grab = std::move(grab), encoder = std::move(encoder)] {
+            GrabResult result{grab(), std::nullopt};
+            if (result.capture.image && encoder) {
+                const QImage &image = *result.capture.image;
+                CapturedJPEG jpeg;
+                jpeg.data = encoder(image, captureJPEGQuality).value_or(QByteArray());
+                jpeg.width = image.width();
+                jpeg.height = image.height();
+                jpeg.isWallpaperOnly = false;
+                result.jpeg = std::move(jpeg);
+            }
+            return result;
+        },
+        std::move(done));
+}
+
+ImageCapture failed(CaptureError error) { return ImageCapture{std::nullopt, error}; }
+
+Grab windowGrab(const WindowImages *images, quint32 windowID) {
+    return [images, windowID] {
+        if (!images)
+            return failed(CaptureError::captureFailed);
+        std::optional<QImage> image = images->captureWindow(windowID);
+        if (!image || image->isNull())
+            return failed(CaptureError::captureFailed);
+        return ImageCapture{std::move(image), CaptureError::noImage};
+    };
+}
+
+Grab croppedScreenGrab(const WindowImages *images, DisplayCrop crop) {
+    return [images, crop] {
+        if (!images)
+            return failed(CaptureError::captureFailed);
+        const std::optional<QImage> screen = images->captureScreen(crop.screenFrame);
+        if (!screen || screen->isNull())
+            return failed(CaptureError::captureFailed);
+        std::optional<QImage> cut = ScreenCaptureClient::cropToWindow(*screen, crop.screenFrame, crop.window);
+        if (!cut)
+            return failed(CaptureError::noImage);
+        return ImageCapture{std::move(cut), CaptureError::noImage};
+    };
+}
+
+bool isListedOnScreen(const Platform &platform, quint32 windowID) {
+    const auto list = platform.windows->windowList(WindowListScope::onScreen);
+    if (!list)
+        return false;
+    return std::any_of(list->begin(), list->end(), [windowID](const WindowInfo &w) { return w.number == windowID; });
+}
+
+// One call of captureWindowJPEG: the attempts, the fallback and the result.
+// A child of the caller's context, so it goes when the caller goes, and its
+// timers and background results with it.
+class WindowCaptureJob final : public QObject {
+public:
+    WindowCaptureJob(const ScreenCaptureClient &client, quint32 windowID, QObject *context,
+                     std::function<void(JPEGCapture)> done)
+        : QObject(context), m_client(client), m_platform(client.platform()), m_windowID(windowID),
+          m_done(std::move(done)) {}
+
+    void start() {
+        const std::optional<QRectF> bounds = m_client.windowBounds(m_windowID);
+        if (bounds && isSidePanel(*bounds, *m_platform.displays))
+            return finish(JPEGCapture{std::nullopt, CaptureError::noImage});
+        attempt();
+    }
+
+private:
+    void attempt() {
+        ++m_attempts;
+        if (!isListedOnScreen(m_platform, m_windowID))
+            return attemptFailed(CaptureError::noImage);
+        runGrab(m_client.executor(), this, windowGrab(m_platform.windowImages, m_windowID), m_client.encoder(),
+                [this](GrabResult result) {
+                    if (result.jpeg)
+                        finish(JPEGCapture{std::move(result.jpeg), CaptureError::noImage});
+                    else
+                        attemptFailed(result.capture.error);
+                });
+    }
+
+    void attemptFailed(CaptureError error) {
+        m_lastError = error;
+        if (m_attempts < ScreenCaptureClient::captureAttempts) {
+            m_retry = m_platform.scheduler->after(ScreenCaptureClient::captureRetryDelay, this, [this] { attempt(); });
+            return;
+        }
+        fallback();
+    }
+
+    void fallback() {
+        const std::optional<DisplayCrop> crop = m_client.planDisplayCrop(m_windowID);
+        if (!crop)
+            return finish(JPEGCapture{std::nullopt, m_lastError});
+        runGrab(m_client.executor(), this, croppedScreenGrab(m_platform.windowImages, *crop), m_client.encoder(),
+                [this](GrabResult result) {
+                    // The fallback's own failure is not reported: the window's is.
+                    finish(result.jpeg ? JPEGCapture{std::move(result.jpeg), CaptureError::noImage}
+                                       : JPEGCapture{std::nullopt, m_lastError});
+                });
+    }
+
+    void finish(JPEGCapture result) {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_retry.reset();
+        auto done = std::move(m_done);
+        deleteLater();
+        if (done)
+            done(std::move(result));
+    }
+
+    const ScreenCaptureClient m_client;
+    const Platform &m_platform;
+    const quint32 m_windowID;
+    std::function<void(JPEGCapture)> m_done;
+    int m_attempts = 0;
+    CaptureError m_lastError = CaptureError::noImage;
+    bool m_finished = false;
+    std::unique_ptr<TimerHandle> m_retry;
+};
+
+} // namespace
+
+ScreenCaptureClient::ScreenCaptureClient(const Platform &platform, BackgroundExecutor &executor, Encoder encoder)
+    : m_platform(platform), m_executor(executor), m_encoder(encoder ? std::move(encoder) : Encoder(encodeJPEG)) {}
+
+void ScreenCaptureClient::captureWindowJPEG(quint32 windowID, QObject *context,
+                                            std::function<void(JPEGCapture)> done) const {
+    auto *job = new WindowCaptureJob(*this, windowID, context, std::move(done));
+    job->start();
+}
+
+void ScreenCaptureClient::captureSingleWindow(quint32 windowID, QObject *context,
+                                              std::function<void(ImageCapture)> done) const {
+    if (!isListedOnScreen(m_platform, windowID))
+        return done(failed(CaptureError::noImage));
+    runGrab(m_executor, context, windowGrab(m_platform.windowImages, windowID), {},
+            [done = std::move(done)](GrabResult result) { done(std::move(result.capture)); });
+}
+
+void ScreenCaptureClient::captureDisplayCropped(quint32 windowID, QObject *context,
+                                                std::function<void(ImageCapture)> done) const {
+    const std::optional<DisplayCrop> crop = planDisplayCrop(windowID);
+    if (!crop)
+        return done(failed(CaptureError::noImage));
+    runGrab(m_executor, context, croppedScreenGrab(m_platform.windowImages, *crop), {},
+            [done = std::move(done)](GrabResult result) { done(std::move(result.capture)); });
+}
+
+std::optional<QRectF> ScreenCaptureClient::windowBounds(quint32 windowID) const {
+    const auto list = m_platform.windows->windowList(WindowListScope::onScreen);
+    if (!list)
+        return std::nullopt;
+    for (const WindowInfo &w : *list)
+        if (w.number == windowID)
+            return w.bounds.value_or(QRectF());
+    return std::nullopt;
+}
+
+std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID) const {
+    const auto list = m_platform.windows->windowList(WindowListScope::onScreen);
+    if (!list)
+        return std::nullopt;
+    const auto target = std::find_if(list->begin(), list->end(),
+                                     [windowID](const WindowInfo &w) { return w.number == windowID; });
+    if (target == list->end() || !target->bounds)
+        return std::nullopt;
+    const QRectF window = *target->bounds;
+
+    std::optional<QRectF> screenFrame;
+    for (const Screen &s : m_platform.displays->screens()) {
+        if (s.frame.contains(window)) {
+            screenFrame = s.frame;
+            break;
+        }
+    }
+    if (!screenFrame)
+        return std::nullopt;
+
+    // The crop is widened to whole pixels, so look a point beyond the
+    // window's edges.
+    const QRectF reach = window.adjusted(-1, -1, 1, 1);
+    for (const WindowInfo &w : *list) {
+        if (w.number == windowID || !w.bounds || !w.bounds->intersects(reach))
+            continue;
+        if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
+            return std::nullopt;
+    }
+    return DisplayCrop{*screenFrame, window};
+}
+
+std::optional<QImage> ScreenCaptureClient::cropToWindow(const QImage &screenImage, const QRectF &screenFrame,
+                                                        const QRectF &window) {
+    const int W = screenImage.width();
+    const int H = screenImage.height();
+    const double sx = W / std::max(1.0, screenFrame.width());
+    const double sy = H / std::max(1.0, screenFrame.height());
+    const double left = (window.left() - screenFrame.left()) * sx;
+    const double top = (window.top() - screenFrame.top()) * sy;
+    const double right = left + window.width() * sx;
+    const double bottom = top + window.height() * sy;
+    // The smallest whole-pixel rectangle that holds the scaled window.
+    const double l = std::floor(left), t = std::floor(top), r = std::ceil(right), b = std::ceil(bottom);
+    if (!(l >= 0 && t >= 0 && r <= W && b <= H && r > l && b > t))
+        return std::nullopt;
+    const QImage cut = screenImage.copy(QRect(int(l), int(t), int(r - l), int(b - t)));
+    if (cut.isNull())
+        return std::nullopt;
+    return cut;
+}
+
+} // namespace velmora

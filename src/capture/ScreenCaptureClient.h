@@ -1,0 +1,98 @@
+#pragma once
+
+#include "capture/CapturedJPEG.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+class BackgroundExecutor;
+struct Platform;
+
+// Why a capture gave nothing.
+enum class CaptureError {
+    noImage,       // no such window, no screen holding it, a side panel, a crop outside the image, or refused for privacy
+    captureFailed, // the window server gave no pixels
+};
+
+// An image, or why there is none.
+struct ImageCapture {
+    std::optional<QImage> image;
+    CaptureError error = CaptureError::noImage;
+};
+
+// A captured still, or why there is none.
+struct JPEGCapture {
+    std::optional<CapturedJPEG> jpeg;
+    CaptureError error = CaptureError::noImage;
+};
+
+// What the display fallback crops: the screen holding the window.
+struct DisplayCrop {
+    QRectF screenFrame; // root coordinates
+    QRectF window;      // the window's bounds, root coordinates
+};
+
+// Turns a window number into a JPEG of that window at native resolution.
+// The window is tried up to captureAttempts times, captureRetryDelay apart
+// (on the Scheduler); after that, the screen holding the window is captured
+// and the window cut out of it. Pixels are read and the first encoding is
+// made on the background executor; every result comes back on the main
+// thread, and only while `context` lives. No state survives a call: each one
+// reads the window list and screens afresh.
+class ScreenCaptureClient {
+public:
+    static constexpr int captureAttempts = 3;
+    static constexpr double captureRetryDelay = 0.12;
+
+    using Encoder = std::function<std::optional<QByteArray>(const QImage &, double)>;
+
+    // `encoder` defaults to encodeJPEG.
+    ScreenCaptureClient(const Platform &platform, BackgroundExecutor &executor, Encoder encoder = {});
+
+    const Platform &platform() const { return m_platform; }
+    BackgroundExecutor &executor() const { return m_executor; }
+    const Encoder &encoder() const { return m_encoder; }
+
+    // Side panels are refused; a window the list does not hold is tried all
+    // the same. When the window and the fallback all fail, the error of the
+    // last window attempt is reported. An encoder that gives nothing yields
+    // a CapturedJPEG with empty data, not an error.
+    void captureWindowJPEG(quint32 windowID, QObject *context, std::function<void(JPEGCapture)> done) const;
+
+    // One attempt at the window alone: noImage when the on-screen list does
+    // not hold it.
+    void captureSingleWindow(quint32 windowID, QObject *context, std::function<void(ImageCapture)> done) const;
+    // The screen holding the window, cropped to it (see planDisplayCrop).
+    void captureDisplayCropped(quint32 windowID, QObject *context, std::function<void(ImageCapture)> done) const;
+
+    // The window's bounds from the on-screen list; none when it is not
+    // listed, an empty rectangle when it is listed without bounds.
+    std::optional<QRectF> windowBounds(quint32 windowID) const;
+
+    // Where the display fallback may crop, read on the main thread: the
+    // first screen that wholly holds the listed window. None (so no
+    // fallback) when the window or such a screen is missing, when the window
+    // list cannot be read, or when a window of an excluded app or title
+    // intersects the window: the screen shows those pixels, and they must
+    // never be stored.
+    std::optional<DisplayCrop> planDisplayCrop(quint32 windowID) const;
+
+    // Cuts `window` out of an image of the screen at `screenFrame`, scaling
+    // points to the image's pixels and widening to whole pixels. None when
+    // that rectangle is not wholly inside the image.
+    static std::optional<QImage> cropToWindow(const QImage &screenImage, const QRectF &screenFrame,
+                                              const QRectF &window);
+
+private:
+    const Platform &m_platform;
+    BackgroundExecutor &m_executor;
+    Encoder m_encoder;
+};
+
+} // namespace velmora

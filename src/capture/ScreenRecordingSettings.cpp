@@ -1,0 +1,7 @@
+#include "capture/ScreenRecordingSettings.h"
+
+namespace velmora {
+
+bool openScreenRecordingSettings() { return false; }
+
+} // namespace velmora

@@ -1,0 +1,321 @@
+#include "app/PrivacyExclusions.h"
+#include "capture/JpegEncoding.h"
+#include "capture/ScreenCaptureClient.h"
+#include "platform/sim/SimBackgroundExecutor.h"
+#include "platform/sim/SimWorld.h"
+#include "QtPrinting.h"
+
+#include <QEventLoop>
+#include <QImageReader>
+#include <QBuffer>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+constexpr quint32 kWindow = 42;
+
+WindowInfo appWindow(quint32 number, QRectF bounds, QString owner = "Editor", QString title = "main.cpp") {
+    WindowInfo w;
+    w.number = number;
+    w.ownerPid = 10;
+    w.ownerName = owner;
+    w.bundleID = "org.example." + owner;
+    w.title = title;
+    w.layer = 0;
+    w.bounds = bounds;
+    return w;
+}
+
+class ScreenCaptureClientTest : public ::testing::Test {
+protected:
+    ScreenCaptureClientTest() {
+        world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(200, 100, 1200, 800))};
+        world.windowImages.windowImages.insert(kWindow, SimWindowImages::solidImage(QSize(1200, 800)));
+        world.windowImages.afterWindowCapture = [this](quint32) {
+            captureTimes.append(world.clock.monotonicSeconds() - start);
+        };
+        start = world.clock.monotonicSeconds();
+    }
+    ~ScreenCaptureClientTest() override { exclusionRegistry().configure({}, {}); }
+
+    // Starts a capture; its result lands in `result`.
+    void capture(ScreenCaptureClient::Encoder encoder = {}) {
+        ScreenCaptureClient(world.platform, executor, std::move(encoder))
+            .captureWindowJPEG(kWindow, &context, [this](JPEGCapture r) {
+                ++results;
+                result = std::move(r);
+            });
+    }
+    void exclude(const QString &appName) {
+        const QList<PrivacyExclusion> list{PrivacyExclusion{QUuid::createUuid(), appName, "", "", {}, {}}};
+        exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
+                                      [](const QList<PrivacyExclusion> &) {});
+    }
+    QStringList screenCalls() const { return world.windowImages.calls.filter("screen:"); }
+
+    SimWorld world;
+    SimBackgroundExecutor executor;
+    QObject context;
+    double start = 0;
+    QList<double> captureTimes;
+    int results = 0;
+    JPEGCapture result;
+};
+
+} // namespace
+
+TEST_F(ScreenCaptureClientTest, RetriesThenFallsBackToTheCroppedScreen) {
+    struct Case {
+        int failingWindowCaptures;
+        bool screenFails;
+        QList<double> windowCaptureTimes;
+        bool screenCaptured;
+        std::optional<CaptureError> error; // none: a JPEG
+    };
+    const Case cases[] = {
+        {0, false, {0}, false, std::nullopt},
+        {1, false, {0, 0.12}, false, std::nullopt},
+        {2, false, {0, 0.12, 0.24}, false, std::nullopt},
+        {3, false, {0, 0.12, 0.24}, true, std::nullopt},  // no pause before the fallback
+        {3, true, {0, 0.12, 0.24}, true, CaptureError::captureFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failingWindowCaptures);
+        world.windowImages.calls.clear();
+        world.windowImages.failWindowCaptures = c.failingWindowCaptures;
+        world.windowImages.failScreenCaptures = c.screenFails;
+        captureTimes.clear();
+        results = 0;
+        start = world.clock.monotonicSeconds();
+
+        capture();
+        world.scheduler.advance(0.11);
+        EXPECT_EQ(results, c.failingWindowCaptures == 0 ? 1 : 0);
+        world.scheduler.advance(1.0);
+        ASSERT_EQ(results, 1);
+        ASSERT_EQ(captureTimes.size(), c.windowCaptureTimes.size());
+        for (int i = 0; i < captureTimes.size(); ++i)
+            EXPECT_NEAR(captureTimes[i], c.windowCaptureTimes[i], 1e-9);
+        EXPECT_EQ(screenCalls(), c.screenCaptured ? QStringList{"screen:0,0 1920x1080"} : QStringList{});
+        if (c.error) {
+            EXPECT_FALSE(result.jpeg);
+            EXPECT_EQ(result.error, *c.error);
+            continue;
+        }
+        ASSERT_TRUE(result.jpeg);
+        EXPECT_EQ(result.jpeg->width, 1200);
+        EXPECT_EQ(result.jpeg->height, 800);
+        EXPECT_FALSE(result.jpeg->isWallpaperOnly);
+        EXPECT_EQ(QImage::fromData(result.jpeg->data, "JPEG").size(), QSize(1200, 800));
+    }
+}
+
+TEST_F(ScreenCaptureClientTest, FallbackCutsTheWindowOutOfTheScreenAtItsPixelDensity) {
+    world.windowImages.failWindowCaptures = 3;
+    world.windowImages.screenScale = 2.0;
+    world.displays.screenList = {{QRectF(0, 0, 1920, 1080)}, {QRectF(1920, 0, 1280, 800)}};
+    world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(2020.25, 50.5, 300, 200))};
+    capture([](const QImage &image, double quality) -> std::optional<QByteArray> {
+        // Lossless, to look at the pixels: which part of the screen came back.
+        EXPECT_EQ(quality, 1.0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    });
+    world.scheduler.advance(1.0);
+    ASSERT_TRUE(result.jpeg);
+    EXPECT_EQ(screenCalls(), QStringList{"screen:1920,0 1280x800"});
+    // (100.25, 50.5, 300, 200) points at 2x: (200.5, 101, 600, 400) -> whole pixels (200, 101, 601, 400).
+    const QImage image = QImage::fromData(result.jpeg->data, "PNG");
+    EXPECT_EQ(QSize(result.jpeg->width, result.jpeg->height), QSize(601, 400));
+    EXPECT_EQ(image.pixel(0, 0), SimWindowImages::screenPixel(200, 101));
+    EXPECT_EQ(image.pixel(600, 399), SimWindowImages::screenPixel(800, 500));
+}
+
+TEST_F(ScreenCaptureClientTest, CropRules) {
+    struct Case {
+        QSize image;
+        QRectF screen;
+        QRectF window;
+        std::optional<QRect> cut; // in image pixels
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {0, 0, 1920, 1080}, {200, 100, 1200, 800}, QRect(200, 100, 1200, 800)},
+        {{3840, 2160}, {0, 0, 1920, 1080}, {200, 100, 1200, 800}, QRect(400, 200, 2400, 1600)},
+        {{2880, 1620}, {0, 0, 1920, 1080}, {101, 33, 10, 10}, QRect(151, 49, 16, 16)}, // 151.5..166.5, 49.5..64.5
+        {{1280, 800}, {1920, 0, 1280, 800}, {1920, 0, 1280, 800}, QRect(0, 0, 1280, 800)},
+        {{1920, 1080}, {0, 0, 1920, 1080}, {1820.5, 0, 99.6, 100}, std::nullopt},  // reaches past the right edge
+        {{1920, 1080}, {0, 0, 1920, 1080}, {-0.5, 10, 100, 100}, std::nullopt},    // and the left one
+        {{1920, 1080}, {0, 0, 1920, 1080}, {10, 10, 0, 100}, std::nullopt},        // nothing to cut
+    };
+    for (const Case &c : cases) {
+        QImage screen(c.image, QImage::Format_RGB32);
+        screen.fill(Qt::gray);
+        const std::optional<QImage> cut = ScreenCaptureClient::cropToWindow(screen, c.screen, c.window);
+        ASSERT_EQ(cut.has_value(), c.cut.has_value()) << c.window.x();
+        if (cut)
+            EXPECT_EQ(cut->size(), c.cut->size()) << c.window.x();
+    }
+}
+
+TEST_F(ScreenCaptureClientTest, RefusalsAndTheErrorReported) {
+    struct Case {
+        const char *name;
+        QList<Screen> screens;
+        QRectF bounds;
+        bool vanishAfterFirstCapture;
+        int failingWindowCaptures;
+        QStringList imageCalls;
+        CaptureError error;
+    };
+    const QList<Screen> one{{QRectF(0, 0, 1920, 1080)}};
+    const QList<Screen> two{{QRectF(0, 0, 1920, 1080)}, {QRectF(1920, 0, 1920, 1080)}};
+    const Case cases[] = {
+        {"side panel: nothing is captured", one, QRectF(0, 0, 300, 400), false, 0, {}, CaptureError::noImage},
+        {"across two screens: no fallback, the window's error",
+         two, QRectF(1700, 100, 600, 500), false, 3, {"window:42", "window:42", "window:42"}, CaptureError::captureFailed},
+        {"gone after the first attempt: the third attempt's error",
+         one, QRectF(200, 100, 1200, 800), true, 1, {"window:42"}, CaptureError::noImage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.displays.screenList = c.screens;
+        world.windows.windows = QList<WindowInfo>{appWindow(kWindow, c.bounds)};
+        world.windowImages.calls.clear();
+        world.windowImages.failWindowCaptures = c.failingWindowCaptures;
+        world.windowImages.afterWindowCapture = [this, vanish = c.vanishAfterFirstCapture](quint32) {
+            if (vanish)
+                world.windows.windows->clear();
+        };
+        results = 0;
+        capture();
+        world.scheduler.advance(1.0);
+        ASSERT_EQ(results, 1);
+        EXPECT_FALSE(result.jpeg);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(world.windowImages.calls, c.imageCalls);
+    }
+
+    // A window the list does not hold: no side-panel verdict, the attempts
+    // still come, 0.12 s apart, and fail.
+    world.windows.windows = QList<WindowInfo>{};
+    results = 0;
+    capture();
+    world.scheduler.advance(0.2);
+    EXPECT_EQ(results, 0);
+    world.scheduler.advance(0.05);
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(result.error, CaptureError::noImage);
+}
+
+TEST_F(ScreenCaptureClientTest, ScreenFallbackNeverShowsAnExcludedWindow) {
+    exclude("Vault");
+    struct Case {
+        const char *name;
+        QList<WindowInfo> others; // before the target: in front of it
+        QList<WindowInfo> behind;
+        bool captured;
+    };
+    const QRectF target(200, 100, 1200, 800);
+    const Case cases[] = {
+        {"excluded window over it", {appWindow(7, QRectF(300, 200, 400, 300), "Vault")}, {}, false},
+        {"excluded window one point off its edge", {appWindow(7, QRectF(1400.5, 100, 300, 300), "Vault")}, {}, false},
+        {"excluded window behind it", {}, {appWindow(7, QRectF(300, 200, 400, 300), "Vault")}, false},
+        {"excluded window elsewhere", {appWindow(7, QRectF(1500, 200, 300, 300), "Vault")}, {}, true},
+        {"other app over it", {appWindow(7, QRectF(300, 200, 400, 300), "Terminal")}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<WindowInfo> list = c.others;
+        list.append(appWindow(kWindow, target));
+        list.append(c.behind);
+        world.windows.windows = list;
+        world.windowImages.calls.clear();
+        world.windowImages.failWindowCaptures = 3;
+        capture();
+        world.scheduler.advance(1.0);
+        EXPECT_EQ(result.jpeg.has_value(), c.captured);
+        EXPECT_EQ(screenCalls().size(), c.captured ? 1 : 0);
+    }
+}
+
+TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) {
+    capture([](const QImage &, double) { return std::optional<QByteArray>(); });
+    ASSERT_TRUE(result.jpeg);
+    EXPECT_TRUE(result.jpeg->data.isEmpty());
+    EXPECT_EQ(result.jpeg->width, 1200);
+    EXPECT_EQ(result.jpeg->height, 800);
+}
+
+TEST_F(ScreenCaptureClientTest, NothingMoreHappensOnceTheCallerIsGone) {
+    auto caller = std::make_unique<QObject>();
+    world.windowImages.failWindowCaptures = 1;
+    bool called = false;
+    ScreenCaptureClient(world.platform, executor).captureWindowJPEG(kWindow, caller.get(), [&](JPEGCapture) {
+        called = true;
+    });
+    caller.reset();
+    world.scheduler.advance(1.0);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(world.windowImages.calls, QStringList{"window:42"});
+
+    // A background result that arrives after the caller went is dropped.
+    executor.hold = true;
+    caller = std::make_unique<QObject>();
+    ScreenCaptureClient(world.platform, executor).captureWindowJPEG(kWindow, caller.get(), [&](JPEGCapture) {
+        called = true;
+    });
+    caller.reset();
+    executor.finishPending();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(ScreenCaptureClientTest, PixelsAndEncodingRunOffTheMainThreadAndTheResultComesBack) {
+    QThread *worker = nullptr;
+    world.windowImages.afterWindowCapture = [&](quint32) { worker = QThread::currentThread(); };
+    QThread *resultThread = nullptr;
+    QEventLoop loop;
+    ScreenCaptureClient(world.platform, sharedBackgroundExecutor())
+        .captureWindowJPEG(kWindow, &context, [&](JPEGCapture r) {
+            resultThread = QThread::currentThread();
+            result = std::move(r);
+            loop.quit();
+        });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(result.jpeg);
+    EXPECT_NE(worker, QThread::currentThread());
+    EXPECT_EQ(resultThread, QThread::currentThread());
+}
+
+TEST_F(ScreenCaptureClientTest, SingleStepsGiveImagesWithoutEncoding) {
+    const ScreenCaptureClient client(world.platform, executor);
+    std::optional<ImageCapture> got;
+    const auto keep = [&](ImageCapture c) { got = std::move(c); };
+
+    client.captureSingleWindow(kWindow, &context, keep);
+    ASSERT_TRUE(got && got->image);
+    EXPECT_EQ(got->image->size(), QSize(1200, 800));
+
+    client.captureSingleWindow(7, &context, keep); // not listed: not even tried
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->image);
+    EXPECT_EQ(got->error, CaptureError::noImage);
+    EXPECT_EQ(world.windowImages.calls, QStringList{"window:42"});
+
+    client.captureDisplayCropped(kWindow, &context, keep);
+    ASSERT_TRUE(got && got->image);
+    EXPECT_EQ(got->image->size(), QSize(1200, 800));
+    EXPECT_EQ(got->image->pixel(0, 0), SimWindowImages::screenPixel(200, 100));
+
+    world.windowImages.failScreenCaptures = true;
+    client.captureDisplayCropped(kWindow, &context, keep);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, CaptureError::captureFailed);
+}
