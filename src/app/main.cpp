@@ -1,10 +1,13 @@
 #include "app/AppModel.h"
+#include "app/ApplicationBus.h"
+#include "app/SingleInstance.h"
+#include "app/VelmoraApp.h"
+#include "platform/SupportFolder.h"
 #include "platform/linux/LinuxPlatform.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
+#include <QDBusConnection>
+#include <cstdio>
 
 using namespace velmora;
 
@@ -12,21 +15,32 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
-    // Velmora lives on after its window closes; the tray menu quits it.
-    app.setQuitOnLastWindowClosed(false);
+
+    // One program per user, decided before anything reads or writes a file.
+    InstanceLock lock(SupportFolderLocation::forCurrentUser().path() + QStringLiteral("/velmora.lock"));
+    switch (lock.acquire()) {
+    case InstanceLock::Result::heldByAnother:
+        if (!InstanceService::askToShowWindow(QDBusConnection::sessionBus(), applicationBusService, 3.0))
+            std::fputs("Velmora is already running.\n", stderr);
+        return 0;
+    case InstanceLock::Result::failed:
+        std::fputs("Velmora: cannot lock its support folder; carrying on without the single-instance guard.\n",
+                   stderr);
+        break;
+    case InstanceLock::Result::acquired:
+        break;
+    }
+    InstanceService instance(QDBusConnection::sessionBus(), applicationBusService, applicationBusObject());
+    instance.publish();
 
     LinuxPlatform services;
     AppModel model(services.platform());
     AppModel::setShared(&model);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushPendingSlotNotes);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.setObjectName(QStringLiteral("day-replay"));
-    window.resize(1180, 740);
-    QMenu *velmora = window.menuBar()->addMenu(QStringLiteral("Velmora"));
-    QAction *quit = velmora->addAction(QStringLiteral("Quit Velmora"), &app, &QCoreApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
-    window.show();
-    return app.exec();
+    VelmoraApp shell(model);
+    instance.setShowWindowHandler([&shell] { shell.showMainWindow(); });
+    const int status = app.exec();
+    instance.setShowWindowHandler({});
+    return status;
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace velmora {
+
+// The interface through which a second launch asks the running program to
+// show its window.
+inline const QString instanceBusInterface = QStringLiteral("org.velmora.Velmora.Instance");
+
+// One running program per user: a lock file in the support folder. Two
+// programs would overwrite each other's files.
+class InstanceLock {
+public:
+    enum class Result {
+        acquired,
+        heldByAnother, // a running program holds it
+        failed,        // the lock file cannot be made (folder unwritable, …)
+    };
+
+    explicit InstanceLock(const QString &path);
+    // Takes the lock without waiting. A lock left by a process that is gone
+    // (or whose number now belongs to another program) is taken over, and so
+    // is an unreadable lock file that has not been touched for a while.
+    Result acquire();
+    bool isLocked() const { return m_file.isLocked(); }
+
+private:
+    QString m_path;
+    QLockFile m_file;
+};
+
+class InstanceAdaptor;
+
+// The running program's end of the instance interface: claims the bus name,
+// exports the object, and answers ShowWindow from processes of the same user.
+class InstanceService : public QObject {
+    Q_OBJECT
+public:
+    InstanceService(QDBusConnection bus, QString serviceName, QObject &busObject, QObject *parent = nullptr);
+    ~InstanceService() override;
+
+    // Claims the name and exports the object; false without a bus or when the
+    // name belongs to someone else.
+    bool publish();
+    // What ShowWindow does. A request that came before the handler runs it
+    // at once.
+    void setShowWindowHandler(std::function<void()> handler);
+
+    // Asks the program that owns `serviceName` to show its window; waits up
+    // to `waitSeconds` for it to appear on the bus (it may still be starting).
+    static bool askToShowWindow(QDBusConnection bus, const QString &serviceName, double waitSeconds);
+
+private:
+    friend class InstanceAdaptor;
+    void showWindowRequested(const QString &sender);
+
+    QDBusConnection m_bus;
+    QString m_serviceName;
+    QPointer<QObject> m_busObject;
+    InstanceAdaptor *m_adaptor = nullptr;
+    bool m_published = false;
+    bool m_pendingShow = false;
+    std::function<void()> m_showWindow;
+};
+
+} // namespace velmora

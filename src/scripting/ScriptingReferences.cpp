@@ -1,0 +1,17 @@
+#include "scripting/ScriptingReferences.h"
+
+#include "app/AppModel.h"
+
+namespace velmora {
+
+QPointer<AppModel> &scriptingModel() {
+    static QPointer<AppModel> model;
+    return model;
+}
+
+ScriptingSessionReference &scriptingSession() {
+    static ScriptingSessionReference session;
+    return session;
+}
+
+} // namespace velmora

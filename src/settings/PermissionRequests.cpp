@@ -1,0 +1,34 @@
+#include "settings/PermissionRequests.h"
+
+#include "app/AppModel.h"
+#include "capture/ScreenRecordingSettings.h"
+#include "platform/Permissions.h"
+#include "platform/Platform.h"
+
+namespace velmora {
+
+bool &screenRecordingRequested() {
+    static bool requested = false;
+    return requested;
+}
+
+void requestScreenRecording(AppModel &model) {
+    ScreenCapturePermission &permission = *model.platform().screenCapture;
+    if (permission.preflight()) {
+        model.updateScreenRecordingStatus(true);
+        return;
+    }
+    if (!screenRecordingRequested()) {
+        screenRecordingRequested() = true;
+        if (permission.request()) {
+            model.updateScreenRecordingStatus(true);
+            return;
+        }
+    }
+    // The poll runs whether or not a settings page opened: the user may grant
+    // the permission some other way, and the capture loop reads it anyway.
+    openScreenRecordingSettings();
+    model.pollScreenRecordingPermission();
+}
+
+} // namespace velmora

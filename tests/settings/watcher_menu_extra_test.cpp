@@ -1,0 +1,155 @@
+#include "app/ShellFixture.h"
+
+#include "app/ReplayWindowAccess.h"
+#include "settings/PermissionRequests.h"
+#include "settings/StatusIcon.h"
+#include "settings/WatcherMenuExtra.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+using namespace velmora;
+using velmora::testing::ShellFixture;
+
+namespace {
+
+class MenuExtraTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        screenRecordingRequested() = false;
+    }
+    QStringList commandTitles(const WatcherMenuExtra &extra) const {
+        QStringList titles;
+        for (QAction *a : extra.menu()->actions())
+            if (!a->isSeparator())
+                titles << a->text();
+        return titles;
+    }
+};
+
+TEST_F(MenuExtraTest, TitleIconAndItemsFollowTheStatusLive) {
+    world.screenCapture.granted = true;
+    AppModel &m = makeModel();
+    WatcherMenuExtra extra(m, [] {});
+
+    struct Row {
+        const char *what;
+        std::function<void()> change;
+        QString title, icon, statusLine, watcherItem;
+    };
+    const Row rows[] = {
+        {"watching", [] {}, "Velmora, Watching", "media-record", "Watching", "Pause"},
+        {"paused", [&] { m.togglePause(); }, "Velmora, Paused", "media-playback-pause", "Paused", "Resume"},
+        {"permission lost", [&] { m.updateScreenRecordingStatus(false); }, "Velmora, Needs Screen Recording",
+         "dialog-warning", "Needs Screen Recording", "Open Screen Recording Settings…"},
+        {"permission back, still paused", [&] { m.updateScreenRecordingStatus(true); }, "Velmora, Paused",
+         "media-playback-pause", "Paused", "Resume"},
+        {"resumed from the menu", [&] { extra.watcherAction()->trigger(); }, "Velmora, Watching", "media-record",
+         "Watching", "Pause"},
+    };
+    for (const Row &r : rows) {
+        r.change();
+        EXPECT_EQ(extra.title(), r.title) << r.what;
+        EXPECT_EQ(extra.trayIcon()->toolTip(), r.title) << r.what;
+        EXPECT_EQ(extra.menu()->accessibleName(), r.title) << r.what;
+        EXPECT_EQ(extra.iconName(), r.icon) << r.what;
+        EXPECT_FALSE(extra.trayIcon()->icon().isNull()) << r.what;
+        EXPECT_EQ(extra.statusLine()->text(), r.statusLine) << r.what;
+        EXPECT_EQ(extra.watcherAction()->text(), r.watcherItem) << r.what;
+        EXPECT_EQ(commandTitles(extra),
+                  (QStringList{r.statusLine, r.watcherItem, "Settings…", "Open Velmora", "Quit Velmora"}))
+            << r.what;
+    }
+    for (QAction *a : extra.menu()->actions()) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        EXPECT_EQ(a->isEnabled(), a != extra.statusLine()) << a->text().toStdString();
+    }
+}
+
+TEST_F(MenuExtraTest, EveryStatusHasAVisibleIconThemedOrDrawn) {
+    for (WatcherStatus s : {WatcherStatus::watching, WatcherStatus::paused, WatcherStatus::needsScreenRecording}) {
+        const QImage image = statusIcon(s).pixmap(22, 22).toImage();
+        ASSERT_FALSE(image.isNull());
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 20) << rawValue(s).toStdString();
+    }
+}
+
+TEST_F(MenuExtraTest, WindowItemsStoreTheirOpenActionOnlyWhenNoneIsStored) {
+    AppModel &m = makeModel();
+    ReplayWindowAccess access;
+    m.setMainWindowAccess(&access);
+    int menuOpens = 0, rootOpens = 0;
+    WatcherMenuExtra extra(m, [&menuOpens] { ++menuOpens; });
+
+    // Before any main window was shown: the menu's own action opens one.
+    extra.openAction()->trigger();
+    EXPECT_EQ(menuOpens, 1);
+    world.clock.advance(2);
+    extra.settingsAction()->trigger();
+    EXPECT_EQ(menuOpens, 2) << "settings without a window open the window";
+    EXPECT_TRUE(m.settingsPendingWindow());
+
+    // A stored action is kept.
+    storedOpenWindowAction() = [&rootOpens] { ++rootOpens; };
+    world.clock.advance(2);
+    extra.openAction()->trigger();
+    EXPECT_EQ(menuOpens, 2);
+    EXPECT_EQ(rootOpens, 1);
+    m.setMainWindowAccess(nullptr);
+}
+
+TEST_F(MenuExtraTest, ScreenRecordingRequestAsksTheDesktopOncePerRun) {
+    AppModel &m = makeModel();
+    ASSERT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    WatcherMenuExtra extra(m, [] {});
+    QAction *item = extra.watcherAction();
+    ASSERT_EQ(item->text(), QStringLiteral("Open Screen Recording Settings…"));
+
+    item->trigger();
+    EXPECT_EQ(world.screenCapture.requestCalls, 1);
+    EXPECT_TRUE(screenRecordingRequested());
+    item->trigger();
+    EXPECT_EQ(world.screenCapture.requestCalls, 1) << "a second action does not ask again";
+
+    // Both actions poll; a grant is seen within a second.
+    world.scheduler.advance(1);
+    EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    world.screenCapture.granted = true;
+    world.scheduler.advance(1);
+    EXPECT_EQ(m.status(), WatcherStatus::watching);
+    EXPECT_EQ(item->text(), QStringLiteral("Pause"));
+}
+
+TEST_F(MenuExtraTest, ScreenRecordingRequestWithTheAnswerAtHand) {
+    struct Case {
+        const char *what;
+        bool granted, grantOnRequest;
+        int requests;
+    };
+    const Case cases[] = {
+        {"already granted: only the status", true, false, 0},
+        {"granted when asked", false, true, 1},
+    };
+    for (const Case &c : cases) {
+        SimWorld sim;
+        AppModel m(sim.platform);
+        screenRecordingRequested() = false;
+        sim.screenCapture.granted = c.granted;
+        sim.screenCapture.grantOnRequest = c.grantOnRequest;
+        requestScreenRecording(m);
+        EXPECT_EQ(m.status(), WatcherStatus::watching) << c.what;
+        EXPECT_EQ(sim.screenCapture.requestCalls, c.requests) << c.what;
+        // No poll was started: nothing but the model's own timers is pending.
+        const int pending = sim.scheduler.pendingCount();
+        requestScreenRecording(m);
+        EXPECT_EQ(sim.scheduler.pendingCount(), pending) << c.what;
+    }
+}
+
+} // namespace
