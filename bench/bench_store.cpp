@@ -1,7 +1,8 @@
 // Cost of the stills' records at the sizes a user reaches: one day, one week
 // and thirty days of stills every 30 seconds. Prints, for each size, the time
-// to load "samples.json" at start-up, the time to write it once (what every
-// recorded still pays) and the resident memory after the load.
+// to load "samples.json" at start-up, the time to write it once (what the
+// background writer spends for every recorded still) and the resident memory
+// after the load.
 
 #include "app/StillStore.h"
 #include "platform/linux/SystemClock.h"

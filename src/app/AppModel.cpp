@@ -147,7 +147,7 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
 }
 
 AppModel::~AppModel() {
-    flushPendingSlotNotes();
+    flushWrites();
     // The registry's loader and writer point into this model's store.
     exclusionRegistry().configure({}, {});
     if (g_shared == this)
@@ -442,7 +442,7 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     const QList<StillSample> old = m_samples;
     m_samples.append(std::move(record));
     samplesEdited(old);
-    m_store.writeJSON(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     if (!still.isWallpaperOnly)
         m_store.recompressStill(*fileName);
     applyRetention();
@@ -452,7 +452,7 @@ void AppModel::appendTapeEvent(const TapeEvent &event) {
     m_tape.append(event);
     Q_EMIT tapeChanged();
     m_dayIndex.tapeChanged();
-    m_store.writeJSON(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+    m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
 }
 
 void AppModel::deleteStills(const QSet<QUuid> &ids) {
@@ -466,7 +466,7 @@ void AppModel::deleteStills(const QSet<QUuid> &ids) {
     const QList<StillSample> old = m_samples;
     m_samples.removeIf([&ids](const StillSample &s) { return ids.contains(s.id); });
     samplesEdited(old);
-    m_store.writeJSON(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     raiseSupportFolderEpoch();
 }
 
@@ -485,7 +485,7 @@ void AppModel::upgradeStillRevisions() {
     if (!changed)
         return;
     samplesEdited(old);
-    m_store.writeJSON(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
 }
 
 void AppModel::applyRetention() {
@@ -500,7 +500,7 @@ void AppModel::applyRetention() {
         m_samples.removeIf([&removed](const StillSample &s) { return removed.contains(s.fileName); });
         if (m_samples.size() != old.size())
             samplesEdited(old);
-        m_store.writeJSON(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+        m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     }
     const qsizetype tapeBefore = m_tape.size();
     m_tape.removeIf([cutoff](const TapeEvent &e) { return e.at < cutoff; });
@@ -508,7 +508,7 @@ void AppModel::applyRetention() {
     const bool tapeChangedCount = m_tape.size() != tapeBefore;
     if (tapeChangedCount) {
         Q_EMIT tapeChanged();
-        m_store.writeJSON(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+        m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
     }
     if (!removed.isEmpty() || tapeChangedCount)
         raiseSupportFolderEpoch();
@@ -628,6 +628,11 @@ void AppModel::flushPendingSlotNotes() {
         m_slotNoteSaveTask.reset();
         writeSlotNotes();
     }
+}
+
+void AppModel::flushWrites() {
+    flushPendingSlotNotes();
+    m_store.flush();
 }
 
 void AppModel::showCheckInSaveBanner(const QList<Date> &slotStarts) {

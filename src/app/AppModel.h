@@ -147,6 +147,9 @@ public:
     void showCheckInSaveBanner(const QList<Date> &slotStarts) override;
     // Writes a note save that is still waiting for its delay (used at quit).
     void flushPendingSlotNotes();
+    // The above, then waits for the stills' and the tape's background file
+    // writes; at quit and when the model goes away.
+    void flushWrites();
 
     // --- Exclusions ---
     void addPrivacyExclusion(const PrivacyExclusion &exclusion);

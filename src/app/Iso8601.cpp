@@ -42,8 +42,6 @@ int daysInMonth(qint64 y, int m) {
     return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
 }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 // Reads exactly `count` ASCII digits at `pos`; advances on success.
 std::optional<qint64> readDigits(QStringView text, qsizetype &pos, qsizetype count) {
     if (pos + count > text.size())
@@ -73,6 +71,12 @@ constexpr double kMaxAbsSeconds = 3.0e16;
 } // namespace
 
 QString formatIso8601(Date date) {
+    QByteArray text;
+    appendIso8601(text, date);
+    return QString::fromLatin1(text);
+}
+
+void appendIso8601(QByteArray &out, Date date) {
     double seconds = date.secondsSince1970;
     if (!std::isfinite(seconds))
         seconds = 0;
@@ -85,14 +89,22 @@ QString formatIso8601(Date date) {
         days -= 1;
     }
     const Civil c = civilFromDays(days);
-    QString year;
-    if (c.year >= 0 && c.year <= 9999)
-        year = QStringLiteral("%1").arg(c.year, 4, 10, QLatin1Char('0'));
-    else
-        year = (c.year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-             + QStringLiteral("%1").arg(std::abs(c.year), 4, 10, QLatin1Char('0'));
-    return year + u'-' + twoDigits(c.month) + u'-' + twoDigits(c.day) + u'T' + twoDigits(int(rest / 3600)) + u':'
-         + twoDigits(int(rest / 60 % 60)) + u':' + twoDigits(int(rest % 60)) + u'Z';
+    if (c.year < 0 || c.year > 9999)
+        out.append(c.year < 0 ? '-' : '+');
+    const QByteArray year = QByteArray::number(c.year < 0 ? -c.year : c.year);
+    for (qsizetype i = year.size(); i < 4; ++i)
+        out.append('0');
+    out.append(year);
+    const auto two = [&out](int value, char after) {
+        const char digits[] = {char('0' + value / 10), char('0' + value % 10), after};
+        out.append(digits, 3);
+    };
+    out.append('-');
+    two(c.month, '-');
+    two(c.day, 'T');
+    two(int(rest / 3600), ':');
+    two(int(rest / 60 % 60), ':');
+    two(int(rest % 60), 'Z');
 }
 
 std::optional<Date> parseIso8601(QStringView text) {

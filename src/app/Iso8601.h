@@ -2,6 +2,7 @@
 
 #include "platform/Date.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -13,6 +14,8 @@ namespace velmora {
 // the past, also before 1970), never rounded. Years outside 0000...9999 are
 // written with a sign and at least four digits so they read back.
 QString formatIso8601(Date date);
+// The same text appended to `out` as ASCII, for writers that build bytes.
+void appendIso8601(QByteArray &out, Date date);
 
 // Strict reader of that form: "YYYY-MM-DDTHH:MM:SS" then "Z" or "+hh:mm" /
 // "-hh:mm" (converted to UTC). The "T" is required, fractions of a second are

@@ -1,10 +1,13 @@
 #include "app/RecordJson.h"
 
 #include "app/Iso8601.h"
+#include "app/RecordJsonReader.h"
+#include "app/RecordJsonWriter.h"
 #include "app/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace velmora {
 
@@ -147,6 +150,56 @@ QByteArray encodeArray(const QList<T> &records, Encode encode) {
     for (const T &r : records)
         array.append(encode(r));
     return encodeJsonDocument(array);
+}
+
+template <typename T>
+QByteArray writeArray(const QList<T> &records) {
+    RecordArrayWriter writer;
+    for (const T &r : records)
+        writer.append(r);
+    writer.finish();
+    return writer.takeBytes();
+}
+
+// A month of stills repeats each app's name, bundle id and window titles
+// thousands of times; keeping one shared copy of each text keeps the loaded
+// records small.
+class SharedTexts {
+public:
+    void share(QString &text) {
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd())
+            text = *it;
+        else
+            m_texts.insert(text);
+    }
+    void share(std::optional<QString> &text) {
+        if (text)
+            share(*text);
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+void shareRepeatedTexts(QList<StillSample> &samples) {
+    SharedTexts texts;
+    for (StillSample &s : samples) {
+        texts.share(s.appName);
+        texts.share(s.bundleID);
+        texts.share(s.windowTitle);
+        texts.share(s.kind);
+    }
+}
+
+void shareRepeatedTexts(QList<TapeEvent> &events) {
+    SharedTexts texts;
+    for (TapeEvent &e : events) {
+        texts.share(e.appName);
+        texts.share(e.bundleID);
+        texts.share(e.role);
+        texts.share(e.title);
+    }
 }
 
 } // namespace
@@ -297,7 +350,12 @@ QByteArray encodeJsonDocument(const QJsonObject &object) {
 }
 
 std::optional<QList<StillSample>> decodeStillSamples(const QByteArray &json) {
-    return decodeJsonArray<StillSample>(json, &stillSampleFromJson);
+    std::optional<QList<StillSample>> samples = readStillSamplesQuickly(json);
+    if (!samples)
+        samples = decodeJsonArray<StillSample>(json, &stillSampleFromJson);
+    if (samples)
+        shareRepeatedTexts(*samples);
+    return samples;
 }
 
 std::optional<QList<SlotSummary>> decodeSlotSummaries(const QByteArray &json) {
@@ -309,15 +367,20 @@ std::optional<QList<PrivacyExclusion>> decodePrivacyExclusions(const QByteArray 
 }
 
 std::optional<QList<TapeEvent>> decodeTapeEvents(const QByteArray &json) {
-    return decodeJsonArray<TapeEvent>(json, &tapeEventFromJson);
+    std::optional<QList<TapeEvent>> events = readTapeEventsQuickly(json);
+    if (!events)
+        events = decodeJsonArray<TapeEvent>(json, &tapeEventFromJson);
+    if (events)
+        shareRepeatedTexts(*events);
+    return events;
 }
 
-QByteArray encodeStillSamples(const QList<StillSample> &samples) { return encodeArray(samples, &stillSampleToJson); }
+QByteArray encodeStillSamples(const QList<StillSample> &samples) { return writeArray(samples); }
 
 QByteArray encodePrivacyExclusions(const QList<PrivacyExclusion> &exclusions) {
     return encodeArray(exclusions, &privacyExclusionToJson);
 }
 
-QByteArray encodeTapeEvents(const QList<TapeEvent> &events) { return encodeArray(events, &tapeEventToJson); }
+QByteArray encodeTapeEvents(const QList<TapeEvent> &events) { return writeArray(events); }
 
 } // namespace velmora

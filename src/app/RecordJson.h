@@ -41,12 +41,16 @@ QJsonObject tapeEventToJson(const TapeEvent &event);
 // Whole files. A file holds one JSON array of records. Decoding gives nullopt
 // when the bytes are not JSON, not an array, or any one element fails, so the
 // caller can tell a damaged file (to be kept aside) from an empty one.
+// Stills and tape events go through the quick reader of RecordJsonReader.h
+// first, with the same outcome; their repeated texts (app names, bundle ids,
+// titles) come back as shared copies.
 std::optional<QList<StillSample>> decodeStillSamples(const QByteArray &json);
 std::optional<QList<SlotSummary>> decodeSlotSummaries(const QByteArray &json);
 std::optional<QList<PrivacyExclusion>> decodePrivacyExclusions(const QByteArray &json);
 std::optional<QList<TapeEvent>> decodeTapeEvents(const QByteArray &json);
 
-// Indented JSON with the keys of every object sorted.
+// Indented JSON with the keys of every object sorted; stills and tape events
+// are written by RecordArrayWriter in the very same form.
 QByteArray encodeStillSamples(const QList<StillSample> &samples);
 QByteArray encodePrivacyExclusions(const QList<PrivacyExclusion> &exclusions);
 QByteArray encodeTapeEvents(const QList<TapeEvent> &events);

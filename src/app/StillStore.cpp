@@ -1,7 +1,9 @@
 #include "app/StillStore.h"
 
+#include "app/BackgroundFileWriter.h"
 #include "app/Iso8601.h"
 #include "app/RecordJson.h"
+#include "app/RecordJsonWriter.h"
 #include "capture/JpegEncoding.h"
 #include "platform/Clock.h"
 #include "platform/FileSafety.h"
@@ -15,6 +17,11 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QUuid>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -59,6 +66,18 @@ QString sanitizedAppName(const QString &appName) {
     return name;
 }
 
+// Streams the records into the file, so the whole text never sits in memory.
+template <typename T>
+bool writeRecords(const QList<T> &records, const QString &path) {
+    return writeFileAtomically(path, [&records](QIODevice &out) {
+        RecordArrayWriter writer(
+            [&out](QByteArrayView chunk) { return out.write(chunk.data(), chunk.size()) == chunk.size(); });
+        for (const T &record : records)
+            writer.append(record);
+        return writer.finish();
+    });
+}
+
 bool isSymLinkOrMissingFile(const QFileInfo &info) { return info.isSymLink() || !info.isFile(); }
 
 std::optional<SlotNotes> decodeSlotNotes(const QByteArray &json) {
@@ -94,6 +113,8 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix) {
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
     : m_location(std::move(location)), m_clock(clock), m_defaults(defaults) {}
 
+StillStore::~StillStore() = default;
+
 QString StillStore::supportFolder() const { return m_location.path(); }
 
 QString StillStore::stillsFolder() const { return m_location.subfolder(stillsFolderName); }
@@ -109,11 +130,13 @@ std::optional<QString> StillStore::stillPath(const QString &fileName) const {
 // --- JSON files ---
 
 bool StillStore::writeJSON(const QList<StillSample> &samples, const QString &path) const {
-    return writeFileAtomically(path, encodeStillSamples(samples));
+    waitForBackgroundWrites(path);
+    return writeRecords(samples, path);
 }
 
 bool StillStore::writeJSON(const QList<TapeEvent> &events, const QString &path) const {
-    return writeFileAtomically(path, encodeTapeEvents(events));
+    waitForBackgroundWrites(path);
+    return writeRecords(events, path);
 }
 
 bool StillStore::writeJSON(const QList<PrivacyExclusion> &exclusions, const QString &path) const {
@@ -125,6 +148,32 @@ bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
     for (auto it = notes.begin(); it != notes.end(); ++it)
         object.insert(it.key(), it.value());
     return writeFileAtomically(path, encodeJsonDocument(object));
+}
+
+void StillStore::writeJSONInBackground(const QList<StillSample> &samples, const QString &path) {
+    backgroundWriter(path).submit([samples](const QString &target) { return writeRecords(samples, target); });
+}
+
+void StillStore::writeJSONInBackground(const QList<TapeEvent> &events, const QString &path) {
+    backgroundWriter(path).submit([events](const QString &target) { return writeRecords(events, target); });
+}
+
+void StillStore::flush() {
+    for (auto &[path, writer] : m_writers)
+        writer->flush();
+}
+
+BackgroundFileWriter &StillStore::backgroundWriter(const QString &path) {
+    std::unique_ptr<BackgroundFileWriter> &writer = m_writers[path];
+    if (!writer)
+        writer = std::make_unique<BackgroundFileWriter>(path);
+    return *writer;
+}
+
+void StillStore::waitForBackgroundWrites(const QString &path) const {
+    const auto it = m_writers.find(path);
+    if (it != m_writers.end())
+        it->second->flush();
 }
 
 template <typename T, typename Decode>
@@ -241,18 +290,29 @@ void StillStore::deleteStillFiles(const QStringList &fileNames) const {
 QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) const {
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     QSet<QString> removed;
-    // Hidden entries are left out; only regular files are candidates.
-    const QFileInfoList entries =
-        QDir(stillsFolder()).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().startsWith(QLatin1Char('.')) || isSymLinkOrMissingFile(entry))
+    // This runs after every still over a folder that holds a month of them,
+    // so each entry costs one lstat and nothing more.
+    DIR *folder = ::opendir(QFile::encodeName(stillsFolder()).constData());
+    if (!folder)
+        return removed;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent *entry = ::readdir(folder)) {
+        // Hidden entries (".", ".." included) are left out.
+        if (entry->d_name[0] == '.')
             continue;
-        const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
-        if (!modified.isValid() || !(Date::fromQDateTime(modified) < cutoff))
+        // Only regular files are candidates, never folders or symbolic links;
+        // a file whose time cannot be read stays.
+        struct stat info;
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        QFile::remove(entry.filePath());
-        removed.insert(entry.fileName());
+        // Millisecond precision, as the file's time reads elsewhere.
+        const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+        if (!(Date(double(modifiedMs) / 1000.0) < cutoff))
+            continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+        removed.insert(QFile::decodeName(entry->d_name));
     }
+    ::closedir(folder);
     return removed;
 }
 

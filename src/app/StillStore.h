@@ -17,10 +17,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace velmora {
 
+class BackgroundFileWriter;
 class Clock;
 class UserDefaults;
 
@@ -67,6 +70,9 @@ public:
     static inline const QString didMigrateKey = QStringLiteral("didMigratePlanToEvents");
 
     StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults);
+    ~StillStore();
+    StillStore(const StillStore &) = delete;
+    StillStore &operator=(const StillStore &) = delete;
 
     // Both are created (0700, with missing parents) on every call; a failure
     // to create them is ignored and the path is returned all the same. Safe
@@ -82,10 +88,21 @@ public:
     std::optional<QString> stillPath(const QString &fileName) const;
 
     // --- JSON files ---
+    // The writes of stills and tape events first wait for the file's
+    // background writes, so they never land before an older content.
     bool writeJSON(const QList<StillSample> &samples, const QString &path) const;
     bool writeJSON(const QList<TapeEvent> &events, const QString &path) const;
     bool writeJSON(const QList<PrivacyExclusion> &exclusions, const QString &path) const;
     bool writeJSON(const SlotNotes &notes, const QString &path) const;
+
+    // Hands the list (an implicitly shared copy, so nothing is copied now) to
+    // the file's background writer and returns at once. Writes of one file
+    // keep their order, and a write not started yet gives way to a newer one.
+    void writeJSONInBackground(const QList<StillSample> &samples, const QString &path);
+    void writeJSONInBackground(const QList<TapeEvent> &events, const QString &path);
+    // Waits until every background write handed over so far has finished;
+    // the destructor does the same.
+    void flush();
 
     // The start-up loads; empty when missing, unreadable or undecodable.
     QList<StillSample> loadSamples() const;
@@ -143,9 +160,15 @@ private:
     template <typename T, typename Decode>
     Loaded<T> loadFile(const QString &name, Decode decode) const;
 
+    BackgroundFileWriter &backgroundWriter(const QString &path);
+    // Waits for the background writes of `path`, if it has any.
+    void waitForBackgroundWrites(const QString &path) const;
+
     SupportFolderLocation m_location;
     Clock &m_clock;
     UserDefaults &m_defaults;
+    // Created on the first background write of each file; caller's thread only.
+    std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
 };
 
 } // namespace velmora

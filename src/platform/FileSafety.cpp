@@ -16,14 +16,20 @@ bool ensurePrivateFolder(const QString &dir) {
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data) {
+    return writeFileAtomically(path, [&data](QIODevice &out) { return out.write(data) == data.size(); });
+}
+
+bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &produce) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size()) {
+    if (!produce(file)) {
         file.cancelWriting();
         return false;
     }
+    // A failed write inside `produce` has already cancelled the save; commit
+    // then answers false and leaves the previous file.
     return file.commit();
 }
 

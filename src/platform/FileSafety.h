@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace velmora {
 
@@ -12,6 +15,9 @@ bool ensurePrivateFolder(const QString &dir);
 // either the previous file or the whole new one. The file is made 0600.
 // Returns false (leaving any previous file untouched) when anything fails.
 bool writeFileAtomically(const QString &path, const QByteArray &data);
+// The same for content made piece by piece: `produce` writes it to the device
+// and answers false (or leaves the device in error) to abandon the write.
+bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &produce);
 
 // True for a plain file name that cannot leave its folder: not empty, not "."
 // or "..", no "/" and no NUL.

@@ -43,7 +43,9 @@ protected:
         image.fill(QColor(30, 120, 200));
         return *encodeJPEG(image, 1.0);
     }
-    QJsonArray samplesOnDisk() const {
+    // The stills' file is written in the background; wait for it first.
+    QJsonArray samplesOnDisk(AppModel &model) const {
+        model.store().flush();
         QFile f(supportFile("samples.json"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -140,7 +142,7 @@ TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirs
     EXPECT_TRUE(s.hasCurrentEncodingMark());
     EXPECT_EQ(samplesWhenCheckInTold, 0);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(samplesOnDisk().size(), 1);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 1);
     QImageReader reader(world.supportPath() + "/stills/" + s.fileName);
     EXPECT_EQ(reader.size(), QSize(1280, 720));
 }
@@ -182,7 +184,7 @@ TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
     EXPECT_TRUE(model->tape().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(model->supportFolderEpoch(), 1);
-    EXPECT_EQ(samplesOnDisk().size(), 0);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 0);
 }
 
 TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {
@@ -200,7 +202,7 @@ TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {
     EXPECT_EQ(model->samples().first().appName, "Browser");
     EXPECT_FALSE(QFile::exists(world.supportPath() + "/stills/" + first.fileName));
     EXPECT_EQ(model->supportFolderEpoch(), 1);
-    EXPECT_EQ(samplesOnDisk().size(), 1);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 1);
 }
 
 TEST_F(AppModelTest, CorruptSamplesFileIsKeptAsideAndReadsEmpty) {
@@ -334,6 +336,19 @@ TEST_F(AppModelTest, PendingNoteSaveIsWrittenWhenTheModelGoesAway) {
     QFile f(supportFile("slot-notes.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("typed just before quitting"));
+}
+
+TEST_F(AppModelTest, BackgroundFileWritesAreOnDiskWhenTheModelGoesAway) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    model->appendTapeEvent(TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, "Editor", "", "", ""});
+    const QList<StillSample> samples = model->samples();
+    const QList<TapeEvent> tape = model->tape();
+    model.reset();
+
+    auto next = makeModel();
+    EXPECT_EQ(next->samples(), samples);
+    EXPECT_EQ(next->tape(), tape);
 }
 
 TEST_F(AppModelTest, CheckInBannerTexts) {

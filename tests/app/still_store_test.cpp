@@ -263,6 +263,36 @@ TEST_F(StillStoreTest, FilesRoundTripAndMissingOnesReadEmpty) {
     EXPECT_TRUE(store.loadPrivacyExclusionsFile().list.isEmpty());
 }
 
+TEST_F(StillStoreTest, BackgroundWritesLandInOrderAndTheNewestWins) {
+    const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
+    const QString tapePath = store.supportFilePath(StillStore::tapeFile);
+    QList<StillSample> samples;
+    QList<TapeEvent> tape;
+    for (int i = 0; i < 20; ++i) {
+        samples.append(sample(QString("%1.jpg").arg(i)));
+        tape.append(tapeEvent(QString("App %1").arg(i)));
+        store.writeJSONInBackground(samples, samplesPath);
+        store.writeJSONInBackground(tape, tapePath);
+    }
+    store.flush();
+    EXPECT_EQ(store.loadSamples(), samples);
+    EXPECT_EQ(store.loadTape(), tape);
+    EXPECT_EQ(QFile::permissions(samplesPath) & 0x0077, 0);
+
+    // A direct write waits for the background one, so the older list cannot
+    // land after it.
+    store.writeJSONInBackground(samples, samplesPath);
+    const QList<StillSample> newer{sample("newest.jpg")};
+    ASSERT_TRUE(store.writeJSON(newer, samplesPath));
+    EXPECT_EQ(store.loadSamples(), newer);
+
+    // A write that cannot be made leaves nothing behind.
+    const QString unreachable = dir.path() + "/no-such-folder/samples.json";
+    store.writeJSONInBackground(samples, unreachable);
+    store.flush();
+    EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
 TEST_F(StillStoreTest, AnUndecodableFileIsKeptAsideAndReadsEmpty) {
     struct Case {
         QString file;
