@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/QuitOnSignals.h"
 #include "app/ApplicationBus.h"
 #include "app/SingleInstance.h"
 #include "app/VelmoraApp.h"
@@ -36,8 +37,9 @@ int main(int argc, char **argv) {
     LinuxPlatform services;
     AppModel model(services.platform());
     AppModel::setShared(&model);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushPendingSlotNotes);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
 
+    QuitOnSignals quitOnSignals;
     VelmoraApp shell(model);
     instance.setShowWindowHandler([&shell] { shell.showMainWindow(); });
     const int status = app.exec();

@@ -277,17 +277,22 @@ TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
     const int before = world.screenCapture.preflightCalls;
     model->pollScreenRecordingPermission();
     world.scheduler.advance(3.0);
-    EXPECT_EQ(world.screenCapture.preflightCalls - before, 3);
+    // Three checks of the poll, and three of the capture loop, which ticks at
+    // once and then every 1.5 s while the permission is missing.
+    EXPECT_EQ(world.screenCapture.preflightCalls - before, 3 + 3);
     world.screenCapture.granted = true;
     world.scheduler.advance(1.0);
     EXPECT_EQ(model->status(), WatcherStatus::watching);
     world.scheduler.advance(10.0);
-    EXPECT_EQ(world.screenCapture.preflightCalls - before, 4);
+    // One more of the poll, which then stops; the loop's tick at 4.5 s reads
+    // twice once granted, and the next comes 30 s later.
+    EXPECT_EQ(world.screenCapture.preflightCalls - before, 4 + 3 + 2);
 
     const int trustBefore = world.accessibility.checks;
     model->pollAccessibilityPermission();
     world.scheduler.advance(100.0);
-    EXPECT_EQ(world.accessibility.checks - trustBefore, 45);
+    // 45 of the poll, and one for each of the loop's ticks at 34.5, 64.5 and 94.5 s.
+    EXPECT_EQ(world.accessibility.checks - trustBefore, 45 + 3);
 }
 
 TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
@@ -380,7 +385,7 @@ TEST_F(AppModelTest, TodayFollowsMidnightClockChangesAndWake) {
     EXPECT_EQ(model->today(), day.addingTimeInterval(86400));
     EXPECT_EQ(model->selectedDate(), day);
     EXPECT_EQ(selected.count(), 0);
-    EXPECT_EQ(world.scheduler.pendingCount(), 1); // the next midnight only
+    EXPECT_EQ(world.scheduler.pendingCount(), 2); // the next midnight and the capture loop
 
     world.clock.setNow(Date(kMorning - 3 * 86400));
     Q_EMIT world.dayEvents.systemClockChanged();
@@ -390,7 +395,7 @@ TEST_F(AppModelTest, TodayFollowsMidnightClockChangesAndWake) {
     for (int i = 0; i < 5; ++i)
         Q_EMIT world.dayEvents.applicationBecameActive();
     QCoreApplication::processEvents();
-    EXPECT_EQ(world.scheduler.pendingCount(), 1);
+    EXPECT_EQ(world.scheduler.pendingCount(), 2);
 
     model->selectDay(day.addingTimeInterval(86399));
     EXPECT_EQ(selected.count(), 0);
