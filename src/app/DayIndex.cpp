@@ -194,9 +194,11 @@ int DayIndex::grainMinutes() const {
     return m_sources.slotGrain ? rawValue(*m_sources.slotGrain) : kDefaultGrainMinutes;
 }
 
-void DayIndex::samplesDidChange(const QList<StillSample> &old) {
+void DayIndex::samplesDidChange(const QList<StillSample> &old) { samplesDidChange(old.size(), lastID(old)); }
+
+void DayIndex::samplesDidChange(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
     const QList<StillSample> &now = samples();
-    if (now.size() == old.size() + 1 && lastID(now) != lastID(old)) {
+    if (now.size() == oldCount + 1 && lastID(now) != oldLastID) {
         indexAppendedSample(now.size() - 1);
         m_inferredBlocksByDay.remove(startOfDay(now.constLast().capturedAt).secondsSince1970);
         return;

@@ -47,6 +47,9 @@ public:
     // drops that day's blocks; anything else drops the still index and every
     // day's blocks.
     void samplesDidChange(const QList<StillSample> &old);
+    // The same from the previous list's length and last id, so an append
+    // need not copy the list to describe what it was.
+    void samplesDidChange(qsizetype oldCount, const std::optional<QUuid> &oldLastID);
     // Drops the still index and every day's blocks (also on a grain change).
     void resetDayCaches();
     // Every change of the tape (assignment, append, pruning) drops its index.
