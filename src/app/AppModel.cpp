@@ -10,6 +10,7 @@
 #include "capture/ScreenWatcher.h"
 #include "checkin/FocusCheckInService.h"
 #include "checkin/HeadlessCheckInPresenter.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/Clock.h"
 #include "platform/DayEvents.h"
 #include "platform/Permissions.h"
@@ -185,9 +186,15 @@ void AppModel::setSamples(QList<StillSample> samples) {
     m_dayIndex.samplesDidChange(old);
 }
 
-void AppModel::samplesEdited(const QList<StillSample> &old) {
+void AppModel::samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
     Q_EMIT samplesChanged();
-    m_dayIndex.samplesDidChange(old);
+    m_dayIndex.samplesDidChange(oldCount, oldLastID);
+}
+
+std::optional<QUuid> AppModel::lastSampleID() const {
+    if (m_samples.isEmpty())
+        return std::nullopt;
+    return m_samples.constLast().id;
 }
 
 void AppModel::setAccessibilityTrusted(bool trusted) {
@@ -414,6 +421,10 @@ void AppModel::pollAccessibilityPermission() {
     });
 }
 
+int AppModel::activePollCount() const {
+    return int(std::count_if(m_polls.begin(), m_polls.end(), [](const auto &p) { return !p->done; }));
+}
+
 void AppModel::runPoll(std::function<bool()> check) {
     std::erase_if(m_polls, [](const std::unique_ptr<Poll> &p) { return p->done; });
     auto poll = std::make_unique<Poll>();
@@ -439,13 +450,16 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     StillSample record = m_store.makeStillRecord(*fileName, front, still);
     if (m_checkInService)
         m_checkInService->controller().recordStill();
-    const QList<StillSample> old = m_samples;
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
     m_samples.append(std::move(record));
-    samplesEdited(old);
+    samplesEdited(oldCount, oldLastID);
     m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     if (!still.isWallpaperOnly)
         m_store.recompressStill(*fileName);
-    applyRetention();
+    // Listing a month of stills takes longer than a tick should block the
+    // main thread; the pass runs on a worker and its result comes back here.
+    pruneInBackground();
 }
 
 void AppModel::appendTapeEvent(const TapeEvent &event) {
@@ -463,15 +477,17 @@ void AppModel::deleteStills(const QSet<QUuid> &ids) {
     if (files.isEmpty())
         return;
     m_store.deleteStillFiles(files);
-    const QList<StillSample> old = m_samples;
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
     m_samples.removeIf([&ids](const StillSample &s) { return ids.contains(s.id); });
-    samplesEdited(old);
+    samplesEdited(oldCount, oldLastID);
     m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     raiseSupportFolderEpoch();
 }
 
 void AppModel::upgradeStillRevisions() {
-    const QList<StillSample> old = m_samples;
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
     bool changed = false;
     for (qsizetype i = 0; i < m_samples.size(); ++i) {
         if (m_samples.at(i).hasCurrentEncodingMark())
@@ -484,7 +500,7 @@ void AppModel::upgradeStillRevisions() {
     }
     if (!changed)
         return;
-    samplesEdited(old);
+    samplesEdited(oldCount, oldLastID);
     m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
 }
 
@@ -493,13 +509,40 @@ void AppModel::applyRetention() {
     if (!period)
         return;
     const Date now = m_platform.clock->now();
-    const Date cutoff = now.addingTimeInterval(-*period);
-    const QSet<QString> removed = m_store.deleteExpiredStills(now, *period);
+    applyPruning(now, m_store.deleteExpiredStills(now, *period));
+}
+
+void AppModel::pruneInBackground() {
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    if (!period)
+        return;
+    if (m_pruneRunning) {
+        // One pass at a time; the next still asks again.
+        return;
+    }
+    m_pruneRunning = true;
+    const Date now = m_platform.clock->now();
+    const QString folder = m_store.stillsFolder();
+    const double seconds = *period;
+    runInBackground<QSet<QString>>(
+        *m_executor, this, [folder, now, seconds] { return deleteExpiredStillsIn(folder, now, seconds); },
+        [this, now](QSet<QString> removed) {
+            m_pruneRunning = false;
+            applyPruning(now, removed);
+        });
+}
+
+void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
+    // The retention may have become "forever" while a pass ran: the files
+    // are gone, so their records go too, but the tape then stays.
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    const Date cutoff = period ? now.addingTimeInterval(-*period) : Date::distantPast();
     if (!removed.isEmpty()) {
-        const QList<StillSample> old = m_samples;
+        const qsizetype oldCount = m_samples.size();
+        const std::optional<QUuid> oldLastID = lastSampleID();
         m_samples.removeIf([&removed](const StillSample &s) { return removed.contains(s.fileName); });
-        if (m_samples.size() != old.size())
-            samplesEdited(old);
+        if (m_samples.size() != oldCount)
+            samplesEdited(oldCount, oldLastID);
         m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
     }
     const qsizetype tapeBefore = m_tape.size();

@@ -15,6 +15,7 @@
 #include "checkin/CheckInModel.h"
 #include "checkin/FocusCheckInPolicy.h"
 #include "checkin/FocusCheckInPresenter.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/Date.h"
 
 #include <QHash>
@@ -123,6 +124,8 @@ public:
     // Checks once a second, at most 45 times, until granted.
     void pollScreenRecordingPermission();
     void pollAccessibilityPermission();
+    // Polls still checking (for tests and diagnostics).
+    int activePollCount() const;
 
     // --- Store ---
     void recordStill(const CapturedJPEG &still, const FrontmostInfo &front);
@@ -130,6 +133,8 @@ public:
     void deleteStills(const QSet<QUuid> &ids);
     void upgradeStillRevisions();
     void applyRetention();
+    // Where work that must stay off the main thread runs (tests run it inline).
+    void setBackgroundExecutor(BackgroundExecutor *executor) { m_executor = executor; }
 
     // --- Days and blocks ---
     void resetDayCaches();
@@ -183,8 +188,15 @@ Q_SIGNALS:
 private:
     void setStatus(WatcherStatus status);
     void setIsPaused(bool paused);
-    // After an in-place change of the stills (append, delete, prune, re-encode).
-    void samplesEdited(const QList<StillSample> &old);
+    // After an in-place change of the stills (append, delete, prune,
+    // re-encode), told the previous length and last id.
+    void samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID);
+    std::optional<QUuid> lastSampleID() const;
+    // Drops the records of pruned files and the tape events past the
+    // retention, and tells observers.
+    void applyPruning(Date now, const QSet<QString> &removedFiles);
+    // The pruning pass of a recorded still, listed on a worker thread.
+    void pruneInBackground();
     // Runs `check` once a second until it answers true, at most 45 times.
     void runPoll(std::function<bool()> check);
     void setSelectedDate(Date date);
@@ -239,6 +251,8 @@ private:
     std::unique_ptr<ScreenWatcher> m_watcher;
     std::unique_ptr<AccessibilityTape> m_tapeRecorder;
     std::unique_ptr<TimerHandle> m_settingsRetry;
+    BackgroundExecutor *m_executor = &sharedBackgroundExecutor();
+    bool m_pruneRunning = false;
     struct Poll {
         std::unique_ptr<TimerHandle> timer;
         int passes = 0;

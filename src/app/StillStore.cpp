@@ -288,11 +288,15 @@ void StillStore::deleteStillFiles(const QStringList &fileNames) const {
 }
 
 QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) const {
+    return deleteExpiredStillsIn(stillsFolder(), now, periodSeconds);
+}
+
+QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds) {
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     QSet<QString> removed;
     // This runs after every still over a folder that holds a month of them,
     // so each entry costs one lstat and nothing more.
-    DIR *folder = ::opendir(QFile::encodeName(stillsFolder()).constData());
+    DIR *folder = ::opendir(QFile::encodeName(stillsFolder).constData());
     if (!folder)
         return removed;
     const int folderFd = ::dirfd(folder);

@@ -44,6 +44,10 @@ inline constexpr int maxFileNameBytes = 255;
 // maxFileNameBytes.
 QString stillFileName(Date now, const QString &appName, const QString &suffix = QString());
 
+// The pruning pass over a stills folder (see StillStore::deleteExpiredStills).
+// Touches no shared state, so it may run on any thread.
+QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds);
+
 // Everything the application keeps between launches, apart from the
 // preferences: the support folder, its "stills" folder of JPEG files and the
 // JSON files of the records. Plain file work, synchronous, no state of its

@@ -6,6 +6,7 @@
 #include "capture/JpegEncoding.h"
 #include "capture/ScreenWatcher.h"
 #include "checkin/FocusCheckInService.h"
+#include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
 
 #include <QDir>
@@ -274,25 +275,26 @@ TEST_F(AppModelTest, TogglePauseFollowsPermissionAndDrivesTheTape) {
 
 TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
     auto model = makeModel();
-    const int before = world.screenCapture.preflightCalls;
     model->pollScreenRecordingPermission();
     world.scheduler.advance(3.0);
-    // Three checks of the poll, and three of the capture loop, which ticks at
-    // once and then every 1.5 s while the permission is missing.
-    EXPECT_EQ(world.screenCapture.preflightCalls - before, 3 + 3);
+    EXPECT_EQ(model->activePollCount(), 1);
     world.screenCapture.granted = true;
     world.scheduler.advance(1.0);
     EXPECT_EQ(model->status(), WatcherStatus::watching);
-    world.scheduler.advance(10.0);
-    // One more of the poll, which then stops; the loop's tick at 4.5 s reads
-    // twice once granted, and the next comes 30 s later.
-    EXPECT_EQ(world.screenCapture.preflightCalls - before, 4 + 3 + 2);
+    EXPECT_EQ(model->activePollCount(), 0);
 
-    const int trustBefore = world.accessibility.checks;
     model->pollAccessibilityPermission();
-    world.scheduler.advance(100.0);
-    // 45 of the poll, and one for each of the loop's ticks at 34.5, 64.5 and 94.5 s.
-    EXPECT_EQ(world.accessibility.checks - trustBefore, 45 + 3);
+    world.scheduler.advance(44.5);
+    EXPECT_EQ(model->activePollCount(), 1);
+    world.scheduler.advance(1.0); // the 45th check
+    EXPECT_EQ(model->activePollCount(), 0);
+
+    model->pollAccessibilityPermission();
+    world.scheduler.advance(2.0);
+    world.accessibility.trusted = true;
+    world.scheduler.advance(1.0);
+    EXPECT_TRUE(model->accessibilityTrusted());
+    EXPECT_EQ(model->activePollCount(), 0);
 }
 
 TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
@@ -421,6 +423,35 @@ TEST_F(AppModelTest, ExclusionsAddOnceAndRemoveAlwaysSaves) {
     model->removePrivacyExclusion(QUuid::createUuid());
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(QFile::exists(supportFile("privacy.json")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppModelTest, RecordedStillPrunesOnAWorkerAndAppliesTheResultLater) {
+    auto model = makeModel();
+    SimBackgroundExecutor executor;
+    executor.hold = true;
+    model->setBackgroundExecutor(&executor);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    executor.finishPending(); // the first still's own pass finds nothing to prune
+    const QString oldFile = model->samples().first().fileName;
+    QFile f(world.supportPath() + "/stills/" + oldFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400),
+                              QFileDevice::FileModificationTime));
+    f.close();
+
+    world.clock.advance(30);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
+    // The pass is still running: nothing has changed yet.
+    EXPECT_EQ(model->samples().size(), 2);
+    EXPECT_EQ(model->supportFolderEpoch(), 0);
+    executor.finishPending();
+    ASSERT_EQ(model->samples().size(), 1);
+    EXPECT_EQ(model->samples().first().appName, "Browser");
+    EXPECT_EQ(model->supportFolderEpoch(), 1);
 }
 
 } // namespace
