@@ -122,9 +122,11 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
         if (const auto retention = stillRetentionFromRawValue(*hours))
             setStillRetention(*retention);
 
-    // 12-13: bring old stills up to date, prune.
+    // 12-13: bring old stills up to date, prune. Listing a month of stills
+    // would hold up the start; the pass runs on a worker like the one after
+    // every still.
     upgradeStillRevisions();
-    applyRetention();
+    pruneInBackground();
 
     // 14-15: permissions.
     updateScreenRecordingStatus(m_platform.screenCapture->preflight());

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -431,6 +432,9 @@ namespace {
 
 TEST_F(AppModelTest, RecordedStillPrunesOnAWorkerAndAppliesTheResultLater) {
     auto model = makeModel();
+    // Let the start-up pass (on the shared pool) finish and report first.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     SimBackgroundExecutor executor;
     executor.hold = true;
     model->setBackgroundExecutor(&executor);
