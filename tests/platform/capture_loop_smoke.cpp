@@ -1,0 +1,106 @@
+// One pass of the capture loop against a live (virtual) display: the real
+// Linux services, the model and its store in a temporary folder; run by
+// tests/run-x11-smoke.sh.
+#include "app/AppModel.h"
+#include "app/StillStore.h"
+#include "capture/ScreenWatcher.h"
+#include "platform/AppCatalog.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+const QString kName = QStringLiteral("Capture Check");
+const QColor kColour(40, 90, 200);
+constexpr int kWaitMs = 15000;
+
+// Whether every pixel is within a JPEG's error of `colour`.
+bool isNearlySolid(const QImage &image, const QColor &colour) {
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) > 12 || std::abs(c.green() - colour.green()) > 12 ||
+                std::abs(c.blue() - colour.blue()) > 12)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
+    QTemporaryDir data;
+    QTemporaryDir config;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // Our own desktop entry names the test window's app.
+    QDir().mkpath(data.path() + "/applications");
+    QFile entry(data.path() + "/applications/" + ownDesktopFileId() + ".desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=" + kName.toUtf8() + "\nExec=true\n");
+    entry.close();
+    // Velmora excludes itself by default; this user has cleared the list so
+    // the test window (ours) can be captured.
+    QDir().mkpath(data.path() + "/Velmora");
+    QFile privacy(data.path() + "/Velmora/privacy.json");
+    ASSERT_TRUE(privacy.open(QIODevice::WriteOnly));
+    privacy.write("[]");
+    privacy.close();
+
+    // Qt fixes WM_CLASS from the first window it makes; use the class every
+    // smoke test of this binary expects.
+    QCoreApplication::setApplicationName(QStringLiteral("VelmoraSmokeCheck"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Quarterly plan"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, kColour);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.setGeometry(120, 100, 400, 300);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
+    QTest::qWait(300); // let the window manager settle the stacking
+
+    LinuxPlatform services;
+    AppModel model(services.platform());
+    ASSERT_EQ(model.status(), WatcherStatus::watching) << "the display answers a root read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.samples().isEmpty(); }, kWaitMs))
+        << "last tick outcome "
+        << (model.watcher()->lastTickOutcome() ? int(*model.watcher()->lastTickOutcome()) : -1);
+
+    const StillSample still = model.samples().first();
+    EXPECT_EQ(still.appName, kName);
+    EXPECT_EQ(still.bundleID, ownDesktopFileId());
+    EXPECT_EQ(still.windowTitle, QStringLiteral("Quarterly plan"));
+    const QImage image(model.store().stillsFolder() + "/" + still.fileName);
+    EXPECT_EQ(image.size(), QSize(400, 300));
+    EXPECT_TRUE(isNearlySolid(image, kColour));
+
+    model.flushWrites();
+    QFile samples(model.store().supportFilePath(StillStore::samplesFile));
+    ASSERT_TRUE(samples.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(samples.readAll()).array();
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject record = records.first().toObject();
+    EXPECT_EQ(record.value("appName").toString(), kName);
+    EXPECT_EQ(record.value("bundleID").toString(), ownDesktopFileId());
+    EXPECT_EQ(record.value("windowTitle").toString(), QStringLiteral("Quarterly plan"));
+    EXPECT_EQ(record.value("fileName").toString(), still.fileName);
+}
+
+} // namespace
