@@ -105,7 +105,7 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
 
     // 6: the capture loop and the tape.
     m_watcher = std::make_unique<ScreenWatcher>();
-    m_tapeRecorder = std::make_unique<AccessibilityTape>();
+    m_tapeRecorder = std::make_unique<AccessibilityTape>(m_platform);
 
     // 8-9: files.
     m_store.migrateEventsToTape();

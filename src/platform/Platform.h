@@ -4,6 +4,7 @@
 
 namespace velmora {
 
+class AccessibilityBackend;
 class AccessibilityTrust;
 class AppCatalog;
 class Clock;
@@ -28,6 +29,7 @@ struct Platform {
     SupportFolderLocation supportFolder{QString()};
     ScreenCapturePermission *screenCapture = nullptr;
     AccessibilityTrust *accessibility = nullptr;
+    AccessibilityBackend *accessibilityBackend = nullptr; // none: nothing can be observed
     Workspace *workspace = nullptr;
     DayEvents *dayEvents = nullptr;
     AppCatalog *apps = nullptr;

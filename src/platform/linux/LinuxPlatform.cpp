@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/linux/AppIdentity.h"
+#include "platform/linux/AtSpiAccessibilityBackend.h"
 #include "platform/linux/AtSpiAccessibilityTrust.h"
 #include "platform/linux/DesktopEntryAppCatalog.h"
 #include "platform/linux/JsonFileUserDefaults.h"
@@ -30,6 +31,7 @@ struct LinuxPlatform::Services {
     X11ScreenCapturePermission screenCapture;
     AtSpiAccessibilityTrust accessibility;
     X11Workspace workspace{display, identity};
+    AtSpiAccessibilityBackend accessibilityBackend{workspace};
     LinuxDayEvents dayEvents;
     LinuxSessionProbe session{display};
     X11WindowServer windows{display, identity};
@@ -46,6 +48,7 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.supportFolder = SupportFolderLocation::forCurrentUser();
     m_platform.screenCapture = &s.screenCapture;
     m_platform.accessibility = &s.accessibility;
+    m_platform.accessibilityBackend = &s.accessibilityBackend;
     m_platform.workspace = &s.workspace;
     m_platform.dayEvents = &s.dayEvents;
     m_platform.apps = &s.apps;

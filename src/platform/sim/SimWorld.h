@@ -3,6 +3,7 @@
 #include "platform/DayEvents.h"
 #include "platform/Platform.h"
 #include "platform/sim/MemoryUserDefaults.h"
+#include "platform/sim/SimAccessibilityBackend.h"
 #include "platform/sim/SimAppCatalog.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDisplays.h"
@@ -29,6 +30,7 @@ struct SimWorld {
         platform.supportFolder = SupportFolderLocation(folder.path() + QStringLiteral("/Velmora"));
         platform.screenCapture = &screenCapture;
         platform.accessibility = &accessibility;
+        platform.accessibilityBackend = &accessibilityBackend;
         platform.workspace = &workspace;
         platform.dayEvents = &dayEvents;
         platform.apps = &apps;
@@ -49,6 +51,7 @@ struct SimWorld {
     MemoryUserDefaults defaults;
     SimScreenCapturePermission screenCapture;
     SimAccessibilityTrust accessibility;
+    SimAccessibilityBackend accessibilityBackend;
     SimWorkspace workspace;
     DayEvents dayEvents;
     SimAppCatalog apps;

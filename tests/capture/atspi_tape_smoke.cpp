@@ -1,0 +1,145 @@
+// The accessibility tape over the real desktop layers: AT-SPI for focus,
+// the window manager for app switches. A small accessible program (the
+// client) comes to the front and moves its focus; the tape of a whole model
+// on the Linux platform must record the switch and the focused controls with
+// their roles and names, and nothing of the password field.
+#include "app/AppModel.h"
+#include "capture/AccessibilityTape.h"
+#include "platform/Permissions.h"
+#include "platform/Workspace.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "QtPrinting.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+QString describe(const TapeEvent &e) {
+    return rawValue(e.kind) + "|" + e.appName + "|" + e.role + "|" + e.title;
+}
+
+QStringList described(const QList<TapeEvent> &tape) {
+    QStringList out;
+    for (const TapeEvent &e : tape)
+        out << describe(e);
+    return out;
+}
+
+class Client {
+public:
+    Client() {
+        m_process.setProgram(QStringLiteral(ATSPI_SMOKE_CLIENT));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~Client() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("quit\n");
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+    qint64 pid() const { return m_process.processId(); }
+    // Waits (running the event loop) for a line of the client's output.
+    bool waitForLine(const QByteArray &line) {
+        return QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine())
+                    if (m_process.readLine().trimmed() == line)
+                        return true;
+                return false;
+            },
+            waitMs);
+    }
+    bool focus(const QByteArray &control) {
+        m_process.write(control + "\n");
+        return waitForLine("done " + control);
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordField) {
+    LinuxPlatform linuxPlatform;
+    Platform &platform = linuxPlatform.platform();
+    ASSERT_TRUE(platform.accessibility->isTrusted()) << "the wrapper turns accessibility on";
+    AppModel model(platform);
+    AccessibilityTape &tape = *model.tapeRecorder();
+    EXPECT_TRUE(model.accessibilityTrusted());
+    EXPECT_TRUE(tape.isRecording);
+
+    // As on a desktop in use, the tape already observes some application,
+    // and so listens, when the client starts: a program learns which events
+    // are listened to while it starts up, and one that starts at the very
+    // moment the first listener comes may miss it.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    ASSERT_TRUE(other.waitForStarted());
+    tape.recordFrontmost(FrontApplication{other.processId(), QStringLiteral("Other"), QString()});
+    ASSERT_EQ(tape.observedPID(), other.processId());
+    QTest::qWait(500);
+
+    Client client;
+    ASSERT_TRUE(client.waitForLine("ready")) << "the client's window never became active";
+
+    // The window manager reports the switch; the tape records it and observes the client.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tape.observedPID() == client.pid(); }, waitMs))
+        << described(model.tape()).join("\n").toStdString();
+    const std::optional<FrontApplication> front = platform.workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, client.pid());
+    const QString name = front->name.isEmpty() ? QStringLiteral("Unknown") : front->name;
+    const QString frontmost = "frontmost|" + name + "||";
+    EXPECT_TRUE(described(model.tape()).contains(frontmost));
+
+    // Focus events come over AT-SPI, each after the debounce.
+    const struct {
+        QByteArray control;
+        QString event;
+    } steps[] = {
+        {"send", "focus|" + name + "|AXButton|Send"},
+        {"search", "focus|" + name + "|AXTextField|Search"},
+        {"send", "focus|" + name + "|AXButton|Send"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.control.constData());
+        const qsizetype before = model.tape().size();
+        ASSERT_TRUE(client.focus(step.control));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return described(model.tape().mid(before)).contains(step.event); }, waitMs))
+            << described(model.tape()).join("\n").toStdString();
+    }
+
+    // The password field: no event, and the secure input is on while it has the focus.
+    const qsizetype before = model.tape().size();
+    ASSERT_TRUE(client.focus("password"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return platform.accessibilityBackend->isSecureEventInputEnabled(); },
+                                waitMs));
+    QTest::qWait(1000);
+    EXPECT_EQ(model.tape().size(), before) << described(model.tape()).join("\n").toStdString();
+    ASSERT_TRUE(client.focus("search"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !platform.accessibilityBackend->isSecureEventInputEnabled(); },
+                                waitMs));
+
+    EXPECT_EQ(model.tape().first().appName, "Other");
+    for (const TapeEvent &e : model.tape().mid(1)) {
+        EXPECT_EQ(e.appName, name);
+        EXPECT_FALSE(e.title.contains("password", Qt::CaseInsensitive)) << describe(e).toStdString();
+        EXPECT_FALSE(e.title.contains("hunter2")) << describe(e).toStdString();
+        EXPECT_FALSE(e.title.contains("never see")) << describe(e).toStdString();
+    }
+    other.kill();
+    other.waitForFinished();
+}
+
+} // namespace
