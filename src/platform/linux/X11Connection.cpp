@@ -187,8 +187,8 @@ std::optional<QByteArray> X11Connection::bytes(const xcb_get_property_reply_t *r
 std::optional<xcb_res_query_client_ids_cookie_t> X11Connection::requestClientPid(xcb_window_t window) const {
     if (!m_hasResourcePids)
         return std::nullopt;
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return xcb_res_query_client_ids(m_connection, 1, &spec);
+    xcb_res_client_id_spec_t pidQuery{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(m_connection, 1, &pidQuery);
 }
 
 std::optional<qint64> X11Connection::takeClientPid(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const {
