@@ -34,20 +34,17 @@ std::optional<QList<FocusCheckInWindowRules::Window>> windowSnapshot(const Windo
     return snapshot;
 }
 
-FocusCheckInSignal microphoneSignal(const MediaDevices &media) {
-    const std::optional<QList<QString>> devices = media.audioDevices();
+namespace {
+
+// Active as soon as one device runs; uncertain when the list, or any device
+// that could have decided, cannot be read; clear otherwise.
+template <class IsRunning>
+FocusCheckInSignal anyDeviceRunning(const std::optional<QList<QString>> &devices, IsRunning isRunning) {
     if (!devices)
         return S::uncertain;
     bool queryFailed = false;
     for (const QString &device : *devices) {
-        const std::optional<int> inputs = media.audioInputStreamCount(device);
-        if (!inputs) {
-            queryFailed = true;
-            continue;
-        }
-        if (*inputs <= 0)
-            continue; // output only
-        const std::optional<bool> running = media.audioDeviceIsRunning(device);
+        const std::optional<bool> running = isRunning(device);
         if (!running) {
             queryFailed = true;
             continue;
@@ -58,21 +55,22 @@ FocusCheckInSignal microphoneSignal(const MediaDevices &media) {
     return queryFailed ? S::uncertain : S::clear;
 }
 
+} // namespace
+
+FocusCheckInSignal microphoneSignal(const MediaDevices &media) {
+    return anyDeviceRunning(media.audioDevices(), [&media](const QString &device) -> std::optional<bool> {
+        const std::optional<int> inputs = media.audioInputStreamCount(device);
+        if (!inputs)
+            return std::nullopt;
+        if (*inputs <= 0)
+            return false; // output only
+        return media.audioDeviceIsRunning(device);
+    });
+}
+
 FocusCheckInSignal cameraSignal(const MediaDevices &media) {
-    const std::optional<QList<QString>> devices = media.videoDevices();
-    if (!devices)
-        return S::uncertain;
-    bool queryFailed = false;
-    for (const QString &device : *devices) {
-        const std::optional<bool> running = media.videoDeviceIsRunning(device);
-        if (!running) {
-            queryFailed = true;
-            continue;
-        }
-        if (*running)
-            return S::active;
-    }
-    return queryFailed ? S::uncertain : S::clear;
+    return anyDeviceRunning(media.videoDevices(),
+                            [&media](const QString &device) { return media.videoDeviceIsRunning(device); });
 }
 
 FocusCheckInSignal displayMirroringSignal(const Displays &displays) {
