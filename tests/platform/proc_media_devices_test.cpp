@@ -6,16 +6,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 using namespace velmora;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 // A fake /proc/asound, /dev and process table.
 class ProcMediaDevicesTest : public ::testing::Test {
