@@ -81,13 +81,13 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
                                  &m_slotGrain}) {
     UserDefaults &defaults = *m_platform.defaults;
 
-    // 1-3: starting state.
+    // Starting state.
     m_status = WatcherStatus::needsScreenRecording;
     m_isPaused = false;
     m_selectedDate = startOfDay(m_platform.clock->now());
     m_today = startOfDay(m_platform.clock->now());
 
-    // 4: preferences, stored directly (no handler runs, nothing is written back).
+    // Preferences, stored directly (no handler runs, nothing is written back).
     m_hasCompletedOnboarding = defaults.boolValue(Key::hasCompletedOnboarding).value_or(false);
     m_checkInPromptEnabled = defaults.boolValue(CheckInDefaultsKey::promptEnabled).value_or(false);
     m_checkInInterval = loadCheckInInterval(defaults);
@@ -96,25 +96,25 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
                         : FocusCheckInPolicy::Mode::sessionEnd;
     m_checkInMinimumSessionMinutes = loadMinimumSessionMinutes(defaults);
 
-    // 5: the exclusions in force (reads "privacy.json" once for the process).
+    // The exclusions in force (reads "privacy.json" once for the process).
     exclusionRegistry().configure([store = &m_store] { return store->loadPrivacyExclusionsFile(); },
                                   [store = &m_store](const QList<PrivacyExclusion> &list) {
                                       store->writeJSON(list, store->supportFilePath(StillStore::privacyFile));
                                   });
     m_privacyExclusions = effectiveExclusions();
 
-    // 6: the capture loop and the tape.
+    // The capture loop and the tape.
     m_watcher = std::make_unique<ScreenWatcher>();
     m_tapeRecorder = std::make_unique<AccessibilityTape>(m_platform);
 
-    // 8-9: files.
+    // Files.
     m_store.migrateEventsToTape();
     setSamples(m_store.loadSamples());
     setTape(m_store.loadTape());
     setSlotSummaries(m_store.loadSummaries());
     setSlotNotes(toHash(m_store.loadSlotNotes()));
 
-    // 10-11: stored grain and retention, through their setters.
+    // Stored grain and retention, through their setters.
     if (const auto minutes = storedInteger(defaults, Key::slotGrainMinutes))
         if (const auto grain = slotGrainFromRawValue(*minutes))
             setSlotGrain(*grain);
@@ -122,27 +122,27 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
         if (const auto retention = stillRetentionFromRawValue(*hours))
             setStillRetention(*retention);
 
-    // 12-13: bring old stills up to date, prune. Listing a month of stills
+    // Bring old stills up to date, prune. Listing a month of stills
     // would hold up the start; the pass runs on a worker like the one after
     // every still.
     upgradeStillRevisions();
     pruneInBackground();
 
-    // 14-15: permissions.
+    // Permissions.
     updateScreenRecordingStatus(m_platform.screenCapture->preflight());
     refreshAccessibilityTrust();
 
-    // 16-19: capture loop and tape.
+    // Capture loop and tape.
     m_watcher->model = this;
     m_watcher->start();
     m_tapeRecorder->start(this);
     applyTapeRule();
     m_tapeRecorder->refresh();
 
-    // 20: day tracking.
+    // Day tracking.
     installDayObservers();
 
-    // 21: check-ins.
+    // Check-ins.
     if (!presenter)
         presenter = std::make_unique<HeadlessCheckInPresenter>();
     m_checkInService = std::make_unique<FocusCheckInService>(this, m_platform, std::move(presenter));
