@@ -457,8 +457,13 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     m_samples.append(std::move(record));
     samplesEdited(oldCount, oldLastID);
     m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
-    if (!still.isWallpaperOnly)
-        m_store.recompressStill(*fileName);
+    if (!still.isWallpaperOnly) {
+        // The captured pixels, when they came along, spare decoding the file.
+        if (!still.image.isNull())
+            m_store.writeReencodedStill(*fileName, still.image);
+        else
+            m_store.recompressStill(*fileName);
+    }
     // Listing a month of stills takes longer than a tick should block the
     // main thread; the pass runs on a worker and its result comes back here.
     pruneInBackground();

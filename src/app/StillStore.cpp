@@ -320,14 +320,17 @@ QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, doubl
     return removed;
 }
 
-void StillStore::recompressStill(const QString &fileName) const {
+std::optional<QString> StillStore::existingStillPath(const QString &fileName) const {
     const std::optional<QString> path = stillPath(fileName);
+    if (!path || isSymLinkOrMissingFile(QFileInfo(*path)))
+        return std::nullopt;
+    return path;
+}
+
+void StillStore::recompressStill(const QString &fileName) const {
+    const std::optional<QString> path = existingStillPath(fileName);
     if (!path)
         return;
-    const QFileInfo info(*path);
-    if (isSymLinkOrMissingFile(info))
-        return;
-
     QImageReader reader(*path);
     // Let the decoder shrink while it reads; downscaleImage below settles the
     // exact size either way.
@@ -340,11 +343,22 @@ void StillStore::recompressStill(const QString &fileName) const {
     const QImage image = reader.read();
     if (image.isNull())
         return;
+    rewriteStill(*path, image);
+}
+
+void StillStore::writeReencodedStill(const QString &fileName, const QImage &image) const {
+    const std::optional<QString> path = existingStillPath(fileName);
+    if (!path || image.isNull())
+        return;
+    rewriteStill(*path, image);
+}
+
+void StillStore::rewriteStill(const QString &path, const QImage &image) {
     const std::optional<QByteArray> bytes =
         encodeJPEG(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality);
     if (!bytes)
         return;
-    writeFileAtomically(*path, *bytes);
+    writeFileAtomically(path, *bytes);
 }
 
 } // namespace velmora

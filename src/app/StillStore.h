@@ -12,6 +12,7 @@
 #include "platform/SupportFolder.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -153,6 +154,11 @@ public:
     // leaves the file as it was. An already narrow still is re-encoded too.
     void recompressStill(const QString &fileName) const;
 
+    // The same rewrite from `image`, the pixels the still's file was just
+    // encoded from, so the file need not be decoded again. A missing file, a
+    // refused name, a null image or any failure leaves the file as it was.
+    void writeReencodedStill(const QString &fileName, const QImage &image) const;
+
 private:
     enum class FileState { missing, corrupt, loaded };
     template <typename T> struct Loaded {
@@ -163,6 +169,11 @@ private:
     // read or decoded is kept aside and comes back corrupt with `T{}`.
     template <typename T, typename Decode>
     Loaded<T> loadFile(const QString &name, Decode decode) const;
+
+    // stillPath, when it names a regular file (not a link) that exists.
+    std::optional<QString> existingStillPath(const QString &fileName) const;
+    // Writes `image` over the still at `path` in the stored form.
+    static void rewriteStill(const QString &path, const QImage &image);
 
     BackgroundFileWriter &backgroundWriter(const QString &path);
     // Waits for the background writes of `path`, if it has any.

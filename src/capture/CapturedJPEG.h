@@ -3,6 +3,7 @@
 #include "app/RecordHash.h"
 
 #include <QByteArray>
+#include <QImage>
 
 namespace velmora {
 
@@ -12,8 +13,15 @@ struct CapturedJPEG {
     int width = 0;   // pixels, after any crop
     int height = 0;
     bool isWallpaperOnly = false;
+    // The pixels `data` was encoded from, when the capture kept them (null
+    // otherwise): the store re-encodes from these rather than decoding
+    // `data` again. Not part of the value: the JPEG is.
+    QImage image;
 
-    friend bool operator==(const CapturedJPEG &, const CapturedJPEG &) = default;
+    friend bool operator==(const CapturedJPEG &a, const CapturedJPEG &b) {
+        return a.data == b.data && a.width == b.width && a.height == b.height
+               && a.isWallpaperOnly == b.isWallpaperOnly;
+    }
 };
 
 inline size_t qHash(const CapturedJPEG &c, size_t seed = 0) {

@@ -12,13 +12,16 @@ inline constexpr double captureJPEGQuality = 1.0;
 inline constexpr int storedStillMaxWidth = 1280;
 inline constexpr double storedStillJPEGQuality = 0.62;
 
-// Encodes `image` as JPEG with a quality in 0...1 (clamped). Any alpha is
-// dropped. Returns none when the image is empty or encoding fails.
+// Encodes `image` as baseline JPEG (standard Huffman tables, one scan) with a
+// quality in 0...1 (clamped). Any alpha is dropped. Returns none when the
+// image is empty or encoding fails.
 std::optional<QByteArray> encodeJPEG(const QImage &image, double quality);
 
 // Scales `image` down to `maxWidth` pixels wide, the height by the same factor
 // and truncated (at least 1). An image no wider than `maxWidth` (or a
-// non-positive `maxWidth`, or a failed scale) comes back unchanged.
+// non-positive `maxWidth`, or a failed scale) comes back unchanged. An
+// opaque 32-bit image halved exactly (an odd last row or column aside) is
+// averaged over 2 x 2 blocks; other ratios are scaled smoothly.
 QImage downscaleImage(const QImage &image, int maxWidth);
 
 // The size downscaleImage gives an image of `size`.

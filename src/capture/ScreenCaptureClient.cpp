@@ -41,6 +41,9 @@ void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCa
                 jpeg.width = image.width();
                 jpeg.height = image.height();
                 jpeg.isWallpaperOnly = false;
+                // Kept (shared, not copied) for the store's re-encoding.
+                if (!jpeg.data.isEmpty())
+                    jpeg.image = image;
                 result.jpeg = std::move(jpeg);
             }
             return result;

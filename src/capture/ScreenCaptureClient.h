@@ -62,7 +62,8 @@ public:
     // Side panels are refused; a window the list does not hold is tried all
     // the same. When the window and the fallback all fail, the error of the
     // last window attempt is reported. An encoder that gives nothing yields
-    // a CapturedJPEG with empty data, not an error.
+    // a CapturedJPEG with empty data, not an error. A JPEG comes with the
+    // image it was encoded from.
     void captureWindowJPEG(quint32 windowID, QObject *context, std::function<void(JPEGCapture)> done) const;
 
     // One attempt at the window alone: noImage when the on-screen list does

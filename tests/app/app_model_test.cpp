@@ -149,6 +149,35 @@ TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirs
     EXPECT_EQ(reader.size(), QSize(1280, 720));
 }
 
+TEST_F(AppModelTest, RecordStillReencodesFromTheCapturedImageWhenItCameAlong) {
+    // The image differs from the JPEG on purpose, to see which one the stored
+    // file was made from; a wallpaper-only still keeps the JPEG as it came.
+    struct Case {
+        bool wallpaperOnly;
+        QSize storedSize;
+        QColor storedColour;
+    };
+    const QColor imageColour(200, 40, 60);
+    const Case cases[] = {{false, QSize(1280, 720), imageColour}, {true, QSize(2560, 1440), QColor(30, 120, 200)}};
+    auto model = makeModel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wallpaperOnly);
+        CapturedJPEG still{jpeg(2560, 1440), 2560, 1440, c.wallpaperOnly};
+        still.image = QImage(2560, 1440, QImage::Format_RGB32);
+        still.image.fill(imageColour);
+        model->recordStill(still, FrontmostInfo{"Editor", "", "", 1u});
+        world.clock.advance(30);
+
+        const QString path = world.supportPath() + "/stills/" + model->samples().last().fileName;
+        const QImage stored(path);
+        ASSERT_EQ(stored.size(), c.storedSize);
+        const QColor centre = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+        EXPECT_NEAR(centre.red(), c.storedColour.red(), 4);
+        EXPECT_NEAR(centre.green(), c.storedColour.green(), 4);
+        EXPECT_NEAR(centre.blue(), c.storedColour.blue(), 4);
+    }
+}
+
 TEST_F(AppModelTest, WallpaperOnlyStillKeepsCaptureSizeAndFailedWriteRecordsNothing) {
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(1600, 900), 1600, 900, true}, FrontmostInfo{"Desktop", "", "", {}});

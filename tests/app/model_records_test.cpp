@@ -133,6 +133,14 @@ TEST(ModelRecords, EqualityAndHashCoverEveryField) {
     });
 }
 
+TEST(ModelRecords, ACapturesKeptImageIsNotPartOfItsValue) {
+    const CapturedJPEG bare{QByteArray("\xff\xd8"), 10, 20, false};
+    CapturedJPEG withImage = bare;
+    withImage.image = QImage(10, 20, QImage::Format_RGB32);
+    EXPECT_TRUE(withImage == bare);
+    EXPECT_EQ(qHash(withImage), qHash(bare));
+}
+
 TEST(ModelRecords, KindShareZeroAndNegativeZeroAreOneShare) {
     const KindShare zero{"other", 0, 0.0};
     const KindShare negativeZero{"other", 0, -0.0};

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -164,6 +165,7 @@ TEST_F(StillStoreTest, OnlyBareFileNamesReachTheFileSystem) {
     for (const QString &name : refused) {
         EXPECT_FALSE(store.stillPath(name).has_value()) << name.toStdString();
         store.recompressStill(name);
+        store.writeReencodedStill(name, QImage(4000, 200, QImage::Format_RGB32));
         store.deleteStillFiles({name});
     }
     EXPECT_EQ(QImageReader(outside).size(), QSize(2000, 100));
@@ -384,5 +386,80 @@ TEST_F(StillStoreTest, RecompressionShrinksWideStillsAndLeavesOthersAlone) {
     EXPECT_EQ(QImageReader(stills() + "/wide.jpg").size(), QSize(1280, 720));
     EXPECT_EQ(QImageReader(stills() + "/narrow.jpg").size(), QSize(1, 4000));
     EXPECT_EQ(readBytes(stills() + "/broken.jpg"), "not an image");
+    EXPECT_FALSE(QFile::exists(stills() + "/missing.jpg"));
+}
+
+namespace {
+
+// The quantisation tables (DQT segments) of a JPEG: what its quality made.
+QByteArray quantisationTables(const QByteArray &jpeg) {
+    QByteArray tables;
+    for (qsizetype i = 2; i + 4 <= jpeg.size();) {
+        if (uchar(jpeg[i]) != 0xff)
+            break;
+        const uchar marker = uchar(jpeg[i + 1]);
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xdb)
+            tables += jpeg.mid(i + 4, length - 2);
+        if (marker == 0xda) // scan data follows: no tables after it
+            break;
+        i += 2 + length;
+    }
+    return tables;
+}
+
+// Mean absolute difference per channel of two images of one size.
+double meanDifference(const QImage &a, const QImage &b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+TEST_F(StillStoreTest, ReencodingFromTheCapturedImageMatchesRecompressingTheFile) {
+    // Exactly halved (an odd last row aside) and an uneven ratio.
+    for (const QSize size : {QSize(2560, 1441), QSize(1700, 900)}) {
+        SCOPED_TRACE(size.width());
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb((x / 7) % 256, (y / 5) % 256, ((x + y) / 11) % 256));
+        const QByteArray full = *encodeJPEG(image, captureJPEGQuality);
+        writeBytes(stills() + "/from-file.jpg", full);
+        writeBytes(stills() + "/from-image.jpg", full);
+
+        store.recompressStill("from-file.jpg");
+        store.writeReencodedStill("from-image.jpg", image);
+
+        const QByteArray fromFile = readBytes(stills() + "/from-file.jpg");
+        const QByteArray fromImage = readBytes(stills() + "/from-image.jpg");
+        ASSERT_NE(fromImage, full);
+        EXPECT_EQ(quantisationTables(fromImage), quantisationTables(fromFile));
+        EXPECT_FALSE(quantisationTables(fromImage).isEmpty());
+        const QImage a = QImage::fromData(fromFile, "JPEG"), b = QImage::fromData(fromImage, "JPEG");
+        EXPECT_EQ(a.size(), downscaledSize(size, storedStillMaxWidth));
+        EXPECT_EQ(b.size(), a.size());
+        EXPECT_LT(meanDifference(a, b), 3.0);
+    }
+}
+
+TEST_F(StillStoreTest, ReencodingFromAnImageLeavesWhatItCannotRewrite) {
+    const QImage image(2000, 100, QImage::Format_RGB32);
+    writeBytes(stills() + "/kept.jpg", "kept as it is");
+    writeBytes(dir.path() + "/target.jpg", "outside");
+    ASSERT_TRUE(QFile::link(dir.path() + "/target.jpg", stills() + "/link.jpg"));
+
+    store.writeReencodedStill("kept.jpg", QImage());
+    store.writeReencodedStill("link.jpg", image);
+    store.writeReencodedStill("missing.jpg", image);
+
+    EXPECT_EQ(readBytes(stills() + "/kept.jpg"), "kept as it is");
+    EXPECT_EQ(readBytes(dir.path() + "/target.jpg"), "outside");
+    EXPECT_TRUE(QFileInfo(stills() + "/link.jpg").isSymLink());
     EXPECT_FALSE(QFile::exists(stills() + "/missing.jpg"));
 }

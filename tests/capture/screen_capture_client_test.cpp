@@ -111,6 +111,10 @@ TEST_F(ScreenCaptureClientTest, RetriesThenFallsBackToTheCroppedScreen) {
         EXPECT_EQ(result.jpeg->height, 800);
         EXPECT_FALSE(result.jpeg->isWallpaperOnly);
         EXPECT_EQ(QImage::fromData(result.jpeg->data, "JPEG").size(), QSize(1200, 800));
+        // The pixels the JPEG was made from come along: the window's, or the cut.
+        EXPECT_EQ(result.jpeg->image.size(), QSize(1200, 800));
+        if (!c.screenCaptured)
+            EXPECT_EQ(result.jpeg->image, SimWindowImages::solidImage(QSize(1200, 800)));
     }
 }
 
@@ -134,6 +138,7 @@ TEST_F(ScreenCaptureClientTest, FallbackCutsTheWindowOutOfTheScreenAtItsPixelDen
     // (100.25, 50.5, 300, 200) points at 2x: (200.5, 101, 600, 400) -> whole pixels (200, 101, 601, 400).
     const QImage image = QImage::fromData(result.jpeg->data, "PNG");
     EXPECT_EQ(QSize(result.jpeg->width, result.jpeg->height), QSize(601, 400));
+    EXPECT_EQ(result.jpeg->image, image);
     EXPECT_EQ(image.pixel(0, 0), SimWindowImages::screenPixel(200, 101));
     EXPECT_EQ(image.pixel(600, 399), SimWindowImages::screenPixel(800, 500));
 }
@@ -249,6 +254,7 @@ TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) 
     capture([](const QImage &, double) { return std::optional<QByteArray>(); });
     ASSERT_TRUE(result.jpeg);
     EXPECT_TRUE(result.jpeg->data.isEmpty());
+    EXPECT_TRUE(result.jpeg->image.isNull());
     EXPECT_EQ(result.jpeg->width, 1200);
     EXPECT_EQ(result.jpeg->height, 800);
 }

@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxSessionProbe.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowImages.h"
 #include "platform/linux/X11WindowProperties.h"
 
 #include <QDBusArgument>
@@ -285,6 +286,74 @@ TEST_F(X11Smoke, ReadsAWindowsPixelsOnlyWhileNothingCoversIt) {
     // Without a compositing manager a covered window's pixels are the cover's.
     const auto cover = showInFront(QStringLiteral("Cover"), QRect(400, 250, 200, 200), kCoverColour);
     EXPECT_EQ(platform().windowImages->captureWindow(number), std::nullopt);
+}
+
+TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {
+    // A reader of its own, so it can go while its images live on.
+    X11Display display;
+    auto images = std::make_unique<X11WindowImages>(display);
+    const auto small = showInFront(QStringLiteral("Small"), QRect(40, 100, 320, 200), kFrontColour);
+    const auto large = showInFront(QStringLiteral("Large"), QRect(400, 100, 800, 500), kCoverColour);
+    const quint32 smallNumber = static_cast<quint32>(small->winId());
+    const quint32 largeNumber = static_cast<quint32>(large->winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto image = images->captureWindow(largeNumber);
+        return image && isSolid(*image, kCoverColour);
+    }, kWaitMs));
+
+    struct Step {
+        quint32 window;
+        bool keep; // held on to until the end, or dropped at once
+    };
+    // Reads while an earlier image is held, a larger one after smaller ones,
+    // and a smaller one after a larger one.
+    const Step steps[] = {{smallNumber, true}, {largeNumber, true}, {smallNumber, false},
+                          {largeNumber, false}, {largeNumber, true}, {smallNumber, true}};
+    QList<QImage> held;
+    QList<QColor> heldColours;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const bool isSmall = steps[i].window == smallNumber;
+        const QColor colour = isSmall ? kFrontColour : kCoverColour;
+        const std::optional<QImage> image = images->captureWindow(steps[i].window);
+        ASSERT_TRUE(image) << "step " << i;
+        EXPECT_EQ(image->size(), isSmall ? QSize(320, 200) : QSize(800, 500)) << "step " << i;
+        EXPECT_EQ(image->format(), QImage::Format_RGB32);
+        EXPECT_TRUE(isSolid(*image, colour)) << "step " << i;
+        if (steps[i].keep) {
+            held.append(*image);
+            heldColours.append(colour);
+        }
+    }
+    images.reset();
+    for (qsizetype i = 0; i < held.size(); ++i)
+        EXPECT_TRUE(isSolid(held.at(i), heldColours.at(i))) << "held image " << i;
+}
+
+TEST_F(X11Smoke, AWindowWithAlphaReadsOpaque) {
+    // A translucent window gets a visual with alpha; its pixels' alpha
+    // bytes say nothing about the colour and must not reach the image.
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setWindowTitle(QStringLiteral("Translucent"));
+    window->setGeometry(QRect(200, 150, 320, 200));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kWaitMs));
+    std::optional<QImage> image;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        image = platform().windowImages->captureWindow(static_cast<quint32>(window->winId()));
+        return image.has_value();
+    }, kWaitMs));
+    EXPECT_EQ(image->size(), QSize(320, 200));
+    // The stored words, not pixel(), which sets the alpha byte itself.
+    bool opaque = true;
+    for (int y = 0; y < image->height() && opaque; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image->constScanLine(y));
+        for (int x = 0; x < image->width() && opaque; ++x)
+            opaque = qAlpha(line[x]) == 255;
+    }
+    EXPECT_TRUE(opaque);
 }
 
 TEST_F(X11Smoke, ReadsACoveredWindowFromItsOwnStorageUnderACompositingManager) {

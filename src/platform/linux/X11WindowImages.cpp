@@ -4,73 +4,207 @@
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/X11WindowServer.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <xcb/composite.h>
+#include <xcb/shm.h>
 
-#include <cstring>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace velmora {
 
 namespace {
 
-
-// The visual's colour layout, when it is the common 8-bit-per-channel one
-// in 32-bit pixels (depth 24, or 32 with alpha): the only one we read.
-bool isPlainTrueColour(const xcb_setup_t *setup, xcb_visualid_t visual, uint8_t depth) {
-    bool bitsOk = false;
+// Bytes per row of a ZPixmap image `width` pixels wide when the visual's
+// colour layout is the common 8-bit-per-channel one in 32-bit pixels (depth
+// 24, or 32 with alpha): the only one we read. None for any other.
+std::optional<qsizetype> plainTrueColourRowBytes(const xcb_setup_t *setup, xcb_visualid_t visual, uint8_t depth,
+                                                 int width) {
+    int pad = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
         if (f.data->depth == depth)
-            bitsOk = f.data->bits_per_pixel == 32;
+            pad = f.data->bits_per_pixel == 32 ? f.data->scanline_pad : 0;
     }
-    if (!bitsOk)
-        return false;
+    if (pad < 32 || pad % 32 != 0)
+        return std::nullopt;
     for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
         for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
             for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == visual)
-                    return v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00
-                           && v.data->blue_mask == 0xff;
+                if (v.data->visual_id != visual)
+                    continue;
+                if (v.data->red_mask != 0xff0000 || v.data->green_mask != 0xff00 || v.data->blue_mask != 0xff)
+                    return std::nullopt;
+                const qsizetype padPixels = pad / 32;
+                return (qsizetype(width) + padPixels - 1) / padPixels * padPixels * 4;
             }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-// Reads `area` of a window or pixmap as an opaque image.
-std::optional<QImage> readPixels(const X11Connection &x, xcb_drawable_t drawable, const QRect &area,
-                                 xcb_visualid_t visual, uint8_t depth) {
-    xcb_connection_t *c = x.raw();
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    if (area.isEmpty() || !isPlainTrueColour(setup, visual, depth))
+// Whether every pixel of the row has its top byte set.
+bool isOpaqueRow(const quint32 *row, int width) {
+    int i = 0;
+    quint32 all = 0xff000000u;
+#ifdef __SSE2__
+    __m128i all4 = _mm_set1_epi32(-1);
+    for (; i + 4 <= width; i += 4)
+        all4 = _mm_and_si128(all4, _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i)));
+    alignas(16) quint32 lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), all4);
+    all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+    for (; i < width; ++i)
+        all &= row[i];
+    return (all & 0xff000000u) == 0xff000000u;
+}
+
+// Makes the pixels of one row opaque 0xffRRGGBB words in our byte order, in
+// place. The alpha byte of a depth-24 visual is undefined, so it is set;
+// servers mostly send it set already, and then the row is only read.
+void makeOpaqueRow(quint32 *row, int width, bool swapBytes) {
+    if (swapBytes) {
+        for (int i = 0; i < width; ++i)
+            row[i] = qbswap(row[i]) | 0xff000000u;
+        return;
+    }
+    if (isOpaqueRow(row, width))
+        return;
+    for (int i = 0; i < width; ++i)
+        row[i] |= 0xff000000u;
+}
+
+// Turns the rows at `data` into opaque pixels in place and makes an image
+// over them that calls `cleanup(info)` when it goes; none (and no call) when
+// the image cannot be made.
+std::optional<QImage> opaqueImageOver(uint8_t *data, int width, int height, qsizetype rowBytes, bool swapBytes,
+                                      QImageCleanupFunction cleanup, void *info) {
+    // Every row starts 32-bit aligned: the image's own requirement.
+    if (reinterpret_cast<quintptr>(data) % alignof(quint32) != 0)
         return std::nullopt;
+    for (int y = 0; y < height; ++y)
+        makeOpaqueRow(reinterpret_cast<quint32 *>(data + rowBytes * y), width, swapBytes);
+    QImage image(data, width, height, rowBytes, QImage::Format_RGB32, cleanup, info);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+bool needsByteSwap(const xcb_setup_t *setup) {
+    const bool serverBigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    return serverBigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian);
+}
+
+// The plain way: the pixels come through the socket in a reply, and the
+// image is made over the reply's own buffer, which it frees when it goes.
+std::optional<QImage> readPixelsByReply(xcb_connection_t *c, xcb_drawable_t drawable, const QRect &area,
+                                        qsizetype rowBytes) {
     auto reply = xcbReply<xcb_get_image_reply_t>(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.x()),
                       static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                       static_cast<uint16_t>(area.height()), ~0u),
         xcb_get_image_reply);
-    if (!reply)
+    if (!reply || xcb_get_image_data_length(reply.get()) < rowBytes * area.height())
         return std::nullopt;
-    const int width = area.width(), height = area.height();
-    const qsizetype needed = qsizetype(width) * height * 4;
-    if (xcb_get_image_data_length(reply.get()) < needed)
-        return std::nullopt;
-    const uint8_t *data = xcb_get_image_data(reply.get());
-    const bool bigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return std::nullopt;
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const uint8_t *row = data + qsizetype(y) * width * 4;
-        for (int i = 0; i < width; ++i) {
-            const quint32 pixel = bigEndian ? qFromBigEndian<quint32>(row + 4 * i)
-                                            : qFromLittleEndian<quint32>(row + 4 * i);
-            line[i] = 0xff000000u | (pixel & 0x00ffffffu); // alpha dropped
-        }
-    }
+    std::optional<QImage> image =
+        opaqueImageOver(xcb_get_image_data(reply.get()), area.width(), area.height(), rowBytes,
+                        needsByteSwap(xcb_get_setup(c)), [](void *block) { std::free(block); }, reply.get());
+    if (image)
+        reply.release(); // the image frees it now
     return image;
+}
+
+// The server takes memory we hand it as a file descriptor (MIT-SHM 1.2).
+// Descriptors travel over a local socket only: over TCP (a forwarded
+// display, say) the attempt would break the connection, so it is not made.
+bool hasSharedMemoryFds(xcb_connection_t *c) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || address.ss_family != AF_UNIX)
+        return false;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    auto version = xcbReply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c), xcb_shm_query_version_reply);
+    return version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+}
+
+} // namespace
+
+// Memory shared with the server, attached to one connection: the server
+// writes images into it, and one image at a time is made over it.
+struct X11SharedImageBuffer {
+    std::weak_ptr<X11Connection> connection;
+    xcb_shm_seg_t segment = 0;
+    uint8_t *memory = nullptr;
+    qsizetype size = 0;
+    std::atomic<bool> lent{false};
+
+    X11SharedImageBuffer() = default;
+    X11SharedImageBuffer(const X11SharedImageBuffer &) = delete;
+    X11SharedImageBuffer &operator=(const X11SharedImageBuffer &) = delete;
+    ~X11SharedImageBuffer() {
+        if (const std::shared_ptr<X11Connection> c = connection.lock(); c && !c->isBroken()) {
+            xcb_shm_detach(c->raw(), segment);
+            xcb_flush(c->raw());
+        }
+        if (memory)
+            ::munmap(memory, size_t(size));
+    }
+
+    // A buffer of at least `bytes` attached to `connection`; none when the
+    // memory cannot be made or the server refuses it (a remote server).
+    static std::shared_ptr<X11SharedImageBuffer> create(const std::shared_ptr<X11Connection> &connection,
+                                                        qsizetype bytes) {
+        xcb_connection_t *c = connection->raw();
+        if (bytes <= 0 || !hasSharedMemoryFds(c))
+            return nullptr;
+        // Whole megabytes, so a window a little larger next time still fits.
+        constexpr qsizetype step = 1 << 20;
+        const qsizetype size = (bytes + step - 1) / step * step;
+        const int fd = ::memfd_create("velmora-window-pixels", MFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        void *memory = MAP_FAILED;
+        if (::ftruncate(fd, off_t(size)) == 0)
+            memory = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto buffer = std::make_shared<X11SharedImageBuffer>();
+        buffer->memory = static_cast<uint8_t *>(memory);
+        buffer->size = size;
+        buffer->segment = xcb_generate_id(c);
+        // xcb closes the descriptor once it is sent.
+        XcbReply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_shm_attach_fd_checked(c, buffer->segment, fd, 0)));
+        if (error)
+            return nullptr; // nothing attached: the destructor's detach is harmless
+        buffer->connection = connection;
+        return buffer;
+    }
+};
+
+namespace {
+
+// Gives a lent buffer back when the image over it goes.
+void returnSharedBuffer(void *info) {
+    auto *buffer = static_cast<std::shared_ptr<X11SharedImageBuffer> *>(info);
+    (*buffer)->lent.store(false, std::memory_order_release);
+    delete buffer;
 }
 
 // The child of the root that holds `window` (its frame under a window
@@ -135,6 +269,62 @@ bool isCovered(const X11Connection &x, xcb_window_t topLevel, const QRect &area)
 
 X11WindowImages::X11WindowImages(const X11Display &display) : m_display(display) {}
 
+X11WindowImages::~X11WindowImages() = default;
+
+std::shared_ptr<X11SharedImageBuffer>
+X11WindowImages::takeSharedBuffer(const std::shared_ptr<X11Connection> &connection, qsizetype bytes) const {
+    QMutexLocker lock(&m_bufferMutex);
+    if (m_noSharedMemory.lock() == connection)
+        return nullptr;
+    const bool usable = m_buffer && m_buffer->connection.lock() == connection && m_buffer->size >= bytes;
+    if (!usable) {
+        if (m_buffer && m_buffer->lent.load(std::memory_order_acquire))
+            return nullptr; // an image still holds it: leave it be
+        m_buffer = X11SharedImageBuffer::create(connection, bytes);
+        if (!m_buffer) {
+            m_noSharedMemory = connection;
+            return nullptr;
+        }
+    }
+    bool expected = false;
+    if (!m_buffer->lent.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+        return nullptr;
+    return m_buffer;
+}
+
+std::optional<QImage> X11WindowImages::readPixels(const std::shared_ptr<X11Connection> &connection,
+                                                  quint32 drawable, const QRect &area, quint32 visual,
+                                                  quint8 depth) const {
+    xcb_connection_t *c = connection->raw();
+    if (area.isEmpty())
+        return std::nullopt;
+    const std::optional<qsizetype> rowBytes = plainTrueColourRowBytes(xcb_get_setup(c), visual, depth, area.width());
+    if (!rowBytes)
+        return std::nullopt;
+    const qsizetype bytes = *rowBytes * area.height();
+    std::shared_ptr<X11SharedImageBuffer> buffer = takeSharedBuffer(connection, bytes);
+    if (!buffer)
+        return readPixelsByReply(c, drawable, area, *rowBytes);
+
+    // From here on the buffer is ours until the image made over it goes.
+    auto lent = std::make_unique<std::shared_ptr<X11SharedImageBuffer>>(buffer);
+    auto reply = xcbReply<xcb_shm_get_image_reply_t>(
+        c,
+        xcb_shm_get_image(c, drawable, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                          static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment, 0),
+        xcb_shm_get_image_reply);
+    std::optional<QImage> image;
+    if (reply && qsizetype(reply->size) >= bytes)
+        image = opaqueImageOver(buffer->memory, area.width(), area.height(), *rowBytes, needsByteSwap(xcb_get_setup(c)),
+                                returnSharedBuffer, lent.get());
+    if (image)
+        lent.release(); // given back by the image
+    else
+        buffer->lent.store(false, std::memory_order_release);
+    return image;
+}
+
 std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const {
     const std::shared_ptr<X11Connection> connection = m_display.connection();
     if (!connection || windowNumber == 0)
@@ -175,7 +365,7 @@ std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const
             if (!error) {
                 // The pixmap holds the top-level window's border too.
                 const QPoint inPixmap = offset + QPoint(topGeometry->border_width, topGeometry->border_width);
-                std::optional<QImage> image = readPixels(x, pixmap, area.translated(inPixmap),
+                std::optional<QImage> image = readPixels(connection, pixmap, area.translated(inPixmap),
                                                          topAttributes->visual, topGeometry->depth);
                 xcb_free_pixmap(c, pixmap);
                 return image;
@@ -188,7 +378,7 @@ std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const
     if (isCovered(x, topLevel, area.translated(origin->dst_x, origin->dst_y)))
         return std::nullopt;
     // The server refuses areas partly off the screen; the caller then falls back.
-    return readPixels(x, window, area, attributes->visual, geometry->depth);
+    return readPixels(connection, window, area, attributes->visual, geometry->depth);
 }
 
 std::optional<QImage> X11WindowImages::captureScreen(const QRectF &frame) const {
@@ -206,7 +396,7 @@ std::optional<QImage> X11WindowImages::captureScreen(const QRectF &frame) const 
     auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, x.root()), xcb_get_geometry_reply);
     if (!attributes || !geometry)
         return std::nullopt;
-    return readPixels(x, x.root(), area, attributes->visual, geometry->depth);
+    return readPixels(connection, x.root(), area, attributes->visual, geometry->depth);
 }
 
 } // namespace velmora
