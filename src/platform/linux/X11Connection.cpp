@@ -202,8 +202,8 @@ std::optional<qint64> X11Connection::takeClientPid(std::optional<xcb_res_query_c
         return std::nullopt;
     for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.get());
          it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-            && xcb_res_client_id_value_value_length(it.data) >= 1) {
+        const auto &[clientId, valueLength] = *it.data;
+        if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && valueLength >= sizeof(quint32)) { // length in bytes
             const quint32 pid = *xcb_res_client_id_value_value(it.data);
             if (pid > 0)
                 return static_cast<qint64>(pid);
