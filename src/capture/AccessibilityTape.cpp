@@ -1,7 +1,6 @@
 #include "capture/AccessibilityTape.h"
 
-#include "app/AppModel.h"
-#include "app/PrivacyExclusions.h"
+#include "core/PrivacyExclusions.h"
 #include "capture/FrontWindow.h"
 #include "platform/Clock.h"
 #include "platform/Permissions.h"
@@ -22,7 +21,7 @@ AccessibilityTape::AccessibilityTape(Platform &platform, QObject *parent) : QObj
 
 AccessibilityTape::~AccessibilityTape() { disconnect(m_workspaceObserver); }
 
-void AccessibilityTape::start(AppModel *model) {
+void AccessibilityTape::start(TapeModelAccess *model) {
     m_model = model;
     if (m_platform.accessibilityBackend && !m_workspaceObserver)
         m_workspaceObserver = connect(m_platform.accessibilityBackend, &AccessibilityBackend::applicationActivated,

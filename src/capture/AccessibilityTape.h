@@ -1,10 +1,12 @@
 #pragma once
 
-#include "app/TapeEvent.h"
 #include "capture/AccessibilityPayload.h"
-#include "capture/FrontmostInfo.h"
+#include "capture/CaptureModelAccess.h"
+#include "core/TapeEvent.h"
+#include "core/FrontmostInfo.h"
 #include "platform/AccessibilityBackend.h"
 #include "platform/Workspace.h"
+#include "platform/Scheduler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,8 +17,6 @@
 
 namespace velmora {
 
-class AppModel;
-class TimerHandle;
 struct Platform;
 
 // Focus changes closer together than this are recorded as one, the last.
@@ -43,7 +43,7 @@ public:
 
     // Attaches the model that stores the events and starts listening for app
     // switches. Events made before this are dropped.
-    void start(AppModel *model);
+    void start(TapeModelAccess *model);
     // Written by the model only: false while capture is paused.
     bool isRecording = false;
     // Stops observing any application. A waiting focus event still fires.
@@ -86,7 +86,7 @@ private:
                 const QString &role, const QString &title);
 
     Platform &m_platform;
-    QPointer<AppModel> m_model;
+    WeakModel<TapeModelAccess> m_model;
     std::unique_ptr<AccessibilityObserver> m_observer;
     qint64 m_observedPID = 0;
     QMetaObject::Connection m_workspaceObserver;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/FrontmostInfo.h"
+#include "core/FrontmostInfo.h"
 #include "platform/Displays.h"
 
 #include <QList>

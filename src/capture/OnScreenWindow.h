@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordHash.h"
+#include "core/RecordHash.h"
 
 #include <QList>
 #include <QString>

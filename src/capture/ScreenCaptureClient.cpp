@@ -1,8 +1,8 @@
 #include "capture/ScreenCaptureClient.h"
 
-#include "app/PrivacyExclusions.h"
+#include "core/PrivacyExclusions.h"
 #include "capture/FrontWindow.h"
-#include "capture/JpegEncoding.h"
+#include "store/JpegEncoding.h"
 #include "platform/BackgroundExecutor.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/CapturedJPEG.h"
+#include "core/CapturedJPEG.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,9 +1,8 @@
 #include "capture/ScreenWatcher.h"
 
-#include "app/AppModel.h"
-#include "app/PrivacyExclusions.h"
+#include "core/PrivacyExclusions.h"
 #include "capture/FrontWindow.h"
-#include "capture/SessionChecks.h"
+#include "core/SessionChecks.h"
 #include "platform/BackgroundExecutor.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
@@ -77,7 +76,7 @@ void ScreenWatcher::endTick(TickOutcome outcome, const std::function<void()> &do
 void ScreenWatcher::tick(std::function<void()> done) {
     using O = TickOutcome;
     ++m_ticks;
-    AppModel *m = model;
+    CaptureModelAccess *m = model.get();
     if (!m)
         return endTick(O::noModel, done);
     const Platform &platform = *m_platform;
@@ -119,7 +118,7 @@ void ScreenWatcher::tick(std::function<void()> done) {
             return endTick(O::captureFailed, done);
         if (result.jpeg->data.isEmpty())
             return endTick(O::emptyImage, done);
-        AppModel *m = model;
+        CaptureModelAccess *m = model.get();
         if (!m)
             return endTick(O::noModel, done);
         // The capture took a while: what the user decided meanwhile wins.

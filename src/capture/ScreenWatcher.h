@@ -1,6 +1,8 @@
 #pragma once
 
+#include "capture/CaptureModelAccess.h"
 #include "capture/ScreenCaptureClient.h"
+#include "platform/Scheduler.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -12,9 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(captureLog)
 
 namespace velmora {
 
-class AppModel;
 class BackgroundExecutor;
-class TimerHandle;
+
 struct Platform;
 
 // The capture loop. The model owns it; it holds the model weakly. It runs
@@ -55,7 +56,8 @@ public:
     using QObject::QObject;
     ~ScreenWatcher() override;
 
-    QPointer<AppModel> model;
+    // The model that stores the stills, held weakly.
+    WeakModel<CaptureModelAccess> model;
 
     // Starts the loop once; later calls do nothing. The first tick runs as
     // soon as the main loop (or a simulated Scheduler) gets to it.

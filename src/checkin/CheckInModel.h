@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SlotGrain.h"
-#include "app/StillSample.h"
-#include "app/WatcherStatus.h"
+#include "core/SlotGrain.h"
+#include "core/StillSample.h"
+#include "core/WatcherStatus.h"
 #include "checkin/FocusCheckInPolicy.h"
 #include "platform/Date.h"
 

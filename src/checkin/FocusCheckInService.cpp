@@ -1,8 +1,8 @@
 #include "checkin/FocusCheckInService.h"
 
-#include "app/DayCalendar.h"
-#include "app/TimeTexts.h"
-#include "capture/SessionChecks.h"
+#include "core/DayCalendar.h"
+#include "core/TimeTexts.h"
+#include "core/SessionChecks.h"
 #include "checkin/CheckInAnswerMerge.h"
 #include "checkin/CheckInLog.h"
 #include "checkin/CheckInModel.h"

@@ -1,8 +1,8 @@
 #include "checkin/FocusCheckInSessions.h"
 
-#include "app/DayCalendar.h"
-#include "app/SlotKeys.h"
-#include "app/TimeTexts.h"
+#include "core/DayCalendar.h"
+#include "core/SlotKeys.h"
+#include "core/TimeTexts.h"
 #include "checkin/CheckInAnswerMerge.h"
 
 #include <QTimeZone>

@@ -47,7 +47,8 @@ void StillTimeIndex::sync(const QList<StillSample> &stills) {
     if (m_synced) {
         const qsizetype n = stills.size();
         const qsizetype known = qsizetype(m_recorded.size());
-        const bool sameEnds = n == 0 || (stills.first().id == m_recorded[0].id &&
+        // Either list may be empty: a fresh install, or retention emptied it.
+        const bool sameEnds = n == 0 || (known > 0 && stills.first().id == m_recorded[0].id &&
                                          stills.last().id == m_recorded[known - 1].id);
         if (n == known && sameEnds)
             return;

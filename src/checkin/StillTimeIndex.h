@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StillSample.h"
+#include "core/StillSample.h"
 #include "platform/Date.h"
 
 #include <QList>

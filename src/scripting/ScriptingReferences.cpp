@@ -1,6 +1,6 @@
 #include "scripting/ScriptingReferences.h"
 
-#include "app/AppModel.h"
+#include "model/AppModel.h"
 
 namespace velmora {
 

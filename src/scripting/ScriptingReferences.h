@@ -1,11 +1,11 @@
 #pragma once
 
+#include "model/AppModel.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace velmora {
-
-class AppModel;
 
 // The open Day Replay window's session as scripting sees it. A plain object
 // pointer until the session type exists; it never extends the session's life.

@@ -1,6 +1,6 @@
 #include "settings/PermissionRequests.h"
 
-#include "app/AppModel.h"
+#include "model/AppModel.h"
 #include "capture/ScreenRecordingSettings.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"

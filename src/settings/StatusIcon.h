@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WatcherStatus.h"
+#include "core/WatcherStatus.h"
 
 #include <QIcon>
 #include <QString>

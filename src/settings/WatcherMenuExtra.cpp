@@ -1,6 +1,6 @@
 #include "settings/WatcherMenuExtra.h"
 
-#include "app/AppModel.h"
+#include "model/AppModel.h"
 #include "settings/PermissionRequests.h"
 #include "settings/StatusIcon.h"
 
@@ -14,8 +14,8 @@ namespace velmora {
 
 QString menuExtraTitle(WatcherStatus status) { return QStringLiteral("Velmora, ") + statusText(status); }
 
-WatcherMenuExtra::WatcherMenuExtra(AppModel &model, OpenWindowAction openWindow, QObject *parent)
-    : QObject(parent), m_model(&model), m_openWindow(std::move(openWindow)), m_menu(new QMenu) {
+WatcherMenuExtra::WatcherMenuExtra(AppModel &model, MenuExtraWindow window, QObject *parent)
+    : QObject(parent), m_model(&model), m_window(std::move(window)), m_menu(new QMenu) {
     m_menu->setObjectName(QStringLiteral("menuExtra"));
     // A plain line of text, not a command: disabled so it cannot be chosen.
     m_status = m_menu->addAction(QString());
@@ -40,7 +40,8 @@ WatcherMenuExtra::WatcherMenuExtra(AppModel &model, OpenWindowAction openWindow,
     });
     connect(m_open, &QAction::triggered, this, [this] {
         rememberOpenWindow();
-        showReplayWindow();
+        if (m_window.show)
+            m_window.show();
     });
     connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
@@ -106,6 +107,9 @@ void WatcherMenuExtra::runWatcherAction() {
         m_model->togglePause();
 }
 
-void WatcherMenuExtra::rememberOpenWindow() { rememberOpenWindowAction(m_openWindow); }
+void WatcherMenuExtra::rememberOpenWindow() {
+    if (m_window.rememberOpen)
+        m_window.rememberOpen(m_window.open);
+}
 
 } // namespace velmora

@@ -1,18 +1,29 @@
 #pragma once
 
-#include "app/ReplayWindowLocator.h"
-#include "app/WatcherStatus.h"
+#include "model/AppModel.h"
+#include "core/WatcherStatus.h"
 
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QSystemTrayIcon;
 
 namespace velmora {
 
-class AppModel;
+
+// What the tray asks of the shell's main window.
+struct MenuExtraWindow {
+    // Opens (creates and shows) a new main window.
+    std::function<void()> open;
+    // Stores `open` process-wide as the way to reopen the main window, when
+    // nothing is stored yet.
+    std::function<void(const std::function<void()> &open)> rememberOpen;
+    // Brings the main window forward, or opens one through the stored way.
+    std::function<void()> show;
+};
 
 // The tray title: the product name and the capture status.
 QString menuExtraTitle(WatcherStatus status);
@@ -24,9 +35,9 @@ QString menuExtraTitle(WatcherStatus status);
 class WatcherMenuExtra : public QObject {
     Q_OBJECT
 public:
-    // `openWindow` opens a new main window; the settings and open items store
-    // it process-wide before they act when nothing is stored yet.
-    WatcherMenuExtra(AppModel &model, OpenWindowAction openWindow, QObject *parent = nullptr);
+    // The settings and open items store `window.open` before they act, when
+    // nothing is stored yet.
+    WatcherMenuExtra(AppModel &model, MenuExtraWindow window, QObject *parent = nullptr);
     ~WatcherMenuExtra() override;
 
     // "Velmora, " and the status text: the tray icon's tooltip and the menu's
@@ -53,7 +64,7 @@ private:
     void rememberOpenWindow();
 
     QPointer<AppModel> m_model;
-    OpenWindowAction m_openWindow;
+    MenuExtraWindow m_window;
     QPointer<QMenu> m_menu; // a top-level popup, deleted with this
     QSystemTrayIcon *m_tray = nullptr;
     QAction *m_status = nullptr;

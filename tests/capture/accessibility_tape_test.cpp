@@ -1,5 +1,5 @@
-#include "app/AppModel.h"
-#include "app/TimeZoneOverride.h"
+#include "model/AppModel.h"
+#include "core/TimeZoneOverride.h"
 #include "capture/AccessibilityTape.h"
 #include "platform/sim/SimWorld.h"
 #include "QtPrinting.h"

@@ -3,7 +3,7 @@
 // client) comes to the front and moves its focus; the tape of a whole model
 // on the Linux platform must record the switch and the focused controls with
 // their roles and names, and nothing of the password field.
-#include "app/AppModel.h"
+#include "model/AppModel.h"
 #include "capture/AccessibilityTape.h"
 #include "platform/Permissions.h"
 #include "platform/Workspace.h"

@@ -1,5 +1,5 @@
-#include "app/PrivacyExclusions.h"
-#include "capture/JpegEncoding.h"
+#include "core/PrivacyExclusions.h"
+#include "store/JpegEncoding.h"
 #include "capture/ScreenCaptureClient.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"

@@ -1,4 +1,4 @@
-#include "app/AppModel.h"
+#include "model/AppModel.h"
 #include "capture/ScreenWatcher.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"

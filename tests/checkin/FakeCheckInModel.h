@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SlotKeys.h"
+#include "core/SlotKeys.h"
 #include "checkin/CheckInModel.h"
 
 #include <QHash>

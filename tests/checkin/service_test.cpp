@@ -1,4 +1,4 @@
-#include "app/DayCalendar.h"
+#include "core/DayCalendar.h"
 #include "checkin/FakeCheckInModel.h"
 #include "checkin/FocusCheckInService.h"
 #include "platform/sim/SimWorld.h"

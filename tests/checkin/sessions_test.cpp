@@ -1,5 +1,5 @@
-#include "app/DayCalendar.h"
-#include "app/TimeZoneOverride.h"
+#include "core/DayCalendar.h"
+#include "core/TimeZoneOverride.h"
 #include "checkin/FocusCheckInSessions.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // One pass of the capture loop against a live (virtual) display: the real
 // Linux services, the model and its store in a temporary folder; run by
 // tests/run-x11-smoke.sh.
-#include "app/AppModel.h"
-#include "app/StillStore.h"
+#include "model/AppModel.h"
+#include "store/StillStore.h"
 #include "capture/ScreenWatcher.h"
 #include "platform/AppCatalog.h"
 #include "platform/linux/LinuxPlatform.h"

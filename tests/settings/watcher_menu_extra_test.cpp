@@ -1,6 +1,6 @@
-#include "app/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
-#include "app/ReplayWindowAccess.h"
+#include "shell/ReplayWindowAccess.h"
 #include "settings/PermissionRequests.h"
 #include "settings/StatusIcon.h"
 #include "settings/WatcherMenuExtra.h"
@@ -32,7 +32,7 @@ protected:
 TEST_F(MenuExtraTest, TitleIconAndItemsFollowTheStatusLive) {
     world.screenCapture.granted = true;
     AppModel &m = makeModel();
-    WatcherMenuExtra extra(m, [] {});
+    WatcherMenuExtra extra(m, menuExtraWindow([] {}));
 
     struct Row {
         const char *what;
@@ -85,7 +85,7 @@ TEST_F(MenuExtraTest, WindowItemsStoreTheirOpenActionOnlyWhenNoneIsStored) {
     ReplayWindowAccess access;
     m.setMainWindowAccess(&access);
     int menuOpens = 0, rootOpens = 0;
-    WatcherMenuExtra extra(m, [&menuOpens] { ++menuOpens; });
+    WatcherMenuExtra extra(m, menuExtraWindow([&menuOpens] { ++menuOpens; }));
 
     // Before any main window was shown: the menu's own action opens one.
     extra.openAction()->trigger();
@@ -107,7 +107,7 @@ TEST_F(MenuExtraTest, WindowItemsStoreTheirOpenActionOnlyWhenNoneIsStored) {
 TEST_F(MenuExtraTest, ScreenRecordingRequestAsksTheDesktopOncePerRun) {
     AppModel &m = makeModel();
     ASSERT_EQ(m.status(), WatcherStatus::needsScreenRecording);
-    WatcherMenuExtra extra(m, [] {});
+    WatcherMenuExtra extra(m, menuExtraWindow([] {}));
     QAction *item = extra.watcherAction();
     ASSERT_EQ(item->text(), QStringLiteral("Open Screen Recording Settings…"));
 

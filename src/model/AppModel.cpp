@@ -1,0 +1,733 @@
+#include "model/AppModel.h"
+
+#include "core/DayCalendar.h"
+#include "model/MainWindowAccess.h"
+#include "core/ObservedProperty.h"
+#include "core/PrivacyExclusions.h"
+#include "core/SlotKeys.h"
+#include "core/TimeTexts.h"
+#include "capture/AccessibilityTape.h"
+#include "capture/ScreenWatcher.h"
+#include "checkin/FocusCheckInService.h"
+#include "checkin/HeadlessCheckInPresenter.h"
+#include "platform/BackgroundExecutor.h"
+#include "platform/Clock.h"
+#include "platform/DayEvents.h"
+#include "platform/Permissions.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+namespace velmora {
+
+bool showsSettingsMirror = false;
+
+namespace {
+
+AppModel *g_shared = nullptr;
+
+namespace Key {
+const QString hasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
+const QString slotGrainMinutes = QStringLiteral("slotGrainMinutes");
+const QString stillRetentionHours = QStringLiteral("stillRetentionHours");
+} // namespace Key
+
+constexpr double pollInterval = 1.0;
+constexpr int pollChecks = 45;
+constexpr double settingsRetryDelay = 0.05;
+constexpr int settingsRetryLimit = 19;
+constexpr double slotNoteSaveDelay = 0.45;
+
+bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// A preference that must be stored as a whole number (text does not count).
+std::optional<qint64> storedInteger(const UserDefaults &defaults, const QString &key) {
+    const auto value = defaults.value(key);
+    if (!value)
+        return std::nullopt;
+    if (const qint64 *i = std::get_if<qint64>(&*value))
+        return *i;
+    return std::nullopt;
+}
+
+QHash<QString, QString> toHash(const SlotNotes &notes) {
+    QHash<QString, QString> hash;
+    hash.reserve(notes.size());
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        hash.insert(it.key(), it.value());
+    return hash;
+}
+
+SlotNotes toMap(const QHash<QString, QString> &notes) {
+    SlotNotes map;
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+} // namespace
+
+AppModel *AppModel::shared() { return g_shared; }
+void AppModel::setShared(AppModel *model) { g_shared = model; }
+
+AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> presenter, QObject *parent)
+    : QObject(parent), m_platform(platform),
+      m_store(platform.supportFolder, *platform.clock, *platform.defaults),
+      m_dayIndex(DayIndexSources{&m_samples, &m_tape, &m_slotSummaries, &m_slotNotes, &m_slotNotesRevision,
+                                 &m_slotGrain}) {
+    UserDefaults &defaults = *m_platform.defaults;
+
+    // Starting state.
+    m_status = WatcherStatus::needsScreenRecording;
+    m_isPaused = false;
+    m_selectedDate = startOfDay(m_platform.clock->now());
+    m_today = startOfDay(m_platform.clock->now());
+
+    // Preferences, stored directly (no handler runs, nothing is written back).
+    m_hasCompletedOnboarding = defaults.boolValue(Key::hasCompletedOnboarding).value_or(false);
+    m_checkInPromptEnabled = defaults.boolValue(CheckInDefaultsKey::promptEnabled).value_or(false);
+    m_checkInInterval = loadCheckInInterval(defaults);
+    m_checkInMode = defaults.stringValue(CheckInDefaultsKey::promptMode) == QStringLiteral("timed")
+                        ? FocusCheckInPolicy::Mode::timed
+                        : FocusCheckInPolicy::Mode::sessionEnd;
+    m_checkInMinimumSessionMinutes = loadMinimumSessionMinutes(defaults);
+
+    // The exclusions in force (reads "privacy.json" once for the process).
+    exclusionRegistry().configure([store = &m_store] { return store->loadPrivacyExclusionsFile(); },
+                                  [store = &m_store](const QList<PrivacyExclusion> &list) {
+                                      store->writeJSON(list, store->supportFilePath(StillStore::privacyFile));
+                                  });
+    m_privacyExclusions = effectiveExclusions();
+
+    // The capture loop and the tape.
+    m_watcher = std::make_unique<ScreenWatcher>();
+    m_tapeRecorder = std::make_unique<AccessibilityTape>(m_platform);
+
+    // Files.
+    m_store.migrateEventsToTape();
+    setSamples(m_store.loadSamples());
+    setTape(m_store.loadTape());
+    setSlotSummaries(m_store.loadSummaries());
+    setSlotNotes(toHash(m_store.loadSlotNotes()));
+
+    // Stored grain and retention, through their setters.
+    if (const auto minutes = storedInteger(defaults, Key::slotGrainMinutes))
+        if (const auto grain = slotGrainFromRawValue(*minutes))
+            setSlotGrain(*grain);
+    if (const auto hours = storedInteger(defaults, Key::stillRetentionHours))
+        if (const auto retention = stillRetentionFromRawValue(*hours))
+            setStillRetention(*retention);
+
+    // Bring old stills up to date, prune. Listing a month of stills
+    // would hold up the start; the pass runs on a worker like the one after
+    // every still.
+    upgradeStillRevisions();
+    pruneInBackground();
+
+    // Permissions.
+    updateScreenRecordingStatus(m_platform.screenCapture->preflight());
+    refreshAccessibilityTrust();
+
+    // Capture loop and tape.
+    m_watcher->model = this;
+    m_watcher->start();
+    m_tapeRecorder->start(this);
+    applyTapeRule();
+    m_tapeRecorder->refresh();
+
+    // Day tracking.
+    installDayObservers();
+
+    // Check-ins.
+    if (!presenter)
+        presenter = std::make_unique<HeadlessCheckInPresenter>();
+    m_checkInService = std::make_unique<FocusCheckInService>(this, m_platform, std::move(presenter));
+    m_checkInService->setEnabled(m_checkInPromptEnabled);
+}
+
+AppModel::~AppModel() {
+    flushWrites();
+    // The registry's loader and writer point into this model's store.
+    exclusionRegistry().configure({}, {});
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+// ---------------------------------------------------------------- properties
+
+void AppModel::setStatus(WatcherStatus status) {
+    if (storeIfChanged(m_status, status))
+        Q_EMIT statusChanged();
+}
+
+void AppModel::setIsPaused(bool paused) {
+    if (storeIfChanged(m_isPaused, paused))
+        Q_EMIT isPausedChanged();
+    if (m_checkInService)
+        m_checkInService->controller().tick();
+}
+
+void AppModel::setSelectedDate(Date date) {
+    if (storeIfChanged(m_selectedDate, date))
+        Q_EMIT selectedDateChanged();
+}
+
+void AppModel::setToday(Date date) {
+    if (storeIfChanged(m_today, date))
+        Q_EMIT todayChanged();
+}
+
+void AppModel::setSamples(QList<StillSample> samples) {
+    const QList<StillSample> old = m_samples;
+    if (storeIfChanged(m_samples, std::move(samples)))
+        Q_EMIT samplesChanged();
+    m_dayIndex.samplesDidChange(old);
+}
+
+void AppModel::samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
+    Q_EMIT samplesChanged();
+    m_dayIndex.samplesDidChange(oldCount, oldLastID);
+}
+
+std::optional<QUuid> AppModel::lastSampleID() const {
+    if (m_samples.isEmpty())
+        return std::nullopt;
+    return m_samples.constLast().id;
+}
+
+void AppModel::setAccessibilityTrusted(bool trusted) {
+    if (storeIfChanged(m_accessibilityTrusted, trusted))
+        Q_EMIT accessibilityTrustedChanged();
+}
+
+void AppModel::setTape(QList<TapeEvent> tape) {
+    if (storeIfChanged(m_tape, std::move(tape)))
+        Q_EMIT tapeChanged();
+    m_dayIndex.tapeChanged();
+}
+
+void AppModel::setSlotSummaries(QList<SlotSummary> summaries) {
+    if (storeIfChanged(m_slotSummaries, std::move(summaries)))
+        Q_EMIT slotSummariesChanged();
+    m_dayIndex.summariesChanged();
+}
+
+void AppModel::setSlotNotes(QHash<QString, QString> notes) {
+    if (storeIfChanged(m_slotNotes, std::move(notes)))
+        Q_EMIT slotNotesChanged();
+}
+
+void AppModel::raiseSlotNotesRevision() {
+    ++m_slotNotesRevision;
+    Q_EMIT slotNotesRevisionChanged();
+}
+
+void AppModel::raiseSupportFolderEpoch() {
+    ++m_supportFolderEpoch;
+    Q_EMIT supportFolderEpochChanged();
+}
+
+void AppModel::setCheckInSaveBanner(std::optional<QString> banner) {
+    if (storeIfChanged(m_checkInSaveBanner, std::move(banner)))
+        Q_EMIT checkInSaveBannerChanged();
+}
+
+void AppModel::setPendingCheckInSlotStart(std::optional<Date> start) {
+    if (storeIfChanged(m_pendingCheckInSlotStart, start))
+        Q_EMIT pendingCheckInSlotStartChanged();
+}
+
+void AppModel::setHasCompletedOnboarding(bool done) {
+    if (storeIfChanged(m_hasCompletedOnboarding, done))
+        Q_EMIT hasCompletedOnboardingChanged();
+    m_platform.defaults->set(Key::hasCompletedOnboarding, m_hasCompletedOnboarding);
+}
+
+void AppModel::setCheckInPromptEnabled(bool enabled) {
+    if (storeIfChanged(m_checkInPromptEnabled, enabled))
+        Q_EMIT checkInPromptEnabledChanged();
+    m_platform.defaults->set(CheckInDefaultsKey::promptEnabled, m_checkInPromptEnabled);
+    if (m_checkInService)
+        m_checkInService->setEnabled(m_checkInPromptEnabled);
+}
+
+void AppModel::setCheckInInterval(FocusCheckInPolicy::Interval interval) {
+    if (storeIfChanged(m_checkInInterval, interval))
+        Q_EMIT checkInIntervalChanged();
+    m_platform.defaults->set(CheckInDefaultsKey::interval, m_checkInInterval.value);
+    m_platform.defaults->set(CheckInDefaultsKey::unit, FocusCheckInPolicy::rawValue(m_checkInInterval.unit));
+    checkInSettingsDidChange();
+}
+
+void AppModel::setCheckInMode(FocusCheckInPolicy::Mode mode) {
+    if (storeIfChanged(m_checkInMode, mode))
+        Q_EMIT checkInModeChanged();
+    m_platform.defaults->set(CheckInDefaultsKey::promptMode, FocusCheckInPolicy::rawValue(m_checkInMode));
+    checkInSettingsDidChange();
+}
+
+void AppModel::setCheckInMinimumSessionMinutes(int minutes) {
+    if (storeIfChanged(m_checkInMinimumSessionMinutes, minutes))
+        Q_EMIT checkInMinimumSessionMinutesChanged();
+    const int clamped = std::clamp(m_checkInMinimumSessionMinutes,
+                                   int(FocusCheckInPolicy::minimumSessionMinutesLowest),
+                                   int(FocusCheckInPolicy::minimumSessionMinutesHighest));
+    if (clamped != m_checkInMinimumSessionMinutes) {
+        // Assign the held value again; that pass stores and evaluates.
+        setCheckInMinimumSessionMinutes(clamped);
+        return;
+    }
+    m_platform.defaults->set(CheckInDefaultsKey::minimumSessionMinutes, qint64(m_checkInMinimumSessionMinutes));
+    checkInSettingsDidChange();
+}
+
+void AppModel::checkInSettingsDidChange() {
+    if (!m_checkInService)
+        return;
+    FocusCheckInController &controller = m_checkInService->controller();
+    controller.tick();
+    if (const auto &prompt = controller.prompt())
+        m_checkInService->presenter().setTitle(prompt->title);
+}
+
+void AppModel::setPrivacyExclusions(QList<PrivacyExclusion> exclusions, bool notifyAlways) {
+    if (storeIfChanged(m_privacyExclusions, std::move(exclusions)) || notifyAlways)
+        Q_EMIT privacyExclusionsChanged();
+}
+
+void AppModel::setSlotGrain(SlotGrain grain) {
+    const SlotGrain old = m_slotGrain;
+    if (storeIfChanged(m_slotGrain, grain))
+        Q_EMIT slotGrainChanged();
+    m_platform.defaults->set(Key::slotGrainMinutes, qint64(rawValue(m_slotGrain)));
+    if (old != m_slotGrain)
+        resetDayCaches();
+}
+
+void AppModel::setStillRetention(StillRetention retention) {
+    const StillRetention old = m_stillRetention;
+    if (storeIfChanged(m_stillRetention, retention))
+        Q_EMIT stillRetentionChanged();
+    m_platform.defaults->set(Key::stillRetentionHours, qint64(rawValue(m_stillRetention)));
+    if (old != m_stillRetention)
+        applyRetention();
+}
+
+void AppModel::setShowsSettings(bool shows) {
+    if (storeIfChanged(m_showsSettings, shows))
+        Q_EMIT showsSettingsChanged();
+    showsSettingsMirror = m_showsSettings;
+}
+
+void AppModel::setShowsBreakdown(bool shows) {
+    if (storeIfChanged(m_showsBreakdown, shows))
+        Q_EMIT showsBreakdownChanged();
+}
+
+// ------------------------------------------------- pause, settings, permissions
+
+void AppModel::togglePause() {
+    if (m_status == WatcherStatus::needsScreenRecording)
+        return;
+    setIsPaused(!m_isPaused);
+    setStatus(m_isPaused ? WatcherStatus::paused : WatcherStatus::watching);
+    applyTapeRule();
+}
+
+void AppModel::applyTapeRule() {
+    m_tapeRecorder->isRecording = !m_isPaused;
+    if (m_isPaused) {
+        m_tapeRecorder->stopObserving();
+    } else if (m_platform.accessibility->isTrusted()) {
+        if (const auto front = m_platform.workspace->frontmostApplication())
+            m_tapeRecorder->recordFrontmost(*front);
+    } else {
+        m_tapeRecorder->stopObserving();
+    }
+}
+
+void AppModel::openSettings() {
+    if (m_mainWindow)
+        m_mainWindow->activateApplication();
+    if (m_showsSettings)
+        return;
+    if (m_mainWindow && m_mainWindow->hasReplayWindow()) {
+        m_settingsPendingWindow = false;
+        setShowsBreakdown(false);
+        m_mainWindow->bringReplayWindowForward();
+        m_mainWindow->setArrowCursor();
+        setShowsSettings(true);
+        return;
+    }
+    m_settingsPendingWindow = true;
+    if (m_mainWindow)
+        m_mainWindow->showReplayWindow();
+}
+
+void AppModel::closeSettings() {
+    if (!m_showsSettings)
+        return;
+    setShowsSettings(false);
+    m_settingsClosedAt = m_platform.clock->now();
+    if (m_mainWindow)
+        m_mainWindow->setArrowCursor();
+}
+
+void AppModel::openSettingsWhenReady(int attempt) {
+    if (!m_settingsPendingWindow)
+        return;
+    if (m_mainWindow && m_mainWindow->hasReplayWindow()) {
+        m_settingsPendingWindow = false;
+        openSettings();
+        return;
+    }
+    if (attempt > settingsRetryLimit) {
+        m_settingsPendingWindow = false;
+        return;
+    }
+    m_settingsRetry = m_platform.scheduler->after(settingsRetryDelay, this,
+                                                  [this, attempt] { openSettingsWhenReady(attempt + 1); });
+}
+
+void AppModel::updateScreenRecordingStatus(bool granted) {
+    if (!granted)
+        setStatus(WatcherStatus::needsScreenRecording);
+    else
+        setStatus(m_isPaused ? WatcherStatus::paused : WatcherStatus::watching);
+}
+
+void AppModel::refreshAccessibilityTrust() {
+    const bool before = m_accessibilityTrusted;
+    setAccessibilityTrusted(m_platform.accessibility->isTrusted());
+    if (before != m_accessibilityTrusted)
+        applyTapeRule();
+    m_tapeRecorder->refresh();
+}
+
+void AppModel::pollScreenRecordingPermission() {
+    runPoll([this] {
+        updateScreenRecordingStatus(m_platform.screenCapture->preflight());
+        refreshAccessibilityTrust();
+        return m_status != WatcherStatus::needsScreenRecording;
+    });
+}
+
+void AppModel::pollAccessibilityPermission() {
+    runPoll([this] {
+        refreshAccessibilityTrust();
+        return m_accessibilityTrusted;
+    });
+}
+
+int AppModel::activePollCount() const {
+    return int(std::count_if(m_polls.begin(), m_polls.end(), [](const auto &p) { return !p->done; }));
+}
+
+void AppModel::runPoll(std::function<bool()> check) {
+    std::erase_if(m_polls, [](const std::unique_ptr<Poll> &p) { return p->done; });
+    auto poll = std::make_unique<Poll>();
+    Poll *p = poll.get();
+    p->timer = m_platform.scheduler->every(pollInterval, this, [p, check = std::move(check)] {
+        if (p->done)
+            return;
+        ++p->passes;
+        if (check() || p->passes >= pollChecks) {
+            p->done = true;
+            p->timer->cancel();
+        }
+    });
+    m_polls.push_back(std::move(poll));
+}
+
+// ---------------------------------------------------------------------- store
+
+void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front) {
+    const auto fileName = m_store.writeStillFile(still.data, front.appName);
+    if (!fileName)
+        return;
+    StillSample record = m_store.makeStillRecord(*fileName, front, still);
+    if (m_checkInService)
+        m_checkInService->controller().recordStill();
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
+    m_samples.append(std::move(record));
+    samplesEdited(oldCount, oldLastID);
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    if (!still.isWallpaperOnly) {
+        // The captured pixels, when they came along, spare decoding the file.
+        if (!still.image.isNull())
+            m_store.writeReencodedStill(*fileName, still.image);
+        else
+            m_store.recompressStill(*fileName);
+    }
+    // Listing a month of stills takes longer than a tick should block the
+    // main thread; the pass runs on a worker and its result comes back here.
+    pruneInBackground();
+}
+
+void AppModel::appendTapeEvent(const TapeEvent &event) {
+    m_tape.append(event);
+    Q_EMIT tapeChanged();
+    m_dayIndex.tapeChanged();
+    m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+}
+
+void AppModel::deleteStills(const QSet<QUuid> &ids) {
+    QStringList files;
+    for (const StillSample &s : std::as_const(m_samples))
+        if (ids.contains(s.id))
+            files.append(s.fileName);
+    if (files.isEmpty())
+        return;
+    m_store.deleteStillFiles(files);
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
+    m_samples.removeIf([&ids](const StillSample &s) { return ids.contains(s.id); });
+    samplesEdited(oldCount, oldLastID);
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    raiseSupportFolderEpoch();
+}
+
+void AppModel::upgradeStillRevisions() {
+    const qsizetype oldCount = m_samples.size();
+    const std::optional<QUuid> oldLastID = lastSampleID();
+    bool changed = false;
+    for (qsizetype i = 0; i < m_samples.size(); ++i) {
+        if (m_samples.at(i).hasCurrentEncodingMark())
+            continue;
+        StillSample &s = m_samples[i];
+        s.didVisionSummarize = true;
+        s.summaryRevision = StillSample::currentSummaryRevision;
+        m_store.recompressStill(s.fileName);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    samplesEdited(oldCount, oldLastID);
+    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+}
+
+void AppModel::applyRetention() {
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    if (!period)
+        return;
+    const Date now = m_platform.clock->now();
+    applyPruning(now, m_store.deleteExpiredStills(now, *period));
+}
+
+void AppModel::pruneInBackground() {
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    if (!period)
+        return;
+    if (m_pruneRunning) {
+        // One pass at a time; the next still asks again.
+        return;
+    }
+    m_pruneRunning = true;
+    const Date now = m_platform.clock->now();
+    const QString folder = m_store.stillsFolder();
+    const double seconds = *period;
+    runInBackground<QSet<QString>>(
+        *m_executor, this, [folder, now, seconds] { return deleteExpiredStillsIn(folder, now, seconds); },
+        [this, now](QSet<QString> removed) {
+            m_pruneRunning = false;
+            applyPruning(now, removed);
+        });
+}
+
+void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
+    // The retention may have become "forever" while a pass ran: the files
+    // are gone, so their records go too, but the tape then stays.
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    const Date cutoff = period ? now.addingTimeInterval(-*period) : Date::distantPast();
+    if (!removed.isEmpty()) {
+        const qsizetype oldCount = m_samples.size();
+        const std::optional<QUuid> oldLastID = lastSampleID();
+        m_samples.removeIf([&removed](const StillSample &s) { return removed.contains(s.fileName); });
+        if (m_samples.size() != oldCount)
+            samplesEdited(oldCount, oldLastID);
+        m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    }
+    const qsizetype tapeBefore = m_tape.size();
+    m_tape.removeIf([cutoff](const TapeEvent &e) { return e.at < cutoff; });
+    m_dayIndex.tapeChanged();
+    const bool tapeChangedCount = m_tape.size() != tapeBefore;
+    if (tapeChangedCount) {
+        Q_EMIT tapeChanged();
+        m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+    }
+    if (!removed.isEmpty() || tapeChangedCount)
+        raiseSupportFolderEpoch();
+}
+
+// --------------------------------------------------------------- days, blocks
+
+void AppModel::resetDayCaches() { m_dayIndex.resetDayCaches(); }
+
+QList<StillSample> AppModel::samplesOn(Date day) { return m_dayIndex.samplesOn(day); }
+
+QList<Date> AppModel::availableDays() { return m_dayIndex.availableDays(m_today, m_selectedDate); }
+
+QList<ActualBlock> AppModel::inferredBlocks(Date day) { return m_dayIndex.inferredBlocks(day); }
+
+// ---------------------------------------------------------------- day tracking
+
+void AppModel::selectDay(Date date) {
+    const Date day = startOfDay(date);
+    if (appCalendar().isDateInSameDay(day, m_selectedDate))
+        return;
+    setSelectedDate(day);
+}
+
+void AppModel::refreshToday() {
+    const Date newToday = startOfDay(m_platform.clock->now());
+    if (!appCalendar().isDateInSameDay(newToday, m_today))
+        setToday(newToday);
+    scheduleMidnightTimer();
+}
+
+void AppModel::scheduleMidnightTimer() {
+    const Date now = m_platform.clock->now();
+    const double wait = std::max(0.0, nextMidnight(now).timeIntervalSince(now));
+    m_midnightTimer = m_platform.scheduler->after(wait, this, [this] {
+        // Hand over to the event loop rather than refreshing inside the timer.
+        QMetaObject::invokeMethod(this, &AppModel::refreshToday, Qt::QueuedConnection);
+    });
+}
+
+void AppModel::installDayObservers() {
+    refreshToday();
+    DayEvents *events = m_platform.dayEvents;
+    if (!events)
+        return;
+    auto later = [this] { QMetaObject::invokeMethod(this, &AppModel::refreshToday, Qt::QueuedConnection); };
+    connect(events, &DayEvents::calendarDayChanged, this, later);
+    connect(events, &DayEvents::applicationBecameActive, this, later);
+    connect(events, &DayEvents::systemClockChanged, this, later);
+    connect(events, &DayEvents::timeZoneChanged, this, [this, later] {
+        // Day keys depend on the zone: every index built in the old one is wrong now.
+        m_dayIndex.resetDayCaches();
+        m_dayIndex.tapeChanged();
+        m_dayIndex.summariesChanged();
+        later();
+    });
+    connect(events, &DayEvents::didWake, this, later);
+}
+
+// ------------------------------------------------------------------ slot notes
+
+QString AppModel::slotNote(Date day, Date slotStart) const {
+    for (const QString &key : candidateSlotKeys(day, slotStart, grainMinutes())) {
+        const QString text = m_slotNotes.value(key);
+        if (!isBlank(text))
+            return text;
+    }
+    return {};
+}
+
+void AppModel::setSlotNote(const QString &text, Date day, Date slotStart, bool immediately) {
+    const QStringList candidates = candidateSlotKeys(day, slotStart, grainMinutes());
+    const QString &primary = candidates.first();
+    const std::optional<QString> newText = isBlank(text) ? std::nullopt : std::optional<QString>(text);
+    std::optional<QString> existing;
+    for (const QString &key : candidates) {
+        const auto it = m_slotNotes.constFind(key);
+        if (it != m_slotNotes.constEnd()) {
+            existing = *it;
+            break;
+        }
+    }
+    if (existing == newText) {
+        if (immediately)
+            writeSlotNotes();
+        return;
+    }
+    QHash<QString, QString> notes = m_slotNotes;
+    if (newText)
+        notes.insert(primary, *newText);
+    else
+        notes.remove(primary);
+    for (const QString &key : candidates)
+        if (key != primary)
+            notes.remove(key);
+    setSlotNotes(std::move(notes));
+    raiseSlotNotesRevision();
+    m_slotNoteSaveTask.reset();
+    if (immediately) {
+        writeSlotNotes();
+        return;
+    }
+    m_slotNoteSaveTask = m_platform.scheduler->after(slotNoteSaveDelay, this, [this] { saveSlotNotesAfterDelay(); });
+}
+
+void AppModel::saveSlotNotesAfterDelay() {
+    m_slotNoteSaveTask.reset();
+    writeSlotNotes();
+}
+
+void AppModel::writeSlotNotes() {
+    m_store.writeJSON(toMap(m_slotNotes), m_store.supportFilePath(StillStore::slotNotesFile));
+}
+
+void AppModel::flushPendingSlotNotes() {
+    if (m_slotNoteSaveTask && m_slotNoteSaveTask->isActive()) {
+        m_slotNoteSaveTask.reset();
+        writeSlotNotes();
+    }
+}
+
+void AppModel::flushWrites() {
+    flushPendingSlotNotes();
+    m_store.flush();
+}
+
+void AppModel::showCheckInSaveBanner(const QList<Date> &slotStarts) {
+    const int grain = grainMinutes();
+    const DayCalendar calendar = appCalendar();
+    QList<Date> starts;
+    QStringList labels;
+    for (Date s : slotStarts) {
+        const Date start = slotStart(s, grain);
+        const Date end = calendar.dateByAddingMinutes(grain, start).value_or(start.addingTimeInterval(grain * 60.0));
+        starts.append(start);
+        labels.append(timeRangeLabel(start, end));
+    }
+    QString banner;
+    if (starts.isEmpty())
+        banner = QStringLiteral("Check-in was not saved to a slot");
+    else if (starts.size() == 1)
+        banner = QStringLiteral("Saved to ") + labels.first();
+    else
+        banner = QStringLiteral("Saved to %1 slots: ").arg(starts.size()) + labels.join(QStringLiteral(", "));
+    setCheckInSaveBanner(banner);
+    if (!starts.isEmpty()) {
+        const Date latest = *std::max_element(starts.begin(), starts.end());
+        setPendingCheckInSlotStart(latest);
+        setSelectedDate(startOfDay(latest));
+    }
+    raiseSlotNotesRevision();
+}
+
+// ------------------------------------------------------------------ exclusions
+
+void AppModel::addPrivacyExclusion(const PrivacyExclusion &exclusion) {
+    QList<PrivacyExclusion> list = m_privacyExclusions;
+    if (!addExclusion(list, exclusion))
+        return;
+    setPrivacyExclusions(list, false);
+    saveExclusions(m_privacyExclusions);
+}
+
+void AppModel::removePrivacyExclusion(const QUuid &id) {
+    QList<PrivacyExclusion> list = m_privacyExclusions;
+    removeExclusion(list, id);
+    // Observers hear of it even when nothing matched; the file is written anyway.
+    setPrivacyExclusions(list, true);
+    saveExclusions(m_privacyExclusions);
+}
+
+} // namespace velmora

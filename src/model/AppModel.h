@@ -1,0 +1,269 @@
+#pragma once
+
+#include "core/ActualBlock.h"
+#include "model/DayIndex.h"
+#include "core/PrivacyExclusion.h"
+#include "core/SlotGrain.h"
+#include "core/SlotSummary.h"
+#include "core/StillRetention.h"
+#include "core/StillSample.h"
+#include "store/StillStore.h"
+#include "core/TapeEvent.h"
+#include "core/WatcherStatus.h"
+#include "core/CapturedJPEG.h"
+#include "core/FrontmostInfo.h"
+#include "capture/CaptureModelAccess.h"
+#include "checkin/CheckInModel.h"
+#include "checkin/FocusCheckInPolicy.h"
+#include "checkin/FocusCheckInPresenter.h"
+#include "platform/BackgroundExecutor.h"
+#include "platform/Date.h"
+#include "platform/Scheduler.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <optional>
+
+namespace velmora {
+
+class AccessibilityTape;
+class FocusCheckInService;
+class MainWindowAccess;
+class ScreenWatcher;
+
+struct Platform;
+
+// Mirrors AppModel::showsSettings for the replay window's key and scroll
+// monitors, which read it without going through the model.
+extern bool showsSettingsMirror;
+
+// The one application model. Lives on the main thread. Every observed
+// property emits its signal only when its value changes; a property with a
+// change handler runs it after every assignment, equal values included.
+class AppModel : public QObject,
+                 public CheckInModelAccess,
+                 public CaptureModelAccess,
+                 public TapeModelAccess {
+    Q_OBJECT
+public:
+    // Runs the whole start-up: preferences, files, permissions, capture loop,
+    // tape, day tracking and the check-in service.
+    // Without a presenter, check-in prompts are kept but not shown.
+    explicit AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> presenter = nullptr,
+                      QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The process's model, once main() has made it.
+    static AppModel *shared();
+    static void setShared(AppModel *model);
+
+    Platform &platform() const override { return m_platform; }
+    StillStore &store() { return m_store; }
+
+    // --- Observed state ---
+    WatcherStatus status() const override { return m_status; }
+    bool isPaused() const override { return m_isPaused; }
+    Date selectedDate() const { return m_selectedDate; }
+    Date today() const { return m_today; }
+    const QList<StillSample> &samples() const override { return m_samples; }
+    void setSamples(QList<StillSample> samples);
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    void setAccessibilityTrusted(bool trusted) override;
+    const QList<TapeEvent> &tape() const { return m_tape; }
+    void setTape(QList<TapeEvent> tape);
+    const QList<SlotSummary> &slotSummaries() const { return m_slotSummaries; }
+    void setSlotSummaries(QList<SlotSummary> summaries);
+    const QHash<QString, QString> &slotNotes() const { return m_slotNotes; }
+    qint64 slotNotesRevision() const { return m_slotNotesRevision; }
+    std::optional<QString> checkInSaveBanner() const { return m_checkInSaveBanner; }
+    void setCheckInSaveBanner(std::optional<QString> banner);
+    std::optional<Date> pendingCheckInSlotStart() const { return m_pendingCheckInSlotStart; }
+    void setPendingCheckInSlotStart(std::optional<Date> start);
+
+    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+    void setHasCompletedOnboarding(bool done);
+    bool checkInPromptEnabled() const override { return m_checkInPromptEnabled; }
+    void setCheckInPromptEnabled(bool enabled);
+    FocusCheckInPolicy::Interval checkInInterval() const override { return m_checkInInterval; }
+    void setCheckInInterval(FocusCheckInPolicy::Interval interval);
+    FocusCheckInPolicy::Mode checkInMode() const override { return m_checkInMode; }
+    void setCheckInMode(FocusCheckInPolicy::Mode mode);
+    int checkInMinimumSessionMinutes() const override { return m_checkInMinimumSessionMinutes; }
+    void setCheckInMinimumSessionMinutes(int minutes);
+
+    const QList<PrivacyExclusion> &privacyExclusions() const { return m_privacyExclusions; }
+    SlotGrain slotGrain() const override { return m_slotGrain; }
+    void setSlotGrain(SlotGrain grain);
+    StillRetention stillRetention() const { return m_stillRetention; }
+    void setStillRetention(StillRetention retention);
+    qint64 supportFolderEpoch() const { return m_supportFolderEpoch; }
+    bool showsSettings() const { return m_showsSettings; }
+    void setShowsSettings(bool shows);
+    bool showsBreakdown() const { return m_showsBreakdown; }
+    void setShowsBreakdown(bool shows);
+
+    // --- Unobserved state ---
+    Date settingsClosedAt() const { return m_settingsClosedAt; }
+    bool settingsPendingWindow() const { return m_settingsPendingWindow; }
+    FocusCheckInService *checkInService() const { return m_checkInService.get(); }
+    ScreenWatcher *watcher() const { return m_watcher.get(); }
+    AccessibilityTape *tapeRecorder() const { return m_tapeRecorder.get(); }
+    // The shell hands over its main window once it has one.
+    void setMainWindowAccess(MainWindowAccess *access) { m_mainWindow = access; }
+
+    // --- Pause, settings, permissions ---
+    void togglePause();
+    void openSettings();
+    void closeSettings();
+    void openSettingsWhenReady(int attempt);
+    void updateScreenRecordingStatus(bool granted) override;
+    void refreshAccessibilityTrust() override;
+    // Checks once a second, at most 45 times, until granted.
+    void pollScreenRecordingPermission();
+    void pollAccessibilityPermission();
+    // Polls still checking (for tests and diagnostics).
+    int activePollCount() const;
+
+    // --- Store ---
+    void recordStill(const CapturedJPEG &still, const FrontmostInfo &front) override;
+    void appendTapeEvent(const TapeEvent &event) override;
+    void deleteStills(const QSet<QUuid> &ids);
+    void upgradeStillRevisions();
+    void applyRetention();
+    // Where work that must stay off the main thread runs (tests run it inline).
+    void setBackgroundExecutor(BackgroundExecutor *executor) { m_executor = executor; }
+
+    // --- Days and blocks ---
+    void resetDayCaches();
+    QList<StillSample> samplesOn(Date day);
+    QList<Date> availableDays();
+    QList<ActualBlock> inferredBlocks(Date day);
+
+    // --- Day tracking ---
+    void selectDay(Date date);
+    void refreshToday();
+
+    // --- Slot notes ---
+    QString slotNote(Date day, Date slotStart) const override;
+    void setSlotNote(const QString &text, Date day, Date slotStart, bool immediately) override;
+    void showCheckInSaveBanner(const QList<Date> &slotStarts) override;
+    // Writes a note save that is still waiting for its delay (used at quit).
+    void flushPendingSlotNotes();
+    // The above, then waits for the stills' and the tape's background file
+    // writes; at quit and when the model goes away.
+    void flushWrites();
+
+    // --- Exclusions ---
+    void addPrivacyExclusion(const PrivacyExclusion &exclusion);
+    void removePrivacyExclusion(const QUuid &id);
+
+Q_SIGNALS:
+    void statusChanged();
+    void isPausedChanged();
+    void selectedDateChanged();
+    void todayChanged();
+    void samplesChanged();
+    void accessibilityTrustedChanged();
+    void tapeChanged();
+    void slotSummariesChanged();
+    void slotNotesChanged();
+    void slotNotesRevisionChanged();
+    void checkInSaveBannerChanged();
+    void pendingCheckInSlotStartChanged();
+    void hasCompletedOnboardingChanged();
+    void checkInPromptEnabledChanged();
+    void checkInIntervalChanged();
+    void checkInModeChanged();
+    void checkInMinimumSessionMinutesChanged();
+    void privacyExclusionsChanged();
+    void slotGrainChanged();
+    void stillRetentionChanged();
+    void supportFolderEpochChanged();
+    void showsSettingsChanged();
+    void showsBreakdownChanged();
+
+private:
+    void setStatus(WatcherStatus status);
+    void setIsPaused(bool paused);
+    // After an in-place change of the stills (append, delete, prune,
+    // re-encode), told the previous length and last id.
+    void samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID);
+    std::optional<QUuid> lastSampleID() const;
+    // Drops the records of pruned files and the tape events past the
+    // retention, and tells observers.
+    void applyPruning(Date now, const QSet<QString> &removedFiles);
+    // The pruning pass of a recorded still, listed on a worker thread.
+    void pruneInBackground();
+    // Runs `check` once a second until it answers true, at most 45 times.
+    void runPoll(std::function<bool()> check);
+    void setSelectedDate(Date date);
+    void setToday(Date date);
+    void setSlotNotes(QHash<QString, QString> notes);
+    void raiseSlotNotesRevision();
+    void raiseSupportFolderEpoch();
+    void setPrivacyExclusions(QList<PrivacyExclusion> exclusions, bool notifyAlways);
+
+    void samplesDidChange(const QList<StillSample> &old);
+    void applyTapeRule();
+    void checkInSettingsDidChange();
+    void scheduleMidnightTimer();
+    void installDayObservers();
+    void saveSlotNotesAfterDelay();
+    void writeSlotNotes();
+    int grainMinutes() const { return rawValue(m_slotGrain); }
+
+    Platform &m_platform;
+    StillStore m_store;
+    DayIndex m_dayIndex;
+    MainWindowAccess *m_mainWindow = nullptr;
+
+    WatcherStatus m_status = WatcherStatus::needsScreenRecording;
+    bool m_isPaused = false;
+    Date m_selectedDate;
+    Date m_today;
+    QList<StillSample> m_samples;
+    bool m_accessibilityTrusted = false;
+    QList<TapeEvent> m_tape;
+    QList<SlotSummary> m_slotSummaries;
+    QHash<QString, QString> m_slotNotes;
+    qint64 m_slotNotesRevision = 0;
+    std::optional<QString> m_checkInSaveBanner;
+    std::optional<Date> m_pendingCheckInSlotStart;
+    std::unique_ptr<TimerHandle> m_slotNoteSaveTask;
+    bool m_hasCompletedOnboarding = false;
+    bool m_checkInPromptEnabled = false;
+    FocusCheckInPolicy::Interval m_checkInInterval;
+    FocusCheckInPolicy::Mode m_checkInMode = FocusCheckInPolicy::Mode::sessionEnd;
+    int m_checkInMinimumSessionMinutes = 2;
+    std::unique_ptr<FocusCheckInService> m_checkInService;
+    QList<PrivacyExclusion> m_privacyExclusions;
+    SlotGrain m_slotGrain = SlotGrain::fifteenMinutes;
+    StillRetention m_stillRetention = StillRetention::oneDay;
+    qint64 m_supportFolderEpoch = 0;
+    bool m_showsSettings = false;
+    bool m_showsBreakdown = false;
+    bool m_settingsPendingWindow = false;
+    Date m_settingsClosedAt = Date::distantPast();
+    std::unique_ptr<TimerHandle> m_midnightTimer;
+    std::unique_ptr<ScreenWatcher> m_watcher;
+    std::unique_ptr<AccessibilityTape> m_tapeRecorder;
+    std::unique_ptr<TimerHandle> m_settingsRetry;
+    BackgroundExecutor *m_executor = &sharedBackgroundExecutor();
+    bool m_pruneRunning = false;
+    struct Poll {
+        std::unique_ptr<TimerHandle> timer;
+        int passes = 0;
+        bool done = false;
+    };
+    std::vector<std::unique_ptr<Poll>> m_polls;
+};
+
+} // namespace velmora

@@ -1,0 +1,10 @@
+#include "shell/ApplicationBus.h"
+
+namespace velmora {
+
+QObject &applicationBusObject() {
+    static QObject object;
+    return object;
+}
+
+} // namespace velmora

@@ -1,0 +1,154 @@
+#include "shell/SingleInstance.h"
+
+#include "shell/ApplicationBus.h"
+#include "core/ElapsedTime.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThread>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "velmora.instance")
+
+namespace velmora {
+
+namespace {
+
+// An unreadable lock file younger than this may be one that another launch is
+// writing this very moment.
+constexpr double unreadableLockGrace = 10.0;
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString &path) : m_path(path), m_file(path) {
+    // The holder's process number decides, never the file's age: a program
+    // may run for weeks without touching its lock.
+    m_file.setStaleLockTime(0);
+}
+
+InstanceLock::Result InstanceLock::acquire() {
+    if (m_file.tryLock(0)) {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return Result::acquired;
+    }
+    if (m_file.error() != QLockFile::LockFailedError)
+        return Result::failed;
+    qint64 pid = 0;
+    QString host, app;
+    if (!m_file.getLockInfo(&pid, &host, &app)) {
+        // A crash while the lock was being written leaves a file without a
+        // holder that Qt never calls stale; take it over once it is old.
+        const QDateTime modified = QFileInfo(m_path).lastModified();
+        const Date touched = Date::fromQDateTime(modified);
+        const Date now = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
+        if (modified.isValid() && !happenedWithin(touched, now, unreadableLockGrace) && m_file.removeStaleLockFile()
+            && m_file.tryLock(0)) {
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return Result::acquired;
+        }
+    }
+    return Result::heldByAnother;
+}
+
+class InstanceAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.velmora.Velmora.Instance")
+public:
+    InstanceAdaptor(QObject &busObject, InstanceService &service) : QDBusAbstractAdaptor(&busObject), m_service(&service) {}
+
+public Q_SLOTS:
+    void ShowWindow(const QDBusMessage &message) {
+        if (m_service)
+            m_service->showWindowRequested(message.service());
+    }
+
+private:
+    QPointer<InstanceService> m_service;
+};
+
+InstanceService::InstanceService(QDBusConnection bus, QString serviceName, QObject &busObject, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_serviceName(std::move(serviceName)), m_busObject(&busObject) {}
+
+InstanceService::~InstanceService() {
+    if (m_published) {
+        m_bus.unregisterService(m_serviceName);
+        m_bus.unregisterObject(applicationBusPath);
+    }
+    delete m_adaptor;
+}
+
+bool InstanceService::publish() {
+    if (m_published)
+        return true;
+    if (!m_bus.isConnected() || !m_busObject) {
+        qCInfo(lcInstance) << "no session bus; a second launch cannot reach this one";
+        return false;
+    }
+    if (!m_adaptor)
+        m_adaptor = new InstanceAdaptor(*m_busObject, *this);
+    if (!m_bus.registerObject(applicationBusPath, m_busObject, QDBusConnection::ExportAdaptors)) {
+        qCWarning(lcInstance) << "cannot export" << applicationBusPath << m_bus.lastError().message();
+        return false;
+    }
+    if (!m_bus.registerService(m_serviceName)) {
+        qCWarning(lcInstance) << "cannot own" << m_serviceName << m_bus.lastError().message();
+        m_bus.unregisterObject(applicationBusPath);
+        return false;
+    }
+    m_published = true;
+    return true;
+}
+
+void InstanceService::setShowWindowHandler(std::function<void()> handler) {
+    m_showWindow = std::move(handler);
+    if (m_showWindow && m_pendingShow) {
+        m_pendingShow = false;
+        m_showWindow();
+    }
+}
+
+void InstanceService::showWindowRequested(const QString &sender) {
+    // The session bus is the user's own, but a bus may be shared: only the
+    // same user may bring our window up.
+    const QDBusReply<uint> uid = m_bus.interface()->serviceUid(sender);
+    if (!uid.isValid() || uid.value() != uint(::getuid())) {
+        qCWarning(lcInstance) << "ignored a request to show the window from" << sender;
+        return;
+    }
+    if (m_showWindow)
+        m_showWindow();
+    else
+        m_pendingShow = true;
+}
+
+bool InstanceService::askToShowWindow(QDBusConnection bus, const QString &serviceName, double waitSeconds) {
+    if (!bus.isConnected())
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, applicationBusPath, instanceBusInterface,
+                                                             QStringLiteral("ShowWindow"));
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // Blocking with the event loop running, so an answer from this very
+        // process (tests) can be delivered.
+        const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        // The holder of the lock may not have claimed its name yet.
+        if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
+            || waited.elapsed() >= waitSeconds * 1000)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+} // namespace velmora
+
+#include "SingleInstance.moc"

@@ -1,0 +1,57 @@
+#include "shell/VelmoraApp.h"
+
+#include "model/AppModel.h"
+#include "shell/VelmoraCommands.h"
+#include "shell/ReplayWindowLocator.h"
+#include "shell/VelmoraRoot.h"
+#include "scripting/ScriptingReferences.h"
+#include "settings/WatcherMenuExtra.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace velmora {
+
+VelmoraApp::VelmoraApp(AppModel &model, QObject *parent) : QObject(parent), m_model(model) {
+    scriptingModel() = &model;
+    // The program lives in the tray; only its Quit items end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_model.setMainWindowAccess(&m_windowAccess);
+
+    m_menuExtra = std::make_unique<WatcherMenuExtra>(model, menuExtraWindow(openWindowAction()));
+    m_menuExtra->showInTray();
+    openMainWindow();
+}
+
+VelmoraApp::~VelmoraApp() { m_model.setMainWindowAccess(nullptr); }
+
+OpenWindowAction VelmoraApp::openWindowAction() {
+    QPointer<VelmoraApp> self(this);
+    return [self] {
+        if (self)
+            self->openMainWindow();
+    };
+}
+
+QMainWindow *VelmoraApp::openMainWindow() {
+    // A closed window is gone; each opening builds a fresh one, like the
+    // first, so its views start as they do at launch.
+    auto *window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(replayWindowIdentifier);
+    window->setCentralWidget(new VelmoraRoot(openWindowAction(), &m_model));
+    new VelmoraCommands(window->menuBar(), &m_model);
+    window->resize(defaultWidth, defaultHeight + window->menuBar()->sizeHint().height());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void VelmoraApp::showMainWindow() {
+    rememberOpenWindowAction(openWindowAction());
+    showReplayWindow();
+}
+
+} // namespace velmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shell/ReplayWindowAccess.h"
+#include "shell/ReplayWindowLocator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QMainWindow;
+
+namespace velmora {
+
+class AppModel;
+class WatcherMenuExtra;
+
+// The application shell: the main window (the onboarding screen or the Day
+// Replay view, with its menus) and the tray. Made once in main() after the
+// model; hands the model to scripting and the main window to the model.
+// Closing the main window leaves the program running in the tray.
+class VelmoraApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int defaultWidth = 1180;
+    static constexpr int defaultHeight = 740;
+
+    explicit VelmoraApp(AppModel &model, QObject *parent = nullptr);
+    ~VelmoraApp() override;
+
+    // Opens a new main window, shown and in front.
+    QMainWindow *openMainWindow();
+    // The action that opens a main window (what the menus and the tray store).
+    OpenWindowAction openWindowAction();
+    // Brings the main window back, as the tray's "Open Velmora" does.
+    void showMainWindow();
+
+    WatcherMenuExtra *menuExtra() const { return m_menuExtra.get(); }
+
+private:
+    AppModel &m_model;
+    ReplayWindowAccess m_windowAccess;
+    std::unique_ptr<WatcherMenuExtra> m_menuExtra;
+};
+
+} // namespace velmora

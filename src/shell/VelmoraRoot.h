@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/AppModel.h"
+#include "shell/ReplayWindowLocator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class WindowTitleWriter;
+
+// The main window's content: the onboarding screen until onboarding is done,
+// the Day Replay view after it, switched in place whenever the flag changes.
+// Its minimum size is the window's minimum content size. Each time it is shown
+// it stores its open-window action process-wide, so the menus, the tray and
+// scripting can reopen the window after it was closed.
+class VelmoraRoot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumContentWidth = 980;
+    static constexpr int minimumContentHeight = 600;
+
+    // `model` null means the shared model.
+    explicit VelmoraRoot(OpenWindowAction openWindow, AppModel *model = nullptr, QWidget *parent = nullptr);
+
+    AppModel *model() const { return m_model; }
+    // The view shown now (the onboarding screen or the Day Replay view).
+    QWidget *content() const { return m_content; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showContent();
+    void rememberOpenWindow();
+
+    QPointer<AppModel> m_model;
+    OpenWindowAction m_openWindow;
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    bool m_contentIsReplay = false;
+    WindowTitleWriter *m_titleWriter = nullptr;
+};
+
+} // namespace velmora

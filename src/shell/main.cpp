@@ -1,0 +1,48 @@
+#include "model/AppModel.h"
+#include "shell/QuitOnSignals.h"
+#include "shell/ApplicationBus.h"
+#include "shell/SingleInstance.h"
+#include "shell/VelmoraApp.h"
+#include "platform/SupportFolder.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <cstdio>
+
+using namespace velmora;
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+
+    // One program per user, decided before anything reads or writes a file.
+    InstanceLock lock(SupportFolderLocation::forCurrentUser().path() + QStringLiteral("/velmora.lock"));
+    switch (lock.acquire()) {
+    case InstanceLock::Result::heldByAnother:
+        if (!InstanceService::askToShowWindow(QDBusConnection::sessionBus(), applicationBusService, 3.0))
+            std::fputs("Velmora is already running.\n", stderr);
+        return 0;
+    case InstanceLock::Result::failed:
+        std::fputs("Velmora: cannot lock its support folder; carrying on without the single-instance guard.\n",
+                   stderr);
+        break;
+    case InstanceLock::Result::acquired:
+        break;
+    }
+    InstanceService instance(QDBusConnection::sessionBus(), applicationBusService, applicationBusObject());
+    instance.publish();
+
+    LinuxPlatform services;
+    AppModel model(services.platform());
+    AppModel::setShared(&model);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
+
+    QuitOnSignals quitOnSignals;
+    VelmoraApp shell(model);
+    instance.setShowWindowHandler([&shell] { shell.showMainWindow(); });
+    const int status = app.exec();
+    instance.setShowWindowHandler({});
+    return status;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/PrivacyExclusion.h"
+#include "core/PrivacyExclusions.h"
+#include "core/SlotSummary.h"
+#include "core/StillRetention.h"
+#include "core/StillSample.h"
+#include "core/TapeEvent.h"
+#include "core/CapturedJPEG.h"
+#include "core/FrontmostInfo.h"
+#include "platform/Date.h"
+#include "platform/SupportFolder.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class BackgroundFileWriter;
+class Clock;
+class UserDefaults;
+
+// Slot key -> note text, as kept in "slot-notes.json".
+using SlotNotes = QMap<QString, QString>;
+
+// Seconds a still or tape event is kept; none for forever.
+std::optional<double> retentionPeriodSeconds(StillRetention retention);
+
+// The most bytes (UTF-8) a file name may take on the file systems we run on.
+inline constexpr int maxFileNameBytes = 255;
+
+// The name a still of `appName` taken at `now` gets: the UTC time with ":"
+// turned into "-", "_", the app name and ".jpg", e.g.
+// 2025-01-31T09-05-00Z_Safari.jpg. "/", NUL and other control characters in
+// the app name become "-"; the app name is shortened (at a character
+// boundary) so that the whole name, with `suffix` before ".jpg", fits in
+// maxFileNameBytes.
+QString stillFileName(Date now, const QString &appName, const QString &suffix = QString());
+
+// The pruning pass over a stills folder (see StillStore::deleteExpiredStills).
+// Touches no shared state, so it may run on any thread.
+QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds);
+
+// Everything the application keeps between launches, apart from the
+// preferences: the support folder, its "stills" folder of JPEG files and the
+// JSON files of the records. Plain file work, synchronous, no state of its
+// own beyond where the folder is; the lists themselves live in the model.
+//
+// Reads never fail: a missing file reads as empty. A file that exists but
+// cannot be read or decoded also reads as empty, and is first moved aside
+// (".corrupt-<UTC time>") so the next write cannot destroy what it held.
+// Writes are atomic (0600 files in a 0700 folder) and report only whether
+// they happened; a failed write leaves the previous file.
+//
+// A fileName that comes from a record is used for a file operation only when
+// it is a bare name (stillPath); everything else is refused quietly.
+class StillStore {
+public:
+    static inline const QString samplesFile = QStringLiteral("samples.json");
+    static inline const QString tapeFile = QStringLiteral("tape.json");
+    static inline const QString summariesFile = QStringLiteral("summaries.json");
+    static inline const QString slotNotesFile = QStringLiteral("slot-notes.json");
+    static inline const QString privacyFile = QStringLiteral("privacy.json");
+    static inline const QString legacyEventsFile = QStringLiteral("events.json");
+    static inline const QString stillsFolderName = QStringLiteral("stills");
+    // Preference set once the legacy tape file has been dealt with.
+    static inline const QString didMigrateKey = QStringLiteral("didMigratePlanToEvents");
+
+    StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults);
+    ~StillStore();
+    StillStore(const StillStore &) = delete;
+    StillStore &operator=(const StillStore &) = delete;
+
+    // Both are created (0700, with missing parents) on every call; a failure
+    // to create them is ignored and the path is returned all the same. Safe
+    // to call from any thread.
+    QString supportFolder() const;
+    QString stillsFolder() const;
+    // A file of the support folder by its name ("samples.json", ...).
+    QString supportFilePath(const QString &name) const;
+
+    // The path of a still's file, or none when `fileName` is not a bare name
+    // (empty, ".", "..", or holding "/" or NUL). The one gate between a
+    // stored fileName and the file system.
+    std::optional<QString> stillPath(const QString &fileName) const;
+
+    // --- JSON files ---
+    // The writes of stills and tape events first wait for the file's
+    // background writes, so they never land before an older content.
+    bool writeJSON(const QList<StillSample> &samples, const QString &path) const;
+    bool writeJSON(const QList<TapeEvent> &events, const QString &path) const;
+    bool writeJSON(const QList<PrivacyExclusion> &exclusions, const QString &path) const;
+    bool writeJSON(const SlotNotes &notes, const QString &path) const;
+
+    // Hands the list (an implicitly shared copy, so nothing is copied now) to
+    // the file's background writer and returns at once. Writes of one file
+    // keep their order, and a write not started yet gives way to a newer one.
+    void writeJSONInBackground(const QList<StillSample> &samples, const QString &path);
+    void writeJSONInBackground(const QList<TapeEvent> &events, const QString &path);
+    // Waits until every background write handed over so far has finished;
+    // the destructor does the same.
+    void flush();
+
+    // The start-up loads; empty when missing, unreadable or undecodable.
+    QList<StillSample> loadSamples() const;
+    QList<TapeEvent> loadTape() const;
+    QList<SlotSummary> loadSummaries() const;
+    SlotNotes loadSlotNotes() const;
+
+    // What "privacy.json" holds: missing, corrupt (kept aside) or a list.
+    // Which exclusions apply in each case is the exclusion registry's rule.
+    StoredExclusions loadPrivacyExclusionsFile() const;
+
+    // Moves the legacy "events.json" into "tape.json", once in the life of
+    // the preferences: the flag is set before anything else. Nothing happens
+    // when "tape.json" exists or "events.json" is missing or undecodable.
+    // "events.json" is deleted only after "tape.json" was written.
+    void migrateEventsToTape();
+
+    // --- Still files ---
+
+    // Writes a new still's JPEG under a name made from the clock's current
+    // time and `appName`; a name already taken gets "-2", "-3", ... before
+    // ".jpg", so no still overwrites another. Gives the file name, or none
+    // when the write failed.
+    std::optional<QString> writeStillFile(const QByteArray &data, const QString &appName);
+
+    // The record of a still just written as `fileName`: a new id, capturedAt
+    // read from the clock now, the current encoding mark.
+    StillSample makeStillRecord(const QString &fileName, const FrontmostInfo &front,
+                                const CapturedJPEG &capture) const;
+
+    // Deletes the stills' files; refused names and failures are ignored.
+    // Only regular files are deleted, never folders or symbolic links.
+    void deleteStillFiles(const QStringList &fileNames) const;
+
+    // Deletes every regular, non-hidden file directly in the stills folder
+    // whose modification time is before now - period, and gives the names
+    // it tried (deleted or not). Files whose time cannot be read stay, and
+    // so do folders and symbolic links. A folder that cannot be listed
+    // gives an empty set.
+    QSet<QString> deleteExpiredStills(Date now, double periodSeconds) const;
+
+    // Rewrites a still in place at most storedStillMaxWidth wide at
+    // storedStillJPEGQuality. A missing file, a refused name or any failure
+    // leaves the file as it was. An already narrow still is re-encoded too.
+    void recompressStill(const QString &fileName) const;
+
+    // The same rewrite from `image`, the pixels the still's file was just
+    // encoded from, so the file need not be decoded again. A missing file, a
+    // refused name, a null image or any failure leaves the file as it was.
+    void writeReencodedStill(const QString &fileName, const QImage &image) const;
+
+private:
+    enum class FileState { missing, corrupt, loaded };
+    template <typename T> struct Loaded {
+        FileState state = FileState::missing;
+        T value{};
+    };
+    // Reads and decodes one support file. A file that is there but cannot be
+    // read or decoded is kept aside and comes back corrupt with `T{}`.
+    template <typename T, typename Decode>
+    Loaded<T> loadFile(const QString &name, Decode decode) const;
+
+    // stillPath, when it names a regular file (not a link) that exists.
+    std::optional<QString> existingStillPath(const QString &fileName) const;
+    // Writes `image` over the still at `path` in the stored form.
+    static void rewriteStill(const QString &path, const QImage &image);
+
+    BackgroundFileWriter &backgroundWriter(const QString &path);
+    // Waits for the background writes of `path`, if it has any.
+    void waitForBackgroundWrites(const QString &path) const;
+
+    SupportFolderLocation m_location;
+    Clock &m_clock;
+    UserDefaults &m_defaults;
+    // Created on the first background write of each file; caller's thread only.
+    std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
+};
+
+} // namespace velmora

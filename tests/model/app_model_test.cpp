@@ -1,0 +1,490 @@
+#include "model/AppModel.h"
+#include "core/DayCalendar.h"
+#include "core/SlotKeys.h"
+#include "core/TimeZoneOverride.h"
+#include "capture/AccessibilityTape.h"
+#include "store/JpegEncoding.h"
+#include "capture/ScreenWatcher.h"
+#include "checkin/FocusCheckInService.h"
+#include "platform/sim/SimBackgroundExecutor.h"
+#include "platform/sim/SimWorld.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+// 2025-01-31 09:05:00 UTC.
+constexpr double kMorning = 1738314300.0;
+
+class AppModelTest : public ::testing::Test {
+protected:
+    AppModelTest() { world.clock.setNow(Date(kMorning)); }
+
+    std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(world.platform); }
+
+    QString supportFile(const QString &name) const { return world.supportPath() + "/" + name; }
+    void writeSupportFile(const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(world.supportPath());
+        QFile f(supportFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray jpeg(int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        return *encodeJPEG(image, 1.0);
+    }
+    // The stills' file is written in the background; wait for it first.
+    QJsonArray samplesOnDisk(AppModel &model) const {
+        model.store().flush();
+        QFile f(supportFile("samples.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).array();
+    }
+    QStringList writtenKeys() const {
+        QStringList keys;
+        for (const auto &[key, value] : world.defaults.writes)
+            keys << key;
+        return keys;
+    }
+
+    TimeZoneOverride utc{QTimeZone::utc()};
+    SimWorld world;
+};
+
+TEST_F(AppModelTest, FirstLaunchStartsFromDefaultsAndWritesOnlyTheMigrationFlag) {
+    auto model = makeModel();
+    EXPECT_EQ(model->status(), WatcherStatus::needsScreenRecording);
+    EXPECT_FALSE(model->isPaused());
+    EXPECT_EQ(model->slotGrain(), SlotGrain::fifteenMinutes);
+    EXPECT_EQ(model->stillRetention(), StillRetention::oneDay);
+    EXPECT_FALSE(model->checkInPromptEnabled());
+    EXPECT_EQ(model->checkInInterval(), (FocusCheckInPolicy::Interval{15, FocusCheckInPolicy::Unit::minutes}));
+    EXPECT_EQ(model->checkInMode(), FocusCheckInPolicy::Mode::sessionEnd);
+    EXPECT_EQ(model->checkInMinimumSessionMinutes(), 2);
+    EXPECT_TRUE(model->samples().isEmpty());
+    EXPECT_TRUE(model->tape().isEmpty());
+    EXPECT_TRUE(model->slotNotes().isEmpty());
+    EXPECT_EQ(model->selectedDate(), startOfDay(Date(kMorning)));
+    EXPECT_EQ(model->today(), model->selectedDate());
+    EXPECT_EQ(writtenKeys(), QStringList{"didMigratePlanToEvents"});
+    EXPECT_FALSE(QFile::exists(supportFile("samples.json")));
+    // The tape and the capture loop are started, the check-in is created but idle.
+    EXPECT_TRUE(model->watcher()->isStarted());
+    ASSERT_NE(model->checkInService(), nullptr);
+    EXPECT_FALSE(model->checkInService()->isTimerRunning());
+}
+
+TEST_F(AppModelTest, GrantedScreenRecordingAtLaunchMeansWatching) {
+    world.screenCapture.granted = true;
+    auto model = makeModel();
+    EXPECT_EQ(model->status(), WatcherStatus::watching);
+}
+
+TEST_F(AppModelTest, StoredGrainAndRetentionAreTakenOnlyWhenValidIntegers) {
+    struct Case {
+        std::optional<DefaultsValue> grain;
+        SlotGrain expected;
+        bool writtenBack;
+    } cases[] = {
+        {qint64(30), SlotGrain::thirtyMinutes, true},
+        {qint64(45), SlotGrain::fifteenMinutes, false},
+        {QString("30"), SlotGrain::fifteenMinutes, false},
+        {std::nullopt, SlotGrain::fifteenMinutes, false},
+    };
+    for (const Case &c : cases) {
+        SimWorld w;
+        if (c.grain)
+            w.defaults.set("slotGrainMinutes", *c.grain);
+        w.defaults.writes.clear();
+        AppModel model(w.platform);
+        EXPECT_EQ(model.slotGrain(), c.expected);
+        bool wrote = false;
+        for (const auto &[key, value] : w.defaults.writes)
+            wrote |= key == "slotGrainMinutes";
+        EXPECT_EQ(wrote, c.writtenBack);
+    }
+}
+
+TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirst) {
+    world.screenCapture.granted = true;
+    auto model = makeModel();
+    model->setCheckInMode(FocusCheckInPolicy::Mode::timed);
+    model->setCheckInPromptEnabled(true);
+    int samplesWhenCheckInTold = -1;
+    // The controller's clock is read on recordStill; capture how many stills
+    // the model held at that moment.
+    model->checkInService()->controller().now = [&] {
+        samplesWhenCheckInTold = int(model->samples().size());
+        return world.clock.now();
+    };
+    QSignalSpy spy(model.get(), &AppModel::samplesChanged);
+
+    model->recordStill(CapturedJPEG{jpeg(2560, 1440), 2560, 1440, false},
+                       FrontmostInfo{"AC/DC", "org.example.acdc", "Track list", 42u});
+
+    ASSERT_EQ(model->samples().size(), 1);
+    const StillSample &s = model->samples().first();
+    EXPECT_EQ(s.fileName, "2025-01-31T09-05-00Z_AC-DC.jpg");
+    EXPECT_EQ(s.appName, "AC/DC");
+    EXPECT_EQ(s.bundleID, "org.example.acdc");
+    EXPECT_EQ(s.windowTitle, "Track list");
+    EXPECT_TRUE(s.hasCurrentEncodingMark());
+    EXPECT_EQ(samplesWhenCheckInTold, 0);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 1);
+    QImageReader reader(world.supportPath() + "/stills/" + s.fileName);
+    EXPECT_EQ(reader.size(), QSize(1280, 720));
+}
+
+TEST_F(AppModelTest, RecordStillReencodesFromTheCapturedImageWhenItCameAlong) {
+    // The image differs from the JPEG on purpose, to see which one the stored
+    // file was made from; a wallpaper-only still keeps the JPEG as it came.
+    struct Case {
+        bool wallpaperOnly;
+        QSize storedSize;
+        QColor storedColour;
+    };
+    const QColor imageColour(200, 40, 60);
+    const Case cases[] = {{false, QSize(1280, 720), imageColour}, {true, QSize(2560, 1440), QColor(30, 120, 200)}};
+    auto model = makeModel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wallpaperOnly);
+        CapturedJPEG still{jpeg(2560, 1440), 2560, 1440, c.wallpaperOnly};
+        still.image = QImage(2560, 1440, QImage::Format_RGB32);
+        still.image.fill(imageColour);
+        model->recordStill(still, FrontmostInfo{"Editor", "", "", 1u});
+        world.clock.advance(30);
+
+        const QString path = world.supportPath() + "/stills/" + model->samples().last().fileName;
+        const QImage stored(path);
+        ASSERT_EQ(stored.size(), c.storedSize);
+        const QColor centre = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+        EXPECT_NEAR(centre.red(), c.storedColour.red(), 4);
+        EXPECT_NEAR(centre.green(), c.storedColour.green(), 4);
+        EXPECT_NEAR(centre.blue(), c.storedColour.blue(), 4);
+    }
+}
+
+TEST_F(AppModelTest, WallpaperOnlyStillKeepsCaptureSizeAndFailedWriteRecordsNothing) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(1600, 900), 1600, 900, true}, FrontmostInfo{"Desktop", "", "", {}});
+    ASSERT_EQ(model->samples().size(), 1);
+    EXPECT_EQ(QImageReader(world.supportPath() + "/stills/" + model->samples().first().fileName).size(),
+              QSize(1600, 900));
+
+    // A stills folder that cannot be made (a file stands in its place) drops the still.
+    ASSERT_TRUE(QDir(world.supportPath() + "/stills").removeRecursively());
+    QFile blocker(world.supportPath() + "/stills");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    model->recordStill(CapturedJPEG{jpeg(100, 100), 100, 100, false}, FrontmostInfo{"Editor", "", "", 1u});
+    EXPECT_EQ(model->samples().size(), 1);
+}
+
+TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    model->appendTapeEvent(TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, "Editor", "", "", ""});
+    ASSERT_EQ(model->samples().size(), 1);
+    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400), QFileDevice::FileModificationTime));
+    f.close();
+    world.clock.advance(2 * 86400);
+
+    model->setStillRetention(StillRetention::forever);
+    EXPECT_EQ(model->samples().size(), 1);
+    EXPECT_EQ(model->supportFolderEpoch(), 0);
+
+    model->setStillRetention(StillRetention::oneDay);
+    EXPECT_TRUE(model->samples().isEmpty());
+    EXPECT_TRUE(model->tape().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(model->supportFolderEpoch(), 1);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 0);
+}
+
+TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    world.clock.advance(30);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
+    model->deleteStills({QUuid::createUuid()});
+    EXPECT_EQ(model->samples().size(), 2);
+    EXPECT_EQ(model->supportFolderEpoch(), 0);
+
+    const StillSample first = model->samples().first();
+    model->deleteStills({first.id});
+    ASSERT_EQ(model->samples().size(), 1);
+    EXPECT_EQ(model->samples().first().appName, "Browser");
+    EXPECT_FALSE(QFile::exists(world.supportPath() + "/stills/" + first.fileName));
+    EXPECT_EQ(model->supportFolderEpoch(), 1);
+    EXPECT_EQ(samplesOnDisk(*model).size(), 1);
+}
+
+TEST_F(AppModelTest, CorruptSamplesFileIsKeptAsideAndReadsEmpty) {
+    writeSupportFile("samples.json", "[{\"id\": 1}]");
+    auto model = makeModel();
+    EXPECT_TRUE(model->samples().isEmpty());
+    EXPECT_EQ(QDir(world.supportPath()).entryList({"samples.json.corrupt-*"}).size(), 1);
+}
+
+TEST_F(AppModelTest, SettersNotifyOnlyOnChangeButHandlersRunEveryTime) {
+    auto model = makeModel();
+    QSignalSpy grainSpy(model.get(), &AppModel::slotGrainChanged);
+    world.defaults.writes.clear();
+    model->setSlotGrain(SlotGrain::fifteenMinutes);
+    EXPECT_EQ(grainSpy.count(), 0);
+    EXPECT_EQ(writtenKeys(), QStringList{"slotGrainMinutes"});
+
+    QSignalSpy minSpy(model.get(), &AppModel::checkInMinimumSessionMinutesChanged);
+    model->setCheckInMinimumSessionMinutes(0);
+    EXPECT_EQ(model->checkInMinimumSessionMinutes(), 1);
+    EXPECT_EQ(world.defaults.integerValue("checkInMinimumSessionMinutes"), 1);
+    model->setCheckInMinimumSessionMinutes(45);
+    EXPECT_EQ(model->checkInMinimumSessionMinutes(), 30);
+    EXPECT_EQ(world.defaults.integerValue("checkInMinimumSessionMinutes"), 30);
+
+    model->setCheckInPromptEnabled(true);
+    EXPECT_TRUE(model->checkInService()->isTimerRunning());
+    model->setCheckInPromptEnabled(false);
+    EXPECT_FALSE(model->checkInService()->isTimerRunning());
+    EXPECT_EQ(world.defaults.boolValue("checkInPromptEnabled"), false);
+
+    model->setCheckInInterval({2, FocusCheckInPolicy::Unit::hours});
+    EXPECT_EQ(world.defaults.integerValue("checkInInterval"), 2);
+    EXPECT_EQ(world.defaults.stringValue("checkInUnit"), "hours");
+
+    QSignalSpy settingsSpy(model.get(), &AppModel::showsSettingsChanged);
+    model->setShowsSettings(true);
+    model->setShowsSettings(true);
+    EXPECT_EQ(settingsSpy.count(), 1);
+    EXPECT_TRUE(showsSettingsMirror);
+    model->setShowsSettings(false);
+    EXPECT_FALSE(showsSettingsMirror);
+}
+
+TEST_F(AppModelTest, TogglePauseFollowsPermissionAndDrivesTheTape) {
+    world.accessibility.trusted = true;
+    world.workspace.front = FrontApplication{100, "Editor", "org.example.Editor"};
+    auto model = makeModel();
+    QSignalSpy pausedSpy(model.get(), &AppModel::isPausedChanged);
+    model->togglePause(); // no permission yet: ignored
+    EXPECT_FALSE(model->isPaused());
+    EXPECT_EQ(pausedSpy.count(), 0);
+
+    world.screenCapture.granted = true;
+    model->updateScreenRecordingStatus(true);
+    EXPECT_TRUE(model->tapeRecorder()->isObserving());
+    model->togglePause();
+    EXPECT_TRUE(model->isPaused());
+    EXPECT_EQ(model->status(), WatcherStatus::paused);
+    EXPECT_FALSE(model->tapeRecorder()->isRecording);
+    EXPECT_FALSE(model->tapeRecorder()->isObserving());
+
+    world.accessibility.trusted = false;
+    model->togglePause();
+    EXPECT_EQ(model->status(), WatcherStatus::watching);
+    EXPECT_TRUE(model->tapeRecorder()->isRecording);
+    EXPECT_FALSE(model->tapeRecorder()->isObserving());
+}
+
+TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
+    auto model = makeModel();
+    model->pollScreenRecordingPermission();
+    world.scheduler.advance(3.0);
+    EXPECT_EQ(model->activePollCount(), 1);
+    world.screenCapture.granted = true;
+    world.scheduler.advance(1.0);
+    EXPECT_EQ(model->status(), WatcherStatus::watching);
+    EXPECT_EQ(model->activePollCount(), 0);
+
+    model->pollAccessibilityPermission();
+    world.scheduler.advance(44.5);
+    EXPECT_EQ(model->activePollCount(), 1);
+    world.scheduler.advance(1.0); // the 45th check
+    EXPECT_EQ(model->activePollCount(), 0);
+
+    model->pollAccessibilityPermission();
+    world.scheduler.advance(2.0);
+    world.accessibility.trusted = true;
+    world.scheduler.advance(1.0);
+    EXPECT_TRUE(model->accessibilityTrusted());
+    EXPECT_EQ(model->activePollCount(), 0);
+}
+
+TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
+    auto model = makeModel();
+    const Date day = startOfDay(world.clock.now());
+    const Date slot = day.addingTimeInterval(10 * 3600);
+    const QString file = supportFile("slot-notes.json");
+    QSignalSpy revision(model.get(), &AppModel::slotNotesRevisionChanged);
+    for (const QString &text : {"a", "ab", "abc"}) {
+        model->setSlotNote(text, day, slot, false);
+        world.scheduler.advance(0.2);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    world.scheduler.advance(0.3);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(revision.count(), 3);
+    EXPECT_EQ(model->slotNote(day, slot), "abc");
+
+    // The same text again with immediately: written, no new revision.
+    QFile::remove(file);
+    model->setSlotNote("abc", day, slot, true);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(revision.count(), 3);
+}
+
+TEST_F(AppModelTest, NoteUnderAnUnroundedKeyMovesToThePrimaryKeyOnChange) {
+    auto model = makeModel();
+    const Date day = startOfDay(world.clock.now());
+    const Date unrounded = day.addingTimeInterval(10 * 3600 + 7 * 60);
+    const QString oldKey = slotKey(day, unrounded, QTimeZone::utc());
+    writeSupportFile("slot-notes.json", QJsonDocument(QJsonObject{{oldKey, "  kept  "}}).toJson());
+    model = makeModel();
+    EXPECT_EQ(model->slotNote(day, unrounded), "  kept  ");
+    model->setSlotNote("changed", day, unrounded, true);
+    EXPECT_FALSE(model->slotNotes().contains(oldKey));
+    EXPECT_EQ(model->slotNotes().value(candidateSlotKeys(day, unrounded, 15).first()), "changed");
+    model->setSlotNote(" \n ", day, unrounded, true);
+    EXPECT_TRUE(model->slotNotes().isEmpty());
+}
+
+TEST_F(AppModelTest, PendingNoteSaveIsWrittenWhenTheModelGoesAway) {
+    auto model = makeModel();
+    const Date day = startOfDay(world.clock.now());
+    model->setSlotNote("typed just before quitting", day, day.addingTimeInterval(3600), false);
+    model.reset();
+    QFile f(supportFile("slot-notes.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("typed just before quitting"));
+}
+
+TEST_F(AppModelTest, BackgroundFileWritesAreOnDiskWhenTheModelGoesAway) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    model->appendTapeEvent(TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, "Editor", "", "", ""});
+    const QList<StillSample> samples = model->samples();
+    const QList<TapeEvent> tape = model->tape();
+    model.reset();
+
+    auto next = makeModel();
+    EXPECT_EQ(next->samples(), samples);
+    EXPECT_EQ(next->tape(), tape);
+}
+
+TEST_F(AppModelTest, CheckInBannerTexts) {
+    auto model = makeModel();
+    const Date day = startOfDay(world.clock.now());
+    model->selectDay(day.addingTimeInterval(-86400));
+    QSignalSpy revision(model.get(), &AppModel::slotNotesRevisionChanged);
+
+    model->showCheckInSaveBanner({});
+    EXPECT_EQ(model->checkInSaveBanner(), "Check-in was not saved to a slot");
+    EXPECT_FALSE(model->pendingCheckInSlotStart().has_value());
+    EXPECT_EQ(revision.count(), 1);
+
+    const Date s1015 = day.addingTimeInterval(10 * 3600 + 15 * 60 + 40);
+    const Date s0930 = day.addingTimeInterval(9 * 3600 + 30 * 60);
+    model->showCheckInSaveBanner({s1015, s0930});
+    EXPECT_EQ(model->checkInSaveBanner(), "Saved to 2 slots: 10:15 – 10:30, 09:30 – 09:45");
+    EXPECT_EQ(model->pendingCheckInSlotStart(), day.addingTimeInterval(10 * 3600 + 15 * 60));
+    EXPECT_EQ(model->selectedDate(), day);
+    EXPECT_EQ(revision.count(), 2);
+}
+
+TEST_F(AppModelTest, TodayFollowsMidnightClockChangesAndWake) {
+    auto model = makeModel();
+    const Date day = model->today();
+    QSignalSpy selected(model.get(), &AppModel::selectedDateChanged);
+    world.scheduler.advance(86400 - (kMorning - day.secondsSince1970) + 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->today(), day.addingTimeInterval(86400));
+    EXPECT_EQ(model->selectedDate(), day);
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(world.scheduler.pendingCount(), 2); // the next midnight and the capture loop
+
+    world.clock.setNow(Date(kMorning - 3 * 86400));
+    Q_EMIT world.dayEvents.systemClockChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->today(), day.addingTimeInterval(-3 * 86400));
+
+    for (int i = 0; i < 5; ++i)
+        Q_EMIT world.dayEvents.applicationBecameActive();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.scheduler.pendingCount(), 2);
+
+    model->selectDay(day.addingTimeInterval(86399));
+    EXPECT_EQ(selected.count(), 0);
+    model->selectDay(day.addingTimeInterval(86400 + 5));
+    EXPECT_EQ(model->selectedDate(), day.addingTimeInterval(86400));
+}
+
+TEST_F(AppModelTest, ExclusionsAddOnceAndRemoveAlwaysSaves) {
+    auto model = makeModel();
+    const qsizetype builtIns = model->privacyExclusions().size();
+    ASSERT_GT(builtIns, 0);
+    PrivacyExclusion mail{QUuid::createUuid(), "Mail", "org.example.Mail", "Inbox", {}, {}};
+    model->addPrivacyExclusion(mail);
+    mail.id = QUuid::createUuid();
+    mail.windowTitle = "  INBOX ";
+    model->addPrivacyExclusion(mail);
+    EXPECT_EQ(model->privacyExclusions().size(), builtIns + 1);
+    EXPECT_TRUE(isExcluded("Mail", "org.example.Mail", "Work inbox – Mail"));
+    EXPECT_FALSE(isExcluded("Mail", "org.example.Mail", "Drafts"));
+
+    QFile::remove(supportFile("privacy.json"));
+    QSignalSpy spy(model.get(), &AppModel::privacyExclusionsChanged);
+    model->removePrivacyExclusion(QUuid::createUuid());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(QFile::exists(supportFile("privacy.json")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppModelTest, RecordedStillPrunesOnAWorkerAndAppliesTheResultLater) {
+    auto model = makeModel();
+    // Let the start-up pass (on the shared pool) finish and report first.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SimBackgroundExecutor executor;
+    executor.hold = true;
+    model->setBackgroundExecutor(&executor);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    executor.finishPending(); // the first still's own pass finds nothing to prune
+    const QString oldFile = model->samples().first().fileName;
+    QFile f(world.supportPath() + "/stills/" + oldFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400),
+                              QFileDevice::FileModificationTime));
+    f.close();
+
+    world.clock.advance(30);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
+    // The pass is still running: nothing has changed yet.
+    EXPECT_EQ(model->samples().size(), 2);
+    EXPECT_EQ(model->supportFolderEpoch(), 0);
+    executor.finishPending();
+    ASSERT_EQ(model->samples().size(), 1);
+    EXPECT_EQ(model->samples().first().appName, "Browser");
+    EXPECT_EQ(model->supportFolderEpoch(), 1);
+}
+
+} // namespace

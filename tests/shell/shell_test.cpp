@@ -1,0 +1,284 @@
+#include "ShellFixture.h"
+
+#include "core/DayCalendar.h"
+#include "shell/ReplayWindowAccess.h"
+#include "shell/VelmoraApp.h"
+#include "shell/VelmoraCommands.h"
+#include "shell/VelmoraRoot.h"
+#include "settings/WatcherMenuExtra.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::testing::ShellFixture;
+
+namespace {
+
+// ------------------------------------------------------------------ menus
+
+class CommandsTest : public ShellFixture {
+protected:
+    VelmoraCommands &makeCommands(AppModel &m) {
+        auto *window = new QMainWindow; // deleted with the other windows after the test
+        return *new VelmoraCommands(window->menuBar(), &m);
+    }
+};
+
+TEST_F(CommandsTest, WatcherItemFollowsStatusAndPauseLive) {
+    world.screenCapture.granted = true;
+    AppModel &m = makeModel();
+    VelmoraCommands &commands = makeCommands(m);
+    QAction *pause = commands.pauseAction();
+    EXPECT_EQ(pause->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+
+    struct Step {
+        std::function<void()> change;
+        QString title;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {[] {}, "Pause", true},
+        {[&] { m.togglePause(); }, "Resume", true},
+        {[&] { m.updateScreenRecordingStatus(false); }, "Resume", false},
+        {[&] { m.togglePause(); }, "Resume", false}, // ignored without the permission
+        {[&] { m.updateScreenRecordingStatus(true); }, "Resume", true},
+        {[&] { pause->trigger(); }, "Pause", true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].change();
+        EXPECT_EQ(pause->text(), steps[i].title) << "step " << i;
+        EXPECT_EQ(pause->isEnabled(), steps[i].enabled) << "step " << i;
+    }
+    EXPECT_TRUE(commands.screenRecordingSettingsAction()->isEnabled());
+}
+
+TEST_F(CommandsTest, DayItemsAreDisabledWhileTheSettingsShow) {
+    AppModel &m = makeModel();
+    VelmoraCommands &commands = makeCommands(m);
+    const QList<QAction *> dayItems{commands.previousDayAction(), commands.nextDayAction(), commands.todayAction()};
+    const QList<QKeySequence> shortcuts{QKeySequence(QStringLiteral("Ctrl+Left")),
+                                        QKeySequence(QStringLiteral("Ctrl+Right")),
+                                        QKeySequence(QStringLiteral("Ctrl+T"))};
+    for (qsizetype i = 0; i < dayItems.size(); ++i) {
+        EXPECT_EQ(dayItems[i]->shortcut(), shortcuts[i]);
+        EXPECT_TRUE(dayItems[i]->isEnabled());
+    }
+    m.setShowsSettings(true);
+    for (QAction *a : dayItems)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(commands.settingsAction()->isEnabled());
+    EXPECT_EQ(commands.settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    m.setShowsSettings(false);
+    for (QAction *a : dayItems)
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(CommandsTest, DayItemsStepTheSelectedDayAndReturnToToday) {
+    AppModel &m = makeModel();
+    VelmoraCommands &commands = makeCommands(m);
+    const Date today = m.today();
+    commands.previousDayAction()->trigger();
+    commands.previousDayAction()->trigger();
+    EXPECT_EQ(m.selectedDate(), dayByAdding(-2, today));
+    commands.nextDayAction()->trigger();
+    EXPECT_EQ(m.selectedDate(), dayByAdding(-1, today));
+    // Today refreshes first: past midnight it is the new day that gets selected.
+    world.clock.advance(24 * 3600);
+    commands.todayAction()->trigger();
+    EXPECT_EQ(m.selectedDate(), dayByAdding(1, today));
+    EXPECT_EQ(m.today(), m.selectedDate());
+}
+
+// ------------------------------------------------------- finding the window
+
+class WindowsTest : public ShellFixture {
+protected:
+    QWidget *addWindow(const QString &name, Qt::WindowFlags flags = Qt::Window, bool shown = true) {
+        auto *w = new QWidget(nullptr, flags);
+        w->setObjectName(name);
+        w->resize(200, 100);
+        if (shown)
+            w->show();
+        return w;
+    }
+};
+
+TEST_F(WindowsTest, OnlyPlainVisibleTitledWindowsCount) {
+    struct Case {
+        const char *what;
+        Qt::WindowFlags flags;
+        bool shown;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"plain window", Qt::Window, true, true},
+        {"hidden window", Qt::Window, false, false},
+        {"tool window", Qt::Tool, true, false},
+        {"popup", Qt::Popup, true, false},
+        {"dialog", Qt::Dialog, true, false},
+        {"sheet", Qt::Sheet, true, false},
+        {"frameless window", Qt::Window | Qt::FramelessWindowHint, true, false},
+        {"window that takes no focus", Qt::Window | Qt::WindowDoesNotAcceptFocus, true, false},
+    };
+    for (const Case &c : cases) {
+        QWidget *w = addWindow(replayWindowIdentifier, c.flags, c.shown);
+        EXPECT_EQ(findReplayWindow(), c.counts ? w : nullptr) << c.what;
+        delete w;
+    }
+}
+
+TEST_F(WindowsTest, TheDayReplayWindowWinsOverAnEarlierOne) {
+    EXPECT_EQ(findReplayWindow(), nullptr);
+    QWidget *other = addWindow(QStringLiteral("other"));
+    QWidget *second = addWindow(QStringLiteral("second"));
+    addWindow(replayWindowIdentifier, Qt::Tool); // not a main window, whatever its name
+    EXPECT_EQ(findReplayWindow(), other);
+    QWidget *replay = addWindow(replayWindowIdentifier);
+    EXPECT_EQ(findReplayWindow(), replay);
+    replay->showMinimized();
+    EXPECT_EQ(findReplayWindow(), replay) << "a minimised window is still the main window";
+    replay->hide();
+    EXPECT_EQ(findReplayWindow(), other);
+    Q_UNUSED(second);
+}
+
+TEST_F(WindowsTest, ShowingWithoutWindowOrStoredActionFails) {
+    makeModel();
+    EXPECT_FALSE(showReplayWindow());
+    EXPECT_FALSE(lastReplayOpenRequest().has_value());
+}
+
+TEST_F(WindowsTest, RequestsToOpenAreDebouncedOnTheWallClock) {
+    makeModel();
+    int opened = 0;
+    storedOpenWindowAction() = [&opened] { ++opened; };
+
+    struct Step {
+        const char *what;
+        std::function<void()> move;
+        int opened;
+    };
+    const Step steps[] = {
+        {"first request opens", [] {}, 1},
+        {"1.4 s later: still the same request", [&] { world.clock.advance(1.4); }, 1},
+        {"1.5 s after the first: opens again", [&] { world.clock.advance(0.1); }, 2},
+        {"clock set back an hour: not held back", [&] { world.clock.setNow(world.clock.now().addingTimeInterval(-3600)); }, 3},
+        {"and debounced from there on", [&] { world.clock.advance(0.5); }, 3},
+    };
+    for (const Step &s : steps) {
+        s.move();
+        EXPECT_TRUE(showReplayWindow()) << s.what;
+        EXPECT_EQ(opened, s.opened) << s.what;
+    }
+}
+
+TEST_F(WindowsTest, AnOpenWindowIsBroughtForwardNotOpenedAgain) {
+    makeModel();
+    int opened = 0;
+    storedOpenWindowAction() = [&opened] { ++opened; };
+    QWidget *replay = addWindow(replayWindowIdentifier);
+    replay->showMinimized();
+    ASSERT_TRUE(replay->isMinimized());
+    EXPECT_TRUE(showReplayWindow());
+    EXPECT_FALSE(replay->isMinimized());
+    EXPECT_TRUE(replay->isVisible());
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(WindowsTest, ModelOpensTheSettingsOverTheWindowOrAsksForOne) {
+    AppModel &m = makeModel();
+    ReplayWindowAccess access;
+    m.setMainWindowAccess(&access);
+    int opened = 0;
+    storedOpenWindowAction() = [&opened] { ++opened; };
+
+    m.openSettings();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_TRUE(m.settingsPendingWindow());
+    EXPECT_EQ(opened, 1);
+
+    QWidget *replay = addWindow(replayWindowIdentifier);
+    replay->showMinimized();
+    m.openSettingsWhenReady(0);
+    EXPECT_TRUE(m.showsSettings());
+    EXPECT_FALSE(m.settingsPendingWindow());
+    EXPECT_FALSE(replay->isMinimized());
+    m.setMainWindowAccess(nullptr);
+}
+
+// --------------------------------------------------------------- the shell
+
+class ShellTest : public ShellFixture {};
+
+struct QuitEventSpy : QObject {
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Quit)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+};
+
+TEST_F(ShellTest, StartsWithOneMainWindowAndHandsTheModelToScripting) {
+    AppModel &m = makeModel();
+    EXPECT_FALSE(storedOpenWindowAction().has_value());
+    VelmoraApp shell(m);
+    EXPECT_EQ(scriptingModel().data(), &m);
+    auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), replayWindowIdentifier);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(1180, 740));
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(980, 600));
+    EXPECT_TRUE(storedOpenWindowAction().has_value()) << "the shown root stores its open action";
+    // The menu bar carries the commands.
+    QStringList menus;
+    for (QAction *a : window->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Velmora", "Watcher", "Day"}));
+}
+
+TEST_F(ShellTest, RootSwitchesBetweenOnboardingAndReplayInPlace) {
+    AppModel &m = makeModel();
+    VelmoraRoot root([] {}, &m);
+    EXPECT_EQ(root.content()->objectName(), QStringLiteral("onboarding"));
+    m.setHasCompletedOnboarding(true);
+    EXPECT_EQ(root.content()->objectName(), QStringLiteral("replay.placeholder"));
+    m.setHasCompletedOnboarding(false);
+    EXPECT_EQ(root.content()->objectName(), QStringLiteral("onboarding"));
+}
+
+TEST_F(ShellTest, ClosingTheWindowKeepsTheProgramAndTheTrayReopensIt) {
+    AppModel &m = makeModel();
+    VelmoraApp shell(m);
+    QPointer<QWidget> window = findReplayWindow();
+    ASSERT_TRUE(window);
+    // Qt asks an application that quits on its last window to quit by
+    // posting it a Quit event, and only while exec() runs.
+    QuitEventSpy quitSpy;
+    qApp->installEventFilter(&quitSpy);
+    QTimer::singleShot(0, window, [window] {
+        window->close();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    qApp->removeEventFilter(&quitSpy);
+    EXPECT_FALSE(quitSpy.seen);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "a closed window is gone";
+    EXPECT_EQ(findReplayWindow(), nullptr);
+
+    shell.menuExtra()->openAction()->trigger();
+    QWidget *reopened = findReplayWindow();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->windowTitle(), QStringLiteral("Velmora"));
+}
+
+} // namespace

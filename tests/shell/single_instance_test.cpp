@@ -1,0 +1,132 @@
+#include "shell/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDateTime>
+#include <QFile>
+#include <QSysInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+class InstanceLockTest : public ::testing::Test {
+protected:
+    QString lockPath() const { return dir.path() + QStringLiteral("/velmora.lock"); }
+    void writeLockFile(const QByteArray &content, const QDateTime &modified) {
+        QFile f(lockPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    static qint64 pidOfAFinishedProcess() {
+        QProcess p;
+        p.start(QStringLiteral("true"), {});
+        p.waitForFinished();
+        return p.processId() ? p.processId() : 999'999; // processId() is 0 once finished on some Qt versions
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(InstanceLockTest, OneHolderAtATime) {
+    InstanceLock first(lockPath());
+    ASSERT_EQ(first.acquire(), InstanceLock::Result::acquired);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(lockPath()) & others) << "the lock is the user's alone";
+    // A second launch (in another process, but the lock answers the same here).
+    InstanceLock second(lockPath());
+    EXPECT_EQ(second.acquire(), InstanceLock::Result::heldByAnother);
+    EXPECT_FALSE(second.isLocked());
+}
+
+TEST_F(InstanceLockTest, LeftoverLocksAreTakenOverOnlyWhenNobodyCanHoldThem) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray liveName = QCoreApplication::applicationFilePath().section('/', -1).toUtf8();
+    struct Case {
+        const char *what;
+        QByteArray content;
+        QDateTime modified;
+        InstanceLock::Result expected;
+    };
+    const Case cases[] = {
+        {"holder is gone", QByteArray::number(pidOfAFinishedProcess()) + "\nvelmora\n" + host + "\n",
+         now.addSecs(-60), InstanceLock::Result::acquired},
+        {"holder is running, however old the lock", livePid + "\n" + liveName + "\n" + host + "\n",
+         now.addDays(-30), InstanceLock::Result::heldByAnother},
+        {"empty file, long untouched", "", now.addSecs(-60), InstanceLock::Result::acquired},
+        {"empty file, maybe being written now", "", now, InstanceLock::Result::heldByAnother},
+        {"garbage, dated after a clock was set back", "garbage", now.addSecs(3600), InstanceLock::Result::acquired},
+    };
+    for (const Case &c : cases) {
+        writeLockFile(c.content, c.modified);
+        InstanceLock lock(lockPath());
+        EXPECT_EQ(lock.acquire(), c.expected) << c.what;
+        EXPECT_EQ(lock.isLocked(), c.expected == InstanceLock::Result::acquired) << c.what;
+    }
+}
+
+TEST_F(InstanceLockTest, AnUnwritableFolderFailsRatherThanClaimingAnotherHolder) {
+    QFile file(dir.path() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    InstanceLock lock(file.fileName() + QStringLiteral("/velmora.lock"));
+    EXPECT_EQ(lock.acquire(), InstanceLock::Result::failed);
+}
+
+// Two programs on one session bus, played by two connections of this process.
+class InstanceBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        first = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first"));
+        second = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second"));
+        ASSERT_TRUE(first->isConnected());
+        ASSERT_TRUE(second->isConnected());
+    }
+    void TearDown() override {
+        firstService.reset();
+        secondService.reset();
+        first.reset();
+        second.reset();
+        QDBusConnection::disconnectFromBus("first");
+        QDBusConnection::disconnectFromBus("second");
+    }
+
+    const QString name = QStringLiteral("org.velmora.VelmoraTest.p%1").arg(QCoreApplication::applicationPid());
+    std::unique_ptr<QDBusConnection> first, second;
+    QObject firstObject, secondObject;
+    std::unique_ptr<InstanceService> firstService, secondService;
+};
+
+TEST_F(InstanceBusTest, ASecondLaunchGetsTheFirstToShowItsWindow) {
+    EXPECT_FALSE(InstanceService::askToShowWindow(*second, name, 0)) << "nobody there yet";
+
+    firstService = std::make_unique<InstanceService>(*first, name, firstObject);
+    ASSERT_TRUE(firstService->publish());
+    int shown = 0;
+    // A request that arrives while the first program is still starting waits for its window.
+    ASSERT_TRUE(InstanceService::askToShowWindow(*second, name, 0));
+    EXPECT_EQ(shown, 0);
+    firstService->setShowWindowHandler([&shown] { ++shown; });
+    EXPECT_EQ(shown, 1);
+
+    secondService = std::make_unique<InstanceService>(*second, name, secondObject);
+    EXPECT_FALSE(secondService->publish()) << "the name has its owner";
+    EXPECT_TRUE(InstanceService::askToShowWindow(*second, name, 0));
+    EXPECT_EQ(shown, 2);
+
+    // Once the first program is gone the name is free again.
+    firstService.reset();
+    EXPECT_FALSE(InstanceService::askToShowWindow(*second, name, 0));
+    EXPECT_TRUE(secondService->publish());
+}
+
+} // namespace

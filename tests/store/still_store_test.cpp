@@ -1,0 +1,465 @@
+#include "store/StillStore.h"
+
+#include "core/Iso8601.h"
+#include "core/RecordJson.h"
+#include "store/JpegEncoding.h"
+#include "platform/sim/MemoryUserDefaults.h"
+#include "platform/sim/SimClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace velmora;
+
+namespace {
+
+const Date kNoon = *parseIso8601(u"2025-01-31T09:05:00Z");
+
+class StillStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    SimClock clock{kNoon};
+    MemoryUserDefaults defaults;
+    StillStore store{SupportFolderLocation(dir.path() + "/data/Velmora"), clock, defaults};
+
+    QString support() const { return store.supportFolder(); }
+    QString stills() const { return store.stillsFolder(); }
+
+    static void writeBytes(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readBytes(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Sets a path's modification time without following a symbolic link.
+    static void setModified(const QString &path, double secondsSince1970) {
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(secondsSince1970);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    QStringList corruptCopies(const QString &name) const {
+        return QDir(support()).entryList({name + ".corrupt-*"}, QDir::Files);
+    }
+};
+
+StillSample sample(const QString &fileName) {
+    StillSample s;
+    s.id = QUuid::createUuid();
+    s.capturedAt = kNoon;
+    s.appName = "Safari";
+    s.fileName = fileName;
+    return s;
+}
+
+TapeEvent tapeEvent(const QString &app) {
+    TapeEvent e;
+    e.id = QUuid::createUuid();
+    e.at = kNoon;
+    e.appName = app;
+    return e;
+}
+
+QByteArray jpegOfSize(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return *encodeJPEG(image, 1.0);
+}
+
+} // namespace
+
+TEST(StillFileName, IsTheTimeAndTheSanitisedAppName) {
+    struct Case {
+        QString app;
+        QString suffix;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Safari", "", "2025-01-31T09-05-00Z_Safari.jpg"},
+        {"AC/DC", "", "2025-01-31T09-05-00Z_AC-DC.jpg"},
+        {"Notes: Draft", "", "2025-01-31T09-05-00Z_Notes: Draft.jpg"},
+        {QString("a\nb") + QChar(0) + "c\x7f" + QChar(0x85) + "d", "", "2025-01-31T09-05-00Z_a-b-c--d.jpg"},
+        {"", "", "2025-01-31T09-05-00Z_.jpg"},
+        {"Safari", "-2", "2025-01-31T09-05-00Z_Safari-2.jpg"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stillFileName(kNoon.addingTimeInterval(0.7), c.app, c.suffix), c.expected) << c.app.toStdString();
+}
+
+TEST(StillFileName, LongNamesAreCutToTheFileSystemLimitAtACharacterBoundary) {
+    struct Case {
+        QString app;
+        QString suffix;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB7"); // 4 bytes, a surrogate pair
+    const Case cases[] = {
+        {QString(400, 'x'), ""},
+        {QString(300, QChar(0xE9)), ""},
+        {emoji.repeated(100), ""},
+        {"y" + emoji.repeated(100), "-12"},
+    };
+    for (const Case &c : cases) {
+        const QString name = stillFileName(kNoon, c.app, c.suffix);
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_LE(bytes.size(), maxFileNameBytes);
+        EXPECT_GT(bytes.size(), maxFileNameBytes - 4); // cut no more than one character short
+        EXPECT_TRUE(name.endsWith(c.suffix + ".jpg"));
+        EXPECT_EQ(QString::fromUtf8(bytes), name); // no half character
+        const QString kept = name.mid(21, name.size() - 21 - c.suffix.size() - 4);
+        EXPECT_TRUE(c.app.startsWith(kept));
+    }
+}
+
+TEST_F(StillStoreTest, StillsOfOneAppInOneSecondGetTheirOwnFiles) {
+    const QString a = *store.writeStillFile("first", "Safari");
+    clock.advance(0.4);
+    const QString b = *store.writeStillFile("second", "Safari");
+    const QString c = *store.writeStillFile("third", "Safari");
+    EXPECT_EQ(a, "2025-01-31T09-05-00Z_Safari.jpg");
+    EXPECT_EQ(b, "2025-01-31T09-05-00Z_Safari-2.jpg");
+    EXPECT_EQ(c, "2025-01-31T09-05-00Z_Safari-3.jpg");
+    EXPECT_EQ(readBytes(stills() + "/" + a), "first");
+    EXPECT_EQ(readBytes(stills() + "/" + b), "second");
+    EXPECT_EQ(QFile::permissions(stills() + "/" + a) & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(support()) & 0x0077, 0);
+
+    const QString longApp(400, 'z');
+    const QString first = *store.writeStillFile("x", longApp);
+    const QString second = *store.writeStillFile("y", longApp);
+    EXPECT_NE(first, second);
+    EXPECT_LE(second.toUtf8().size(), maxFileNameBytes);
+    EXPECT_TRUE(second.endsWith("-2.jpg"));
+}
+
+TEST_F(StillStoreTest, NewStillRecordCarriesTheCurrentEncodingMark) {
+    clock.advance(0.25);
+    FrontmostInfo front{"Safari", "org.example.browser", "Inbox", 7u};
+    const StillSample s = store.makeStillRecord("n.jpg", front, CapturedJPEG{"j", 10, 10, true});
+    EXPECT_FALSE(s.id.isNull());
+    EXPECT_EQ(s.capturedAt, kNoon.addingTimeInterval(0.25));
+    EXPECT_EQ(s.appName, "Safari");
+    EXPECT_EQ(s.bundleID, "org.example.browser");
+    EXPECT_EQ(s.windowTitle, "Inbox");
+    EXPECT_EQ(s.fileName, "n.jpg");
+    EXPECT_TRUE(s.hasCurrentEncodingMark());
+    EXPECT_TRUE(s.isWallpaperOnly);
+    EXPECT_FALSE(s.summary || s.kind);
+}
+
+TEST_F(StillStoreTest, OnlyBareFileNamesReachTheFileSystem) {
+    const QString outside = dir.path() + "/victim.jpg";
+    writeBytes(outside, jpegOfSize(2000, 100));
+    const QString refused[] = {"", ".", "..", "../../victim.jpg", "sub/x.jpg", "/etc/passwd", QString("a") + QChar(0) + "b"};
+    for (const QString &name : refused) {
+        EXPECT_FALSE(store.stillPath(name).has_value()) << name.toStdString();
+        store.recompressStill(name);
+        store.writeReencodedStill(name, QImage(4000, 200, QImage::Format_RGB32));
+        store.deleteStillFiles({name});
+    }
+    EXPECT_EQ(QImageReader(outside).size(), QSize(2000, 100));
+    EXPECT_EQ(store.stillPath("a.jpg"), stills() + "/a.jpg");
+}
+
+TEST_F(StillStoreTest, DeletingStillFilesLeavesFoldersAndLinks) {
+    writeBytes(stills() + "/a.jpg", "a");
+    QDir(stills()).mkdir("folder.jpg");
+    writeBytes(dir.path() + "/target.jpg", "t");
+    ASSERT_TRUE(QFile::link(dir.path() + "/target.jpg", stills() + "/link.jpg"));
+
+    store.deleteStillFiles({"a.jpg", "folder.jpg", "link.jpg", "gone.jpg"});
+    EXPECT_FALSE(QFile::exists(stills() + "/a.jpg"));
+    EXPECT_TRUE(QFileInfo(stills() + "/folder.jpg").isDir());
+    EXPECT_TRUE(QFileInfo(stills() + "/link.jpg").isSymLink());
+    EXPECT_TRUE(QFile::exists(dir.path() + "/target.jpg"));
+}
+
+TEST_F(StillStoreTest, PruningDeletesOnlyOldRegularVisibleFiles) {
+    const double now = QDateTime::currentSecsSinceEpoch();
+    const double period = 86400;
+    const double old = now - period - 10;
+    struct Entry {
+        const char *name;
+        enum { file, folder, link } type;
+        double modified;
+        bool pruned;
+    };
+    const Entry entries[] = {
+        {"old-without-record.jpg", Entry::file, old, true},
+        {"recent.jpg", Entry::file, now - period + 60, false},
+        {".hidden.jpg", Entry::file, old, false},
+        {"subfolder", Entry::folder, old, false},
+        {"link.jpg", Entry::link, old, false},
+    };
+    writeBytes(dir.path() + "/outside.jpg", "keep");
+    setModified(dir.path() + "/outside.jpg", old);
+    for (const Entry &e : entries) {
+        const QString path = stills() + "/" + e.name;
+        if (e.type == Entry::file)
+            writeBytes(path, "x");
+        else if (e.type == Entry::folder)
+            ASSERT_TRUE(QDir(stills()).mkdir(e.name));
+        else
+            ASSERT_TRUE(QFile::link(dir.path() + "/outside.jpg", path));
+        setModified(path, e.modified);
+    }
+
+    const QSet<QString> removed = store.deleteExpiredStills(Date(now), period);
+    EXPECT_EQ(removed, QSet<QString>({"old-without-record.jpg"}));
+    for (const Entry &e : entries)
+        EXPECT_EQ(QFileInfo(stills() + "/" + e.name).exists() || QFileInfo(stills() + "/" + e.name).isSymLink(),
+                  !e.pruned)
+            << e.name;
+    EXPECT_TRUE(QFile::exists(dir.path() + "/outside.jpg"));
+}
+
+TEST(RetentionPeriod, IsTheRawHoursInSecondsAndNoneForForever) {
+    for (StillRetention r : allStillRetentions()) {
+        const std::optional<double> period = retentionPeriodSeconds(r);
+        if (r == StillRetention::forever)
+            EXPECT_FALSE(period.has_value());
+        else
+            EXPECT_EQ(period, rawValue(r) * 3600.0);
+    }
+    EXPECT_EQ(retentionPeriodSeconds(StillRetention::sixHours), 21600.0);
+    EXPECT_EQ(retentionPeriodSeconds(StillRetention::thirtyDays), 2592000.0);
+}
+
+TEST_F(StillStoreTest, FilesRoundTripAndMissingOnesReadEmpty) {
+    EXPECT_TRUE(store.loadSamples().isEmpty());
+    EXPECT_TRUE(store.loadTape().isEmpty());
+    EXPECT_TRUE(store.loadSummaries().isEmpty());
+    EXPECT_TRUE(store.loadSlotNotes().isEmpty());
+    EXPECT_EQ(store.loadPrivacyExclusionsFile().state, StoredExclusions::State::missing);
+
+    const QList<StillSample> samples{sample("a.jpg"), sample("b.jpg")};
+    const QList<TapeEvent> tape{tapeEvent("Mail")};
+    const SlotNotes notes{{"1738281600-1738314000", "wrote tests\n"}, {"1-2", "  "}};
+    const QList<PrivacyExclusion> exclusions{PrivacyExclusion{QUuid::createUuid(), "Vault", "", "", {}, {"vault"}}};
+    ASSERT_TRUE(store.writeJSON(samples, store.supportFilePath(StillStore::samplesFile)));
+    ASSERT_TRUE(store.writeJSON(tape, store.supportFilePath(StillStore::tapeFile)));
+    ASSERT_TRUE(store.writeJSON(notes, store.supportFilePath(StillStore::slotNotesFile)));
+    ASSERT_TRUE(store.writeJSON(exclusions, store.supportFilePath(StillStore::privacyFile)));
+
+    EXPECT_EQ(store.loadSamples(), samples);
+    EXPECT_EQ(store.loadTape(), tape);
+    EXPECT_EQ(store.loadSlotNotes(), notes);
+    const StoredExclusions stored = store.loadPrivacyExclusionsFile();
+    EXPECT_EQ(stored.state, StoredExclusions::State::loaded);
+    EXPECT_EQ(stored.list, exclusions);
+    EXPECT_EQ(QFile::permissions(store.supportFilePath(StillStore::samplesFile)) & 0x0077, 0);
+
+    writeBytes(store.supportFilePath(StillStore::privacyFile), "[]");
+    EXPECT_EQ(store.loadPrivacyExclusionsFile().state, StoredExclusions::State::loaded);
+    EXPECT_TRUE(store.loadPrivacyExclusionsFile().list.isEmpty());
+}
+
+TEST_F(StillStoreTest, BackgroundWritesLandInOrderAndTheNewestWins) {
+    const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
+    const QString tapePath = store.supportFilePath(StillStore::tapeFile);
+    QList<StillSample> samples;
+    QList<TapeEvent> tape;
+    for (int i = 0; i < 20; ++i) {
+        samples.append(sample(QString("%1.jpg").arg(i)));
+        tape.append(tapeEvent(QString("App %1").arg(i)));
+        store.writeJSONInBackground(samples, samplesPath);
+        store.writeJSONInBackground(tape, tapePath);
+    }
+    store.flush();
+    EXPECT_EQ(store.loadSamples(), samples);
+    EXPECT_EQ(store.loadTape(), tape);
+    EXPECT_EQ(QFile::permissions(samplesPath) & 0x0077, 0);
+
+    // A direct write waits for the background one, so the older list cannot
+    // land after it.
+    store.writeJSONInBackground(samples, samplesPath);
+    const QList<StillSample> newer{sample("newest.jpg")};
+    ASSERT_TRUE(store.writeJSON(newer, samplesPath));
+    EXPECT_EQ(store.loadSamples(), newer);
+
+    // A write that cannot be made leaves nothing behind.
+    const QString unreachable = dir.path() + "/no-such-folder/samples.json";
+    store.writeJSONInBackground(samples, unreachable);
+    store.flush();
+    EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
+TEST_F(StillStoreTest, AnUndecodableFileIsKeptAsideAndReadsEmpty) {
+    struct Case {
+        QString file;
+        QByteArray content;
+        std::function<bool(const StillStore &)> readsEmpty;
+    };
+    const QByteArray missingFileName = R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+        "capturedAt":"2025-01-31T09:05:00Z","appName":"Safari","bundleID":"","windowTitle":""}])";
+    const Case cases[] = {
+        {StillStore::samplesFile, "{not json", [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::samplesFile, missingFileName, [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::samplesFile, "", [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::tapeFile, "{}", [](const StillStore &s) { return s.loadTape().isEmpty(); }},
+        {StillStore::summariesFile, "[1]", [](const StillStore &s) { return s.loadSummaries().isEmpty(); }},
+        {StillStore::slotNotesFile, R"({"1-2": 3})", [](const StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
+        {StillStore::slotNotesFile, "[]", [](const StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
+        {StillStore::privacyFile, "[{}]",
+         [](const StillStore &s) {
+             const StoredExclusions e = s.loadPrivacyExclusionsFile();
+             return e.state == StoredExclusions::State::corrupt && e.list.isEmpty();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " holding " + c.content.toStdString());
+        const QString path = store.supportFilePath(c.file);
+        writeBytes(path, c.content);
+        EXPECT_TRUE(c.readsEmpty(store));
+        EXPECT_FALSE(QFile::exists(path));
+        const QStringList aside = corruptCopies(c.file);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readBytes(support() + "/" + aside.first()), c.content);
+        QFile::remove(support() + "/" + aside.first());
+    }
+}
+
+TEST_F(StillStoreTest, LegacyTapeMigration) {
+    const QList<TapeEvent> legacy{tapeEvent("Mail"), tapeEvent("Safari")};
+    const QByteArray legacyJson = encodeTapeEvents(legacy);
+    const QByteArray existingTape = encodeTapeEvents({tapeEvent("Terminal")});
+    struct Case {
+        const char *what;
+        bool alreadyMigrated;
+        QByteArray tape;   // empty: no tape.json
+        QByteArray events; // empty: no events.json
+        bool eventsStays;
+        QByteArray tapeAfter;
+    };
+    const Case cases[] = {
+        {"moves the events", false, {}, legacyJson, false, legacyJson},
+        {"flag set: nothing read", true, {}, legacyJson, true, {}},
+        {"tape.json present", false, existingTape, legacyJson, true, existingTape},
+        {"undecodable events.json", false, {}, "[{\"id\":1}]", true, {}},
+        {"no events.json", false, {}, {}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseDir;
+        MemoryUserDefaults prefs;
+        if (c.alreadyMigrated)
+            prefs.set(StillStore::didMigrateKey, true);
+        StillStore s(SupportFolderLocation(caseDir.path()), clock, prefs);
+        if (!c.tape.isEmpty())
+            writeBytes(s.supportFilePath(StillStore::tapeFile), c.tape);
+        if (!c.events.isEmpty())
+            writeBytes(s.supportFilePath(StillStore::legacyEventsFile), c.events);
+
+        s.migrateEventsToTape();
+
+        EXPECT_EQ(prefs.boolValue(StillStore::didMigrateKey), std::optional<bool>(true));
+        if (!c.alreadyMigrated) {
+            ASSERT_FALSE(prefs.writes.isEmpty());
+            EXPECT_EQ(prefs.writes.first().first, StillStore::didMigrateKey);
+        }
+        EXPECT_EQ(QFile::exists(s.supportFilePath(StillStore::legacyEventsFile)), c.eventsStays);
+        EXPECT_EQ(readBytes(s.supportFilePath(StillStore::tapeFile)), c.tapeAfter);
+    }
+}
+
+TEST_F(StillStoreTest, RecompressionShrinksWideStillsAndLeavesOthersAlone) {
+    writeBytes(stills() + "/wide.jpg", jpegOfSize(2560, 1441));
+    writeBytes(stills() + "/narrow.jpg", jpegOfSize(1, 4000));
+    writeBytes(stills() + "/broken.jpg", "not an image");
+
+    store.recompressStill("wide.jpg");
+    store.recompressStill("narrow.jpg");
+    store.recompressStill("broken.jpg");
+    store.recompressStill("missing.jpg");
+
+    EXPECT_EQ(QImageReader(stills() + "/wide.jpg").size(), QSize(1280, 720));
+    EXPECT_EQ(QImageReader(stills() + "/narrow.jpg").size(), QSize(1, 4000));
+    EXPECT_EQ(readBytes(stills() + "/broken.jpg"), "not an image");
+    EXPECT_FALSE(QFile::exists(stills() + "/missing.jpg"));
+}
+
+namespace {
+
+// The quantisation tables (DQT segments) of a JPEG: what its quality made.
+QByteArray quantisationTables(const QByteArray &jpeg) {
+    QByteArray tables;
+    for (qsizetype i = 2; i + 4 <= jpeg.size();) {
+        if (uchar(jpeg[i]) != 0xff)
+            break;
+        const uchar marker = uchar(jpeg[i + 1]);
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xdb)
+            tables += jpeg.mid(i + 4, length - 2);
+        if (marker == 0xda) // scan data follows: no tables after it
+            break;
+        i += 2 + length;
+    }
+    return tables;
+}
+
+// Mean absolute difference per channel of two images of one size.
+double meanDifference(const QImage &a, const QImage &b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+TEST_F(StillStoreTest, ReencodingFromTheCapturedImageMatchesRecompressingTheFile) {
+    // Exactly halved (an odd last row aside) and an uneven ratio.
+    for (const QSize size : {QSize(2560, 1441), QSize(1700, 900)}) {
+        SCOPED_TRACE(size.width());
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb((x / 7) % 256, (y / 5) % 256, ((x + y) / 11) % 256));
+        const QByteArray full = *encodeJPEG(image, captureJPEGQuality);
+        writeBytes(stills() + "/from-file.jpg", full);
+        writeBytes(stills() + "/from-image.jpg", full);
+
+        store.recompressStill("from-file.jpg");
+        store.writeReencodedStill("from-image.jpg", image);
+
+        const QByteArray fromFile = readBytes(stills() + "/from-file.jpg");
+        const QByteArray fromImage = readBytes(stills() + "/from-image.jpg");
+        ASSERT_NE(fromImage, full);
+        EXPECT_EQ(quantisationTables(fromImage), quantisationTables(fromFile));
+        EXPECT_FALSE(quantisationTables(fromImage).isEmpty());
+        const QImage a = QImage::fromData(fromFile, "JPEG"), b = QImage::fromData(fromImage, "JPEG");
+        EXPECT_EQ(a.size(), downscaledSize(size, storedStillMaxWidth));
+        EXPECT_EQ(b.size(), a.size());
+        EXPECT_LT(meanDifference(a, b), 3.0);
+    }
+}
+
+TEST_F(StillStoreTest, ReencodingFromAnImageLeavesWhatItCannotRewrite) {
+    const QImage image(2000, 100, QImage::Format_RGB32);
+    writeBytes(stills() + "/kept.jpg", "kept as it is");
+    writeBytes(dir.path() + "/target.jpg", "outside");
+    ASSERT_TRUE(QFile::link(dir.path() + "/target.jpg", stills() + "/link.jpg"));
+
+    store.writeReencodedStill("kept.jpg", QImage());
+    store.writeReencodedStill("link.jpg", image);
+    store.writeReencodedStill("missing.jpg", image);
+
+    EXPECT_EQ(readBytes(stills() + "/kept.jpg"), "kept as it is");
+    EXPECT_EQ(readBytes(dir.path() + "/target.jpg"), "outside");
+    EXPECT_TRUE(QFileInfo(stills() + "/link.jpg").isSymLink());
+    EXPECT_FALSE(QFile::exists(stills() + "/missing.jpg"));
+}
