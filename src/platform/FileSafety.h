@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -11,13 +12,25 @@ namespace velmora {
 // Creates `dir` with missing parents and restricts it to the owner (0700).
 bool ensurePrivateFolder(const QString &dir);
 
-// Writes `data` to `path` through a temporary file and a rename, so readers see
-// either the previous file or the whole new one. The file is made 0600.
-// Returns false (leaving any previous file untouched) when anything fails.
+// Writes `data` to `path` through a temporary file in the same folder: every
+// write checked, the file synced, renamed over `path`, and the folder synced.
+// Readers see either the previous file or the whole new one; a full disk is
+// a failure, never an empty or cut file. The file is made 0600. A link at
+// `path` is replaced, never followed. Returns false (leaving any previous file
+// untouched and no temporary file behind) when any step fails.
 bool writeFileAtomically(const QString &path, const QByteArray &data);
 // The same for content made piece by piece: `produce` writes it to the device
 // and answers false (or leaves the device in error) to abandon the write.
 bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &produce);
+
+// Appends `data` to `path` (created 0600 when missing, never through a link)
+// and syncs it. On any failure the file is cut back to its previous length,
+// so it never ends in part of `data`. Returns false on failure.
+bool appendToFileChecked(const QString &path, QByteArrayView data);
+
+// Writes all of `data` to the open descriptor, retrying short writes and
+// interrupted calls. False (errno kept) on the first failed write.
+bool writeAllChecked(int fd, QByteArrayView data);
 
 // True for a plain file name that cannot leave its folder: not empty, not "."
 // or "..", no "/" and no NUL.

@@ -1,0 +1,116 @@
+#include "platform/FileSafety.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace velmora;
+
+namespace {
+
+QByteArray contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Lets this process write files of at most `bytes`: a stand-in for a disk
+// that fills up, which needs no root. Writes past it fail with EFBIG.
+void limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        std::_Exit(90);
+}
+
+} // namespace
+
+class FileSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FileSafetyTest, AFullDiskFailsAndKeepsThePreviousFile) {
+    const QString target = path(QStringLiteral("samples.json"));
+    writeFile(target, "[ \"earlier records\" ]");
+    // Small and large writes alike: the small one would sit in a write buffer
+    // until the very end.
+    for (const qsizetype size : {qsizetype(40), qsizetype(200000)}) {
+        EXPECT_EXIT(
+            {
+                limitFileSize(16);
+                const bool written = writeFileAtomically(target, QByteArray(size, 'x'));
+                std::_Exit(written ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << size << " bytes";
+        EXPECT_EQ(contents(target), QByteArray("[ \"earlier records\" ]"));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("samples.json")}) << "no temporary file is left";
+    }
+    // Piece by piece: the first failed piece ends the write.
+    EXPECT_EXIT(
+        {
+            limitFileSize(16);
+            const bool written = writeFileAtomically(target, [](QIODevice &out) {
+                for (int i = 0; i < 10; ++i)
+                    out.write("0123456789");
+                return true;
+            });
+            std::_Exit(written ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(target), QByteArray("[ \"earlier records\" ]"));
+}
+
+TEST_F(FileSafetyTest, WritesReplaceALinkInsteadOfFollowingIt) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("notes.txt"));
+    writeFile(victim, "not ours");
+    const QString target = path(QStringLiteral("samples.json"));
+    ASSERT_TRUE(QFile::link(victim, target));
+
+    ASSERT_TRUE(writeFileAtomically(target, QByteArray("[]")));
+    EXPECT_EQ(contents(victim), QByteArray("not ours"));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(contents(target), QByteArray("[]"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileSafetyTest, AppendsAreWholeOrNotAtAll) {
+    const QString journal = path(QStringLiteral("samples.journal"));
+    ASSERT_TRUE(appendToFileChecked(journal, "{\"a\":1}\n"));
+    ASSERT_TRUE(appendToFileChecked(journal, "{\"b\":2}\n"));
+    EXPECT_EQ(contents(journal), QByteArray("{\"a\":1}\n{\"b\":2}\n"));
+
+    EXPECT_EXIT(
+        {
+            limitFileSize(20);
+            const bool appended = appendToFileChecked(journal, "{\"c\":\"longer than what is left\"}\n");
+            std::_Exit(appended ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(journal), QByteArray("{\"a\":1}\n{\"b\":2}\n")) << "no torn line is left";
+
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("other"));
+    writeFile(victim, "x");
+    const QString link = path(QStringLiteral("tape.journal"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    EXPECT_FALSE(appendToFileChecked(link, "{}\n"));
+    EXPECT_EQ(contents(victim), QByteArray("x"));
+}
