@@ -9,9 +9,4 @@ QPointer<AppModel> &scriptingModel() {
     return model;
 }
 
-ScriptingSessionReference &scriptingSession() {
-    static ScriptingSessionReference session;
-    return session;
-}
-
 } // namespace velmora
