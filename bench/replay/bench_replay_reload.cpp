@@ -8,6 +8,8 @@
 //   reload, nothing changed    the model's caches warm, an equal result
 //   cold reload                day caches dropped first: the month's still
 //                              index and the day's blocks are built again
+//   the model's part of it     samplesOn and inferredBlocks after a new still,
+//                              which the reload above includes
 //   timeline build alone       the day's timeline model from its segments
 
 #include "replay/DayReplaySession.h"
@@ -102,6 +104,23 @@ int main(int argc, char **argv) {
                         model.setSamples(std::move(next));
                     },
                     [&] { session.reload(model, false); }));
+
+    std::printf("the model's part of it (samplesOn + inferredBlocks after a new still): %.2f ms\n",
+                medianMs(
+                    runs,
+                    [&] {
+                        QList<StillSample> next = model.samples();
+                        StillSample s = next.constLast();
+                        s.id = QUuid::createUuid();
+                        at += 0.25;
+                        s.capturedAt = Date(at);
+                        next.append(s);
+                        model.setSamples(std::move(next));
+                    },
+                    [&] {
+                        model.samplesOn(lastDay);
+                        model.inferredBlocks(lastDay);
+                    }));
 
     std::printf("reload, nothing changed: %.2f ms\n",
                 medianMs(
