@@ -12,4 +12,10 @@ inline bool happenedWithin(Date then, Date now, double seconds) {
     return elapsed >= 0 && elapsed < seconds;
 }
 
+// The same with the bound included: `then` at most `seconds` before `now`.
+inline bool happenedWithinOrAt(Date then, Date now, double seconds) {
+    const double elapsed = now.timeIntervalSince(then);
+    return elapsed >= 0 && elapsed <= seconds;
+}
+
 } // namespace velmora

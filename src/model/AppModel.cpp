@@ -271,16 +271,12 @@ void AppModel::setCheckInMode(FocusCheckInPolicy::Mode mode) {
 }
 
 void AppModel::setCheckInMinimumSessionMinutes(int minutes) {
-    if (storeIfChanged(m_checkInMinimumSessionMinutes, minutes))
+    // Held within range before it is stored, so observers only ever see the
+    // settled value.
+    const int held = std::clamp(minutes, int(FocusCheckInPolicy::minimumSessionMinutesLowest),
+                                int(FocusCheckInPolicy::minimumSessionMinutesHighest));
+    if (storeIfChanged(m_checkInMinimumSessionMinutes, held))
         Q_EMIT checkInMinimumSessionMinutesChanged();
-    const int clamped = std::clamp(m_checkInMinimumSessionMinutes,
-                                   int(FocusCheckInPolicy::minimumSessionMinutesLowest),
-                                   int(FocusCheckInPolicy::minimumSessionMinutesHighest));
-    if (clamped != m_checkInMinimumSessionMinutes) {
-        // Assign the held value again; that pass stores and evaluates.
-        setCheckInMinimumSessionMinutes(clamped);
-        return;
-    }
     m_platform.defaults->set(CheckInDefaultsKey::minimumSessionMinutes, qint64(m_checkInMinimumSessionMinutes));
     checkInSettingsDidChange();
 }

@@ -140,6 +140,7 @@ public:
     void applyRetention();
     // Where work that must stay off the main thread runs (tests run it inline).
     void setBackgroundExecutor(BackgroundExecutor *executor) { m_executor = executor; }
+    BackgroundExecutor &backgroundExecutor() const { return *m_executor; }
 
     // --- Days and blocks ---
     void resetDayCaches();

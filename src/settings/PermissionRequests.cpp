@@ -1,6 +1,7 @@
 #include "settings/PermissionRequests.h"
 
 #include "model/AppModel.h"
+#include "capture/AccessibilityPermission.h"
 #include "capture/ScreenRecordingSettings.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
@@ -29,6 +30,19 @@ void requestScreenRecording(AppModel &model) {
     // the permission some other way, and the capture loop reads it anyway.
     openScreenRecordingSettings();
     model.pollScreenRecordingPermission();
+}
+
+void grantAccessibility(AppModel &model) {
+    if (requestAccessibility(*model.platform().accessibility)) {
+        model.refreshAccessibilityTrust();
+        return;
+    }
+    model.pollAccessibilityPermission();
+}
+
+void refreshPermissions(AppModel &model) {
+    model.updateScreenRecordingStatus(model.platform().screenCapture->preflight());
+    model.refreshAccessibilityTrust();
 }
 
 } // namespace velmora

@@ -15,4 +15,12 @@ bool &screenRecordingRequested();
 // the settings are opened and the model polls the permission for a while.
 void requestScreenRecording(AppModel &model);
 
+// The Accessibility grant action: trusted (before or right after asking) →
+// the model re-reads the trust; otherwise the model polls it for a while.
+void grantAccessibility(AppModel &model);
+
+// Re-reads both permissions without asking: what every permission view does
+// when it comes on screen.
+void refreshPermissions(AppModel &model);
+
 } // namespace velmora

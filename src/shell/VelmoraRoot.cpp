@@ -2,15 +2,18 @@
 
 #include "model/AppModel.h"
 #include "shell/WindowTitleWriter.h"
+#include "settings/OnboardingView.h"
+#include "settings/SettingsGear.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
 
-// Stand-ins until the onboarding screen and the Day Replay view exist.
+// Stand-in until the Day Replay view exists.
 QWidget *makePlaceholder(const QString &name, const QString &text) {
     auto *label = new QLabel(text);
     label->setObjectName(name);
@@ -19,7 +22,6 @@ QWidget *makePlaceholder(const QString &name, const QString &text) {
     return label;
 }
 
-QWidget *makeOnboarding() { return makePlaceholder(QStringLiteral("onboarding"), QStringLiteral("Welcome to Velmora")); }
 QWidget *makeDayReplay() { return makePlaceholder(QStringLiteral("replay.placeholder"), QStringLiteral("Day Replay")); }
 
 } // namespace
@@ -46,9 +48,39 @@ void VelmoraRoot::showContent() {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = replay ? makeDayReplay() : makeOnboarding();
+    m_content = replay || !m_model ? makeDayReplay() : new OnboardingView(*m_model);
     m_contentIsReplay = replay;
     m_layout->addWidget(m_content);
+    placeGear();
+}
+
+void VelmoraRoot::placeGear() {
+    // A fresh gear for each content, as each screen has its own: the old one
+    // leaving closes the settings, and the new one starts at General.
+    if (m_gear) {
+        m_gear->hide();
+        m_gear->deleteLater();
+    }
+    if (!m_model)
+        return;
+    m_gear = new SettingsGear(*m_model, this);
+    positionGear();
+    m_gear->raise();
+    if (isVisible())
+        m_gear->show();
+}
+
+void VelmoraRoot::positionGear() {
+    if (!m_gear)
+        return;
+    m_gear->setContainerSize(QSizeF(size()));
+    m_gear->move(width() - gearInset - m_gear->width(), height() - gearInset - m_gear->height());
+    m_gear->raise();
+}
+
+void VelmoraRoot::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    positionGear();
 }
 
 void VelmoraRoot::showEvent(QShowEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "shell/ReplayWindowLocator.h"
+#include "settings/SettingsGear.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,8 @@ class WindowTitleWriter;
 // the Day Replay view after it, switched in place whenever the flag changes.
 // Its minimum size is the window's minimum content size. Each time it is shown
 // it stores its open-window action process-wide, so the menus, the tray and
-// scripting can reopen the window after it was closed.
+// scripting can reopen the window after it was closed. The settings gear lies
+// over the bottom-trailing corner of whichever view shows.
 class VelmoraRoot : public QWidget {
     Q_OBJECT
 public:
@@ -29,13 +31,20 @@ public:
     AppModel *model() const { return m_model; }
     // The view shown now (the onboarding screen or the Day Replay view).
     QWidget *content() const { return m_content; }
+    SettingsGear *gear() const { return m_gear; }
+
+    // The gear's distance from the window's edges.
+    static constexpr int gearInset = 16;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showContent();
     void rememberOpenWindow();
+    void placeGear();
+    void positionGear();
 
     QPointer<AppModel> m_model;
     OpenWindowAction m_openWindow;
@@ -43,6 +52,7 @@ private:
     QPointer<QWidget> m_content;
     bool m_contentIsReplay = false;
     WindowTitleWriter *m_titleWriter = nullptr;
+    QPointer<SettingsGear> m_gear;
 };
 
 } // namespace velmora

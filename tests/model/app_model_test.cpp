@@ -243,6 +243,17 @@ TEST_F(AppModelTest, CorruptSamplesFileIsKeptAsideAndReadsEmpty) {
     EXPECT_EQ(QDir(world.supportPath()).entryList({"samples.json.corrupt-*"}).size(), 1);
 }
 
+TEST_F(AppModelTest, MinimumSessionObserversSeeOnlyTheHeldValue) {
+    auto model = makeModel();
+    QList<int> seen;
+    QObject::connect(model.get(), &AppModel::checkInMinimumSessionMinutesChanged, model.get(),
+                     [&] { seen.append(model->checkInMinimumSessionMinutes()); });
+    for (const int asked : {0, -5, 45, 30, 7, 1000})
+        model->setCheckInMinimumSessionMinutes(asked);
+    // 2 → 1 → (1) → 30 → (30) → 7 → 30: one signal per real change, each in range.
+    EXPECT_EQ(seen, (QList<int>{1, 30, 7, 30}));
+}
+
 TEST_F(AppModelTest, SettersNotifyOnlyOnChangeButHandlersRunEveryTime) {
     auto model = makeModel();
     QSignalSpy grainSpy(model.get(), &AppModel::slotGrainChanged);

@@ -1,0 +1,153 @@
+#include "settings/GeneralPane.h"
+
+#include "model/AppModel.h"
+#include "platform/Platform.h"
+#include "settings/CheckInSettingsSection.h"
+#include "settings/SettingsSection.h"
+#include "settings/StorageSettingsRow.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace velmora {
+
+FocusWheelComboBox::FocusWheelComboBox(QWidget *parent) : QComboBox(parent) {
+    // The wheel must not give it the focus either.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FocusWheelComboBox::wheelEvent(QWheelEvent *event) {
+    if (hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        event->ignore(); // the form scrolls instead
+}
+
+QString displayFolderPath(const QString &path, const QString &home) {
+    QString shown = QDir::cleanPath(path);
+    const QString cleanHome = QDir::cleanPath(home);
+    if (!cleanHome.isEmpty() && cleanHome != QLatin1String("/")) {
+        if (shown == cleanHome)
+            shown = QStringLiteral("~");
+        else if (shown.startsWith(cleanHome + QLatin1Char('/')))
+            shown = QLatin1Char('~') + shown.mid(cleanHome.size());
+    }
+    if (!shown.endsWith(QLatin1Char('/')))
+        shown += QLatin1Char('/');
+    return shown;
+}
+
+QString slotGrainOptionText(int minutes) {
+    if (minutes % 60 == 0)
+        return minutes == 60 ? QStringLiteral("1 hour") : QString::number(minutes / 60) + QStringLiteral(" hours");
+    return QString::number(minutes) + QStringLiteral(" minutes");
+}
+
+namespace {
+
+QString retentionOptionText(StillRetention retention) {
+    switch (retention) {
+    case StillRetention::sixHours: return QStringLiteral("6 hours");
+    case StillRetention::twelveHours: return QStringLiteral("12 hours");
+    case StillRetention::oneDay: return QStringLiteral("1 day");
+    case StillRetention::threeDays: return QStringLiteral("3 days");
+    case StillRetention::sevenDays: return QStringLiteral("7 days");
+    case StillRetention::thirtyDays: return QStringLiteral("30 days");
+    case StillRetention::forever: return QStringLiteral("Forever");
+    }
+    return {};
+}
+
+QWidget *pickerRow(const QString &title, const QString &subtitle, QComboBox *picker, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(titleAndSubtitle(title, subtitle, row), 1);
+    layout->addWidget(picker, 0, Qt::AlignTop);
+    picker->setAccessibleName(title);
+    picker->setAccessibleDescription(subtitle);
+    return row;
+}
+
+} // namespace
+
+GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model) {
+    auto *layout = new QVBoxLayout(this);
+
+    // The "Startup" section (Open at login) goes first, above the slot length.
+
+    auto *timeslots = new SettingsSection(QStringLiteral("Timeslots"), this);
+    m_grain = new QComboBox(timeslots);
+    m_grain->setObjectName(QStringLiteral("settings.slotGrain"));
+    for (SlotGrain grain : allSlotGrains())
+        m_grain->addItem(slotGrainOptionText(rawValue(grain)), int(rawValue(grain)));
+    timeslots->rows()->addWidget(pickerRow(
+        QStringLiteral("Group stills every"),
+        QStringLiteral("Each timeslot groups stills in that window. The bar runs from the first still to the last "
+                       "still, not the full window."),
+        m_grain, timeslots));
+    connect(m_grain, &QComboBox::activated, this, [this](int index) {
+        if (const auto grain = slotGrainFromRawValue(m_grain->itemData(index).toInt()))
+            m_model.setSlotGrain(*grain);
+    });
+    layout->addWidget(timeslots);
+
+    auto *data = new SettingsSection(QStringLiteral("Data"), this);
+    m_retention = new FocusWheelComboBox(data);
+    m_retention->setObjectName(QStringLiteral("settings.stillRetention"));
+    for (StillRetention retention : allStillRetentions())
+        m_retention->addItem(retentionOptionText(retention), int(rawValue(retention)));
+    data->rows()->addWidget(pickerRow(
+        QStringLiteral("Keep stills"),
+        QStringLiteral("Older stills are deleted from this computer. Slot times and apps stay, so a past day can "
+                       "still be read."),
+        m_retention, data));
+    connect(m_retention, &QComboBox::activated, this, [this](int index) {
+        if (const auto retention = stillRetentionFromRawValue(m_retention->itemData(index).toInt()))
+            m_model.setStillRetention(*retention);
+    });
+
+    // Selectable, so the user can copy it; shown in full when scrolled.
+    m_folder = new QLineEdit(displayFolderPath(model.platform().supportFolder.path(), QDir::homePath()), data);
+    m_folder->setObjectName(QStringLiteral("settings.folder"));
+    m_folder->setAccessibleName(QStringLiteral("Folder"));
+    m_folder->setReadOnly(true);
+    m_folder->setFrame(false);
+    m_folder->setCursorPosition(0);
+    m_folder->setMinimumWidth(220);
+    m_folder->setForegroundRole(QPalette::PlaceholderText);
+    data->rows()->addWidget(labelledRow(QStringLiteral("Folder"), m_folder, data));
+
+    m_storage = new StorageSettingsRow(model, data);
+    data->rows()->addWidget(m_storage);
+
+    m_runSetup = new QPushButton(QStringLiteral("Run setup again…"), data);
+    m_runSetup->setObjectName(QStringLiteral("settings.runSetup"));
+    m_runSetup->setAccessibleDescription(QStringLiteral("Shows the setup screen. Your stills and settings are kept."));
+    connect(m_runSetup, &QPushButton::clicked, this, [this] {
+        m_model.closeSettings();
+        m_model.setHasCompletedOnboarding(false);
+    });
+    data->rows()->addWidget(m_runSetup, 0, Qt::AlignLeft);
+    layout->addWidget(data);
+
+    m_checkIn = new CheckInSettingsSection(model, this);
+    layout->addWidget(m_checkIn);
+    layout->addStretch(1);
+
+    connect(&model, &AppModel::slotGrainChanged, this, &GeneralPane::refresh);
+    connect(&model, &AppModel::stillRetentionChanged, this, &GeneralPane::refresh);
+    connect(&model, &AppModel::hasCompletedOnboardingChanged, this, &GeneralPane::refresh);
+    refresh();
+}
+
+void GeneralPane::refresh() {
+    m_grain->setCurrentIndex(m_grain->findData(int(rawValue(m_model.slotGrain()))));
+    m_retention->setCurrentIndex(m_retention->findData(int(rawValue(m_model.stillRetention()))));
+    m_runSetup->setEnabled(m_model.hasCompletedOnboarding());
+}
+
+} // namespace velmora

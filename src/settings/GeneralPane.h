@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QComboBox>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+class AppModel;
+class CheckInSettingsSection;
+class StorageSettingsRow;
+
+// A picker that a mouse wheel passing over it leaves alone: only once it has
+// the keyboard focus does the wheel step it. (A stray scroll over the
+// retention picker would otherwise delete stills at once.)
+class FocusWheelComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit FocusWheelComboBox(QWidget *parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// `path` with the home folder written as "~", ending in "/".
+QString displayFolderPath(const QString &path, const QString &home);
+
+// The General section of the settings: the slot length, the retention, the
+// support folder, the storage use, the way back to the setup screen and the
+// check-in settings. Every control writes the model at once.
+class GeneralPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit GeneralPane(AppModel &model, QWidget *parent = nullptr);
+
+    QComboBox *slotGrainPicker() const { return m_grain; }
+    QComboBox *retentionPicker() const { return m_retention; }
+    QLineEdit *folderText() const { return m_folder; }
+    StorageSettingsRow *storageRow() const { return m_storage; }
+    QPushButton *runSetupButton() const { return m_runSetup; }
+    CheckInSettingsSection *checkInSection() const { return m_checkIn; }
+
+private:
+    void refresh();
+
+    AppModel &m_model;
+    QComboBox *m_grain = nullptr;
+    QComboBox *m_retention = nullptr;
+    QLineEdit *m_folder = nullptr;
+    StorageSettingsRow *m_storage = nullptr;
+    QPushButton *m_runSetup = nullptr;
+    CheckInSettingsSection *m_checkIn = nullptr;
+};
+
+// The option texts of the slot-grain pickers (settings and onboarding).
+QString slotGrainOptionText(int minutes);
+
+} // namespace velmora

@@ -1,0 +1,69 @@
+#include "settings/PermissionExplainer.h"
+
+#include "model/AppModel.h"
+#include "settings/PermissionRequests.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+bool sessionNeedsX11ForCapture() {
+    return QGuiApplication::platformName() == QLatin1String("wayland")
+           || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+PermissionExplainer::PermissionExplainer(AppModel &model, QWidget *parent)
+    : PermissionExplainer(model, sessionNeedsX11ForCapture(), parent) {}
+
+PermissionExplainer::PermissionExplainer(AppModel &model, bool needsX11, QWidget *parent)
+    : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("permissions.explainer"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+
+    m_title = new QLabel(needsX11 ? QStringLiteral("X11 Session Required") : QStringLiteral("Screen Recording Required"),
+                         this);
+    m_title->setObjectName(QStringLiteral("permissions.explainer.title"));
+    QFont font = m_title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setWeight(QFont::DemiBold);
+    m_title->setFont(font);
+    m_title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+
+    m_message = new QLabel(
+        needsX11 ? QStringLiteral("Velmora takes stills only in an X11 session. This is a Wayland session: log out, "
+                                  "choose an X11 (Xorg) session at login, then open Velmora again.")
+                 : QStringLiteral("Allow Screen Recording, then quit and reopen Velmora to enable capture."),
+        this);
+    m_message->setObjectName(QStringLiteral("permissions.explainer.message"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setMaximumWidth(380);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+
+    m_button = new QPushButton(QStringLiteral("Open Screen Recording Settings"), this);
+    m_button->setObjectName(QStringLiteral("permissions.openScreenRecording"));
+    m_button->setAccessibleDescription(
+        QStringLiteral("Asks for Screen Recording access. You allow it in Velmora’s own dialog."));
+    connect(m_button, &QPushButton::clicked, this, [this] { requestScreenRecording(m_model); });
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void PermissionExplainer::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refreshPermissions(m_model);
+}
+
+} // namespace velmora

@@ -1,0 +1,104 @@
+#include "settings/SettingsPopover.h"
+
+#include "model/AppModel.h"
+#include "settings/GeneralPane.h"
+#include "settings/PermissionRequests.h"
+#include "settings/PrivacyPane.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_model(&model), m_pane(pane) {
+    setObjectName(QStringLiteral("settings.popover"));
+    setAccessibleName(QStringLiteral("Settings"));
+    setFrameShape(QFrame::StyledPanel);
+    setCursor(Qt::ArrowCursor);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 12, 0, 0);
+    m_layout->setSpacing(0);
+
+    // The section picker: a segmented pair of buttons.
+    auto *picker = new QWidget(this);
+    picker->setObjectName(QStringLiteral("settings.pane"));
+    picker->setAccessibleName(QStringLiteral("Settings section"));
+    auto *pickerLayout = new QHBoxLayout(picker);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(0);
+    m_paneButtons = new QButtonGroup(this);
+    m_paneButtons->setExclusive(true);
+    for (SettingsPane p : allSettingsPanes) {
+        auto *button = new QPushButton(settingsPaneTitle(p), picker);
+        button->setObjectName(QStringLiteral("settings.pane.") + rawValue(p));
+        button->setCheckable(true);
+        button->setChecked(p == m_pane);
+        button->setMinimumWidth(90);
+        m_paneButtons->addButton(button, int(p));
+        pickerLayout->addWidget(button);
+    }
+    connect(m_paneButtons, &QButtonGroup::idClicked, this, [this](int id) { setPane(SettingsPane(id)); });
+    m_layout->addWidget(picker, 0, Qt::AlignHCenter);
+    m_layout->addSpacing(8);
+
+    showForm();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible() && m_model)
+            refreshPermissions(*m_model);
+    });
+}
+
+QAbstractButton *SettingsPopover::paneButton(SettingsPane pane) const { return m_paneButtons->button(int(pane)); }
+
+void SettingsPopover::setPane(SettingsPane pane) {
+    if (pane == m_pane)
+        return;
+    m_pane = pane;
+    m_paneButtons->button(int(pane))->setChecked(true);
+    showForm();
+    Q_EMIT paneChanged(pane);
+}
+
+void SettingsPopover::showForm() {
+    if (m_form) {
+        // Hidden first, so the outgoing section stores what was typed in it.
+        m_form->hide();
+        m_layout->removeWidget(m_form);
+        m_form->deleteLater();
+    }
+    m_form = new QScrollArea(this);
+    m_form->setObjectName(QStringLiteral("settings.form.") + rawValue(m_pane));
+    m_form->setWidgetResizable(true);
+    m_form->setFrameShape(QFrame::NoFrame);
+    m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (m_model) {
+        if (m_pane == SettingsPane::general)
+            m_form->setWidget(new GeneralPane(*m_model));
+        else
+            m_form->setWidget(new PrivacyPane(*m_model));
+    }
+    m_layout->addWidget(m_form, 1);
+}
+
+void SettingsPopover::showEvent(QShowEvent *event) {
+    QFrame::showEvent(event);
+    if (m_model)
+        refreshPermissions(*m_model);
+}
+
+void SettingsPopover::hideEvent(QHideEvent *event) {
+    QFrame::hideEvent(event);
+    if (!m_toldClosed) {
+        m_toldClosed = true;
+        Q_EMIT closed();
+    }
+}
+
+} // namespace velmora

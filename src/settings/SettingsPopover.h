@@ -1,0 +1,52 @@
+#pragma once
+
+#include "settings/SettingsPane.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class QAbstractButton;
+class QButtonGroup;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velmora {
+
+class AppModel;
+
+// The settings popover's content: a segmented section picker over the form of
+// the selected section (General or Privacy). A Qt::Popup: a click outside it
+// or Escape closes it, and it then tells `closed`. It re-reads both
+// permissions when it comes on screen and whenever the application becomes
+// active, so the permission rows follow a grant made elsewhere.
+class SettingsPopover : public QFrame {
+    Q_OBJECT
+public:
+    SettingsPopover(AppModel &model, SettingsPane pane, QWidget *parent = nullptr);
+
+    SettingsPane pane() const { return m_pane; }
+    void setPane(SettingsPane pane);
+    // The form of the selected section ("settings.form.<raw value>").
+    QScrollArea *form() const { return m_form; }
+    QAbstractButton *paneButton(SettingsPane pane) const;
+
+Q_SIGNALS:
+    void paneChanged(SettingsPane pane);
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showForm();
+
+    QPointer<AppModel> m_model;
+    SettingsPane m_pane;
+    QButtonGroup *m_paneButtons = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QScrollArea *m_form = nullptr;
+    bool m_toldClosed = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,234 @@
+#include "SettingsFixture.h"
+
+#include "settings/AccessibleValue.h"
+#include "settings/GeneralPane.h"
+#include "settings/PrivacyPane.h"
+#include "shell/VelmoraCommands.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace velmora;
+using velmora::testing::SettingsFixture;
+
+namespace {
+
+TEST(SettingsGearRules, ReopenGuard) {
+    const Date closed(1738314300.0);
+    struct Row {
+        const char *what;
+        Date closedAt, now;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"first click after launch", Date::distantPast(), closed, true},
+        {"same instant", closed, closed, false},
+        {"0.1 s later", closed, closed.addingTimeInterval(0.1), false},
+        {"0.3 s later", closed, closed.addingTimeInterval(0.3), false},
+        {"0.31 s later", closed, closed.addingTimeInterval(0.31), true},
+        {"clock set back a minute", closed, closed.addingTimeInterval(-60), true},
+        {"clock set back a hair", closed, closed.addingTimeInterval(-0.01), true},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(gearClickOpensSettings(r.closedAt, r.now), r.opens) << r.what;
+}
+
+TEST(SettingsGearRules, PopoverSize) {
+    struct Row {
+        QSizeF container, popover;
+    };
+    const Row rows[] = {
+        {{0, 0}, {380, 400}},
+        {{1180, 740}, {495.6, 444}},
+        {{980, 600}, {411.6, 400}},
+        {{1238.1, 1034}, {520, 620}},
+        {{100000, 100000}, {520, 620}},
+    };
+    for (const Row &r : rows) {
+        const QSizeF size = settingsPopoverSize(r.container);
+        EXPECT_NEAR(size.width(), r.popover.width(), 1e-9) << r.container.width();
+        EXPECT_NEAR(size.height(), r.popover.height(), 1e-9) << r.container.height();
+    }
+}
+
+TEST(SettingsGearRules, PaneRawValues) {
+    EXPECT_EQ(settingsPaneFromRawValue("general"), SettingsPane::general);
+    EXPECT_EQ(settingsPaneFromRawValue("privacy"), SettingsPane::privacy);
+    EXPECT_EQ(settingsPaneFromRawValue("General"), std::nullopt);
+    EXPECT_EQ(settingsPaneFromRawValue(""), std::nullopt);
+}
+
+class SettingsGearTest : public SettingsFixture {};
+
+TEST_F(SettingsGearTest, ClicksOpenCloseAndRespectTheGuard) {
+    AppModel &m = startShell();
+    SettingsGear *g = gear();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->accessibleName(), QStringLiteral("Settings"));
+    EXPECT_EQ(g->accessibleDescription(), QStringLiteral("Opens Settings."));
+    EXPECT_EQ(accessibleValue(g), QString());
+
+    g->click(); // the first click after launch
+    EXPECT_TRUE(m.showsSettings());
+    ASSERT_NE(g->popover(), nullptr);
+    EXPECT_EQ(g->accessibleDescription(), QStringLiteral("Closes Settings."));
+    EXPECT_EQ(accessibleValue(g), QStringLiteral("Open"));
+
+    g->click(); // closes
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_EQ(m.settingsClosedAt(), world.clock.now());
+    settle();
+    EXPECT_EQ(g->popover(), nullptr);
+    EXPECT_EQ(accessibleValue(g), QString());
+
+    world.scheduler.advance(0.3);
+    g->click();
+    EXPECT_FALSE(m.showsSettings()) << "0.3 s after a close the click is dropped";
+    world.scheduler.advance(0.01);
+    g->click();
+    EXPECT_TRUE(m.showsSettings()) << "0.31 s after";
+
+    g->click();
+    EXPECT_FALSE(m.showsSettings());
+    // The wall clock goes back an hour right after the close.
+    world.clock.setNow(world.clock.now().addingTimeInterval(-3600));
+    g->click();
+    EXPECT_TRUE(m.showsSettings()) << "a clock set back never holds the gear";
+}
+
+TEST_F(SettingsGearTest, ThePopoverClosingItselfClosesTheSettingsAndGuardsTheGear) {
+    AppModel &m = startShell();
+    VelmoraCommands *commands = findReplayWindow()->findChild<VelmoraCommands *>();
+    ASSERT_NE(commands, nullptr);
+    gear()->click();
+    ASSERT_TRUE(gear()->popover());
+    EXPECT_FALSE(commands->todayAction()->isEnabled());
+
+    // What a click outside a Qt::Popup does: it closes the popup.
+    gear()->popover()->close();
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_TRUE(commands->todayAction()->isEnabled());
+    EXPECT_EQ(gear()->popover(), nullptr);
+    // That outside click was on the gear: it must not reopen the settings.
+    gear()->click();
+    EXPECT_FALSE(m.showsSettings());
+}
+
+TEST_F(SettingsGearTest, PopoverIsSizedFromTheWindowBuiltAfreshAndRemembersItsPane) {
+    AppModel &m = startShell();
+    gear()->click();
+    QPointer<SettingsPopover> first = gear()->popover();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), QStringLiteral("settings.popover"));
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Settings"));
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(first->size(), settingsPopoverSize(QSizeF(root()->size())).toSize());
+    EXPECT_EQ(first->size(), QSize(496, 444)); // 495.6 rounded: the root is 1180 × 740
+    EXPECT_EQ(first->form()->objectName(), QStringLiteral("settings.form.general"));
+    EXPECT_NE(first->form()->findChild<GeneralPane *>(), nullptr);
+
+    first->paneButton(SettingsPane::privacy)->click();
+    EXPECT_EQ(first->form()->objectName(), QStringLiteral("settings.form.privacy"));
+    EXPECT_NE(first->form()->findChild<PrivacyPane *>(), nullptr);
+    EXPECT_EQ(first->findChild<QWidget *>("settings.pane")->objectName(), QStringLiteral("settings.pane"));
+
+    m.closeSettings(); // from elsewhere (scripting): the popover goes
+    settle();
+    EXPECT_TRUE(first.isNull());
+    world.scheduler.advance(1);
+    gear()->click();
+    ASSERT_TRUE(gear()->popover());
+    EXPECT_EQ(gear()->popover()->pane(), SettingsPane::privacy) << "the gear remembers the pane";
+    EXPECT_EQ(gear()->popover()->form()->objectName(), QStringLiteral("settings.form.privacy"));
+}
+
+TEST_F(SettingsGearTest, SettingsMenuItemWithTheWindowOpenShowsThePopover) {
+    AppModel &m = startShell();
+    VelmoraCommands *commands = findReplayWindow()->findChild<VelmoraCommands *>();
+    commands->settingsAction()->trigger();
+    EXPECT_TRUE(m.showsSettings());
+    ASSERT_TRUE(gear()->popover());
+    EXPECT_TRUE(gear()->popover()->isVisible());
+    for (QAction *a : {commands->previousDayAction(), commands->nextDayAction(), commands->todayAction()})
+        EXPECT_FALSE(a->isEnabled());
+
+    gear()->popover()->close();
+    settle();
+    for (QAction *a : {commands->previousDayAction(), commands->nextDayAction(), commands->todayAction()})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(SettingsGearTest, SettingsFromTheTrayWithTheWindowClosedOpensTheWindowThenThePopover) {
+    AppModel &m = startShell();
+    QPointer<QWidget> window = findReplayWindow();
+    window->close();
+    settle();
+    ASSERT_EQ(findReplayWindow(), nullptr);
+    EXPECT_FALSE(m.showsSettings());
+
+    shell->menuExtra()->settingsAction()->trigger();
+    ASSERT_NE(findReplayWindow(), nullptr) << "the window was reopened";
+    EXPECT_TRUE(m.settingsPendingWindow() || m.showsSettings());
+    settle(); // the new gear's turn after coming on screen
+    EXPECT_TRUE(m.showsSettings());
+    EXPECT_FALSE(m.settingsPendingWindow());
+    ASSERT_NE(gear(), nullptr);
+    ASSERT_TRUE(gear()->popover());
+    EXPECT_TRUE(gear()->popover()->isVisible());
+}
+
+TEST_F(SettingsGearTest, ClosingTheWindowOrSwappingTheScreenClosesTheSettings) {
+    AppModel &m = startShell();
+    gear()->click();
+    ASSERT_TRUE(m.showsSettings());
+    QPointer<SettingsGear> onboardingGear = gear();
+    m.setHasCompletedOnboarding(true); // the root swaps to the replay
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_TRUE(onboardingGear.isNull());
+    ASSERT_NE(gear(), nullptr);
+    EXPECT_EQ(gear()->pane(), SettingsPane::general);
+
+    world.scheduler.advance(1);
+    gear()->click();
+    ASSERT_TRUE(m.showsSettings());
+    findReplayWindow()->close();
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+}
+
+TEST_F(SettingsGearTest, RunSetupAgainClosesTheSettingsAndShowsOnboardingKeepingEverything) {
+    AppModel &m = startShell();
+    gear()->click();
+    auto *pane = gear()->popover()->findChild<GeneralPane *>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->runSetupButton()->isEnabled()) << "over the onboarding screen";
+    m.closeSettings();
+    settle();
+
+    m.setHasCompletedOnboarding(true);
+    m.setSlotGrain(SlotGrain::oneHour);
+    m.setStillRetention(StillRetention::sevenDays);
+    settle();
+    EXPECT_EQ(root()->content()->objectName(), QStringLiteral("replay.placeholder"));
+    world.scheduler.advance(1);
+    gear()->click();
+    pane = gear()->popover()->findChild<GeneralPane *>();
+    ASSERT_TRUE(pane->runSetupButton()->isEnabled());
+    EXPECT_EQ(pane->runSetupButton()->accessibleDescription(),
+              QStringLiteral("Shows the setup screen. Your stills and settings are kept."));
+    pane->runSetupButton()->click();
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_FALSE(m.hasCompletedOnboarding());
+    EXPECT_EQ(world.defaults.boolValue("hasCompletedOnboarding"), false);
+    EXPECT_EQ(root()->content()->objectName(), QStringLiteral("onboarding"));
+    EXPECT_EQ(m.slotGrain(), SlotGrain::oneHour);
+    EXPECT_EQ(m.stillRetention(), StillRetention::sevenDays);
+}
+
+} // namespace
