@@ -65,10 +65,11 @@ OnboardingView::OnboardingView(AppModel &model, QWidget *parent) : QWidget(paren
     outer->addSpacing(28);
     outer->addStretch(1);
 
-    // Return anywhere on the screen clicks Continue, but only while it is enabled.
+    // Return in the window clicks Continue, but only while it is enabled; it
+    // works whatever has the focus (often nothing does on this screen).
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_continue->isEnabled())
                 m_continue->click();
