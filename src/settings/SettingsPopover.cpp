@@ -89,6 +89,10 @@ void SettingsPopover::showForm() {
 
 void SettingsPopover::showEvent(QShowEvent *event) {
     QFrame::showEvent(event);
+    // The keyboard starts on the section picker, so a screen reader announces
+    // where it is.
+    if (QAbstractButton *selected = paneButton(m_pane))
+        selected->setFocus(Qt::PopupFocusReason);
     if (m_model)
         refreshPermissions(*m_model);
 }
