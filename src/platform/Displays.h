@@ -30,6 +30,19 @@ public:
     virtual std::optional<QList<OnlineDisplay>> onlineDisplays() const = 0;
     // The screens, main screen first; empty when there are none.
     virtual QList<Screen> screens() const = 0;
+    // The area of the desktop that panels and docks leave to windows, in
+    // root coordinates; nullopt when the desktop does not say.
+    virtual std::optional<QRectF> workArea() const = 0;
 };
+
+// The part of `screen` that panels and docks leave free: the screen's frame
+// within the work area, or the whole frame when the work area is unknown or
+// does not meet the screen.
+inline QRectF visibleFrame(const Screen &screen, const std::optional<QRectF> &workArea) {
+    if (!workArea)
+        return screen.frame;
+    const QRectF inside = screen.frame.intersected(*workArea);
+    return inside.isEmpty() ? screen.frame : inside;
+}
 
 } // namespace velmora

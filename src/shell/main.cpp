@@ -1,3 +1,4 @@
+#include "checkin/PanelCheckInPresenter.h"
 #include "model/AppModel.h"
 #include "shell/QuitOnSignals.h"
 #include "shell/ApplicationBus.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv) {
     instance.publish();
 
     LinuxPlatform services;
-    AppModel model(services.platform());
+    AppModel model(services.platform(), std::make_unique<PanelCheckInPresenter>(services.platform()));
     AppModel::setShared(&model);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
 

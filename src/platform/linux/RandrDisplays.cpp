@@ -130,4 +130,34 @@ QList<Screen> RandrDisplays::screens() const {
     return screens;
 }
 
+std::optional<QRectF> x11WorkArea(const QList<quint32> &values, quint32 desktop) {
+    const qsizetype at = qsizetype(desktop) * 4;
+    if (desktop > 1024 || at + 4 > values.size())
+        return std::nullopt;
+    const QRectF area(qint32(values[at]), qint32(values[at + 1]), values[at + 2], values[at + 3]);
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
+}
+
+std::optional<QRectF> RandrDisplays::workArea() const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    x.discardEvents();
+    const auto desktopCookie = x.requestProperty(x.root(), X11Atom::netCurrentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto areaCookie = x.requestProperty(x.root(), X11Atom::netWorkarea, XCB_ATOM_CARDINAL);
+    const auto desktopReply = x.takeProperty(desktopCookie);
+    const auto areaReply = x.takeProperty(areaCookie);
+    const std::optional<QList<quint32>> values = X11Connection::cardinals(areaReply.get());
+    if (!values)
+        return std::nullopt;
+    // A window manager without desktops still publishes one work area.
+    quint32 desktop = 0;
+    if (const auto current = X11Connection::cardinals(desktopReply.get()); current && !current->isEmpty())
+        desktop = current->first();
+    return x11WorkArea(*values, desktop);
+}
+
 } // namespace velmora

@@ -29,6 +29,10 @@ QList<OnlineDisplay> randrOnlineDisplays(const QList<RandrCrtcFacts> &crtcs);
 // one area (mirrors) count once.
 QList<Screen> randrScreens(const QList<RandrMonitorFacts> &monitors);
 
+// The work area of `desktop` in a _NET_WORKAREA value (x, y, width, height
+// per desktop); nullopt when the value has no whole entry for it.
+std::optional<QRectF> x11WorkArea(const QList<quint32> &values, quint32 desktop);
+
 // Displays and screens from RandR on a connection of our own. A server
 // without RandR outputs has the root window as its one display and screen.
 class RandrDisplays final : public Displays {
@@ -36,6 +40,8 @@ public:
     explicit RandrDisplays(const X11Display &display);
     std::optional<QList<OnlineDisplay>> onlineDisplays() const override;
     QList<Screen> screens() const override;
+    // _NET_WORKAREA of the current desktop.
+    std::optional<QRectF> workArea() const override;
 
 private:
     const X11Display &m_display;

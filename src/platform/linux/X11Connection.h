@@ -65,6 +65,7 @@ enum class X11Atom {
     gtkFrameExtents,
     gtkApplicationId,
     kdeNetWmDesktopFile,
+    netWorkarea,
     compositingManager, // _NET_WM_CM_S<screen>
     count
 };

@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-// Displays set by the test: by default one 1920 x 1080 screen at the origin.
+// Displays set by the test: by default one 1920 x 1080 screen at the origin
+// whose bottom 30 pixels a panel takes.
 // `online` = nullopt scripts an unreadable display list. Calls are recorded
 // by name in `calls`.
 class SimDisplays final : public Displays {
@@ -20,9 +21,16 @@ public:
         return screenList;
     }
 
+    std::optional<QRectF> workArea() const override {
+        calls.append(QStringLiteral("workArea"));
+        return work;
+    }
+
     std::optional<QList<OnlineDisplay>> online =
         QList<OnlineDisplay>{{QStringLiteral("sim-0"), QRectF(0, 0, 1920, 1080), false}};
     QList<Screen> screenList{{QRectF(0, 0, 1920, 1080)}};
+    // A desktop with a 30-pixel panel along the bottom.
+    std::optional<QRectF> work = QRectF(0, 0, 1920, 1050);
     mutable QStringList calls;
 };
 

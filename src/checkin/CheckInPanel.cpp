@@ -1,0 +1,156 @@
+#include "checkin/CheckInPanel.h"
+
+#include "checkin/CheckInChromeButton.h"
+#include "checkin/CheckInTextField.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace velmora {
+
+CheckInPanel::CheckInPanel() : QWidget(nullptr) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                   Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_X11NetWmWindowTypeNotification, false);
+    setWindowTitle(QStringLiteral("Check-in"));
+    setObjectName(QStringLiteral("checkin.panel"));
+    setMouseTracking(true);
+}
+
+void CheckInPanel::acceptFocus() {
+    if (!acceptsFocus()) {
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // Changed on the native window alone: changing the widget's flags
+        // would hide and re-create it.
+        if (QWindow *window = windowHandle())
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void CheckInPanel::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (auto escape = onEscape)
+        escape();
+}
+
+CheckInContainerView::CheckInContainerView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("checkin.container"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+}
+
+void CheckInContainerView::refresh() {
+    const QRect box = currentHitBox();
+    // The window's input shape: nothing outside the card takes the mouse,
+    // so a click beside it goes to the window below.
+    if (QWidget *top = window(); top && top != this)
+        top->setMask(box.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(mapTo(top, box.topLeft()).x(),
+                                                                   mapTo(top, box.topLeft()).y(), box.width(),
+                                                                   box.height()));
+    setCursor((isInput && isInput() && !box.isEmpty()) ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+QWidget *CheckInContainerView::hitAt(const QPoint &point) const {
+    if (!currentHitBox().contains(point))
+        return nullptr;
+    QWidget *child = childAt(point);
+    return child ? child : const_cast<CheckInContainerView *>(this);
+}
+
+CheckInChromeButton *CheckInContainerView::chromeButtonAt(const QPoint &point) const {
+    const auto buttons = findChildren<CheckInChromeButton *>();
+    for (CheckInChromeButton *button : buttons) {
+        if (button->isVisibleTo(this) && button->rect().contains(button->mapFrom(this, point)))
+            return button;
+    }
+    return nullptr;
+}
+
+bool CheckInContainerView::isInteractiveControl(const QWidget *view) const {
+    for (; view && view != this; view = view->parentWidget()) {
+        if (qobject_cast<const QAbstractButton *>(view))
+            return true;
+        if (view->objectName() == QLatin1String("checkin.dismiss") || view->objectName() == QLatin1String("checkin.save"))
+            return true;
+    }
+    return false;
+}
+
+bool CheckInContainerView::isTextInput(const QWidget *view) const {
+    for (; view && view != this; view = view->parentWidget()) {
+        if (qobject_cast<const CheckInTextField *>(view) || view->objectName() == QLatin1String("checkin.field"))
+            return true;
+    }
+    return false;
+}
+
+CheckInContainerView::CursorKind CheckInContainerView::cursorKind(const QPoint &point) const {
+    const bool inside = currentHitBox().contains(point);
+    if (!inside || !isInput || !isInput())
+        return CursorKind::arrow;
+    const QWidget *hit = hitAt(point);
+    if (isInteractiveControl(hit) || chromeButtonAt(point))
+        return CursorKind::pointingHand;
+    return CursorKind::iBeam;
+}
+
+bool CheckInContainerView::clickToFocus(const QPoint &point) {
+    const bool inside = currentHitBox().contains(point);
+    const QWidget *hit = hitAt(point);
+    const bool onSurface = !isInteractiveControl(hit) && !chromeButtonAt(point);
+    if (!onSurface || !inside || !isInput || !isInput())
+        return false;
+    const bool onText = isTextInput(hit);
+    if (focusField)
+        focusField(!onText);
+    return !onText;
+}
+
+void CheckInContainerView::mousePressEvent(QMouseEvent *event) {
+    const QPoint point = event->position().toPoint();
+    if (!currentHitBox().contains(point)) {
+        event->ignore();
+        return;
+    }
+    if (CheckInChromeButton *button = chromeButtonAt(point)) {
+        event->accept();
+        button->fire();
+        return;
+    }
+    if (clickToFocus(point)) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool CheckInContainerView::event(QEvent *event) {
+    // The window's shape keeps the mouse out on X11; this keeps it out where
+    // a platform ignores shapes, for presses that reach the container.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!currentHitBox().contains(mouse->position().toPoint())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CheckInContainerView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+} // namespace velmora

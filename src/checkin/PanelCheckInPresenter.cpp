@@ -1,0 +1,211 @@
+#include "checkin/PanelCheckInPresenter.h"
+
+#include "checkin/CheckInPanel.h"
+#include "checkin/CheckInPromptView.h"
+#include "checkin/CheckInTextField.h"
+#include "platform/Displays.h"
+#include "platform/Platform.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+PanelCheckInPresenter::PanelCheckInPresenter(Scheduler &scheduler, Displays &displays,
+                                             std::function<bool()> reduceMotion)
+    : m_scheduler(scheduler), m_displays(displays), m_reduceMotion(std::move(reduceMotion)),
+      m_context(std::make_unique<QObject>()) {}
+
+PanelCheckInPresenter::PanelCheckInPresenter(const Platform &platform, std::function<bool()> reduceMotion)
+    : PanelCheckInPresenter(*platform.scheduler, *platform.displays, std::move(reduceMotion)) {}
+
+PanelCheckInPresenter::~PanelCheckInPresenter() {
+    m_entranceTask.reset();
+    m_hideTask.reset();
+    releasePanel();
+}
+
+QSize PanelCheckInPresenter::panelSize(double titleWidth, double visibleWidth) {
+    const double width = std::min(std::max(visibleWidth - 32, 1.0), std::max(480.0, std::ceil(titleWidth) + 80));
+    return {int(width), panelHeight};
+}
+
+double PanelCheckInPresenter::titleWidth(const QString &title) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return QFontMetricsF(font).horizontalAdvance(title);
+}
+
+QRect PanelCheckInPresenter::hitBox(CheckInPresentation::Phase phase, double fieldHeight, const QSize &bounds) {
+    const int w = bounds.width();
+    const int h = bounds.height();
+    switch (phase) {
+    case CheckInPresentation::Phase::pill:
+        return {(w - 72) / 2, h - 44, 72, 44};
+    case CheckInPresentation::Phase::question:
+        return {0, h - 56, w, 56};
+    case CheckInPresentation::Phase::input: {
+        const int tall = std::min(h, int(std::ceil(fieldHeight + 76)));
+        return {0, h - tall, w, tall};
+    }
+    }
+    return {};
+}
+
+QRect PanelCheckInPresenter::currentHitBox(const QRect &bounds) const {
+    if (!m_presentation)
+        return {};
+    return hitBox(m_presentation->phase(), m_presentation->fieldHeight(), bounds.size());
+}
+
+void PanelCheckInPresenter::releasePanel() {
+    if (!m_panel)
+        return;
+    m_panel->hide();
+    // The old panel may be running this very call from its own key handler
+    // (Return saves, Escape dismisses): it goes once that event is over.
+    m_panel->deleteLater();
+    m_panel = nullptr;
+    m_container = nullptr;
+}
+
+void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
+                                 std::function<void(const QString &)> onSave, std::function<void()> onDismiss) {
+    m_entranceTask.reset();
+    m_hideTask.reset();
+    if (m_panel)
+        m_panel->hide();
+
+    const QList<Screen> screens = m_displays.screens();
+    if (screens.isEmpty())
+        return;
+    const QRectF visible = visibleFrame(screens.first(), m_displays.workArea());
+    const bool reduceMotion = m_reduceMotion && m_reduceMotion();
+
+    auto presentation = std::make_shared<CheckInPresentation>(prompt.title, reduceMotion);
+    releasePanel();
+    m_presentation = presentation;
+
+    const QSize size = panelSize(titleWidth(prompt.title), visible.width());
+    const QPoint origin(int(std::round(visible.center().x() - size.width() / 2.0)),
+                        int(std::round(visible.y() + visible.height() - bottomMargin - size.height())));
+
+    QPointer<QObject> alive(m_context.get());
+    std::weak_ptr<CheckInPresentation> weak = presentation;
+    auto save = [onSave, presentation]() {
+        if (onSave)
+            onSave(presentation->currentText());
+    };
+    auto dismiss = [onDismiss]() {
+        if (onDismiss)
+            onDismiss();
+    };
+    auto revealFinished = [this, alive, weak]() {
+        if (auto p = weak.lock(); alive && p)
+            finishReveal(p.get());
+    };
+
+    auto *panel = new CheckInPanel;
+    panel->setAccessibleName(prompt.title);
+    panel->onEscape = dismiss;
+    auto *container = new CheckInContainerView(panel);
+    auto *rootLayout = new QVBoxLayout(panel);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->addWidget(container);
+    auto *view = new CheckInPromptView(presentation, m_scheduler, save, dismiss, revealFinished, container);
+    auto *containerLayout = new QVBoxLayout(container);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->addWidget(view);
+
+    container->hitBox = [this, alive](const QRect &bounds) { return alive ? currentHitBox(bounds) : QRect(); };
+    container->isInput = [this, alive, weak]() {
+        const auto p = weak.lock();
+        return alive && p && p->phase() == CheckInPresentation::Phase::input;
+    };
+    container->focusField = [this, alive](bool moveCaretToEnd) {
+        if (alive)
+            focusNoteField(moveCaretToEnd);
+    };
+    // The hit box of the input phase follows the note field's height.
+    QObject::connect(presentation.get(), &CheckInPresentation::fieldHeightChanged, container,
+                     &CheckInContainerView::refresh);
+
+    m_panel = panel;
+    m_container = container;
+    panel->setGeometry(QRect(origin, size));
+    panel->setFixedSize(size);
+    container->refresh();
+    panel->show();
+
+    m_entranceTask = m_scheduler.after(0, m_context.get(), [this, weak] { runEntrance(weak); });
+}
+
+void PanelCheckInPresenter::runEntrance(std::weak_ptr<CheckInPresentation> weak) {
+    const auto presentation = weak.lock();
+    if (!presentation || presentation != m_presentation)
+        return;
+    presentation->setVisible(true);
+    if (presentation->reduceMotion())
+        return;
+    m_entranceTask = m_scheduler.after(entranceDelay, m_context.get(), [this, weak] {
+        const auto p = weak.lock();
+        if (p && p == m_presentation && p->visible())
+            setPhase(*p, CheckInPresentation::Phase::question);
+    });
+}
+
+void PanelCheckInPresenter::finishReveal(CheckInPresentation *presentation) {
+    if (presentation && presentation == m_presentation.get() && presentation->visible())
+        setPhase(*presentation, CheckInPresentation::Phase::input);
+}
+
+void PanelCheckInPresenter::setPhase(CheckInPresentation &presentation, CheckInPresentation::Phase phase) {
+    presentation.setPhase(phase);
+    if (m_container)
+        m_container->refresh();
+}
+
+void PanelCheckInPresenter::focusNoteField(bool moveCaretToEnd) {
+    if (!m_panel)
+        return;
+    auto *field = m_panel->findChild<CheckInTextField *>();
+    if (!field)
+        return;
+    m_panel->acceptFocus();
+    field->setFocus(Qt::MouseFocusReason);
+    if (moveCaretToEnd) {
+        QTextCursor cursor = field->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        field->setTextCursor(cursor);
+    }
+}
+
+void PanelCheckInPresenter::hide() {
+    m_entranceTask.reset();
+    m_hideTask.reset();
+    if (!m_panel || !m_presentation)
+        return;
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setMask(QRegion(0, 0, 1, 1));
+    m_presentation->setReduceMotion(m_reduceMotion && m_reduceMotion());
+    m_presentation->setVisible(false);
+    QPointer<CheckInPanel> panel = m_panel;
+    m_hideTask = m_scheduler.after(CheckInPresentation::fadeSeconds, m_context.get(), [panel] {
+        if (panel)
+            panel->hide();
+    });
+}
+
+void PanelCheckInPresenter::setTitle(const QString &title) {
+    if (!m_presentation || !m_presentation->visible())
+        return;
+    m_presentation->setTitle(title);
+    if (m_panel)
+        m_panel->setAccessibleName(m_presentation->title());
+}
+
+} // namespace velmora

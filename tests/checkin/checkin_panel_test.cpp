@@ -1,0 +1,513 @@
+#include "checkin/CheckInChromeButton.h"
+#include "checkin/CheckInPanel.h"
+#include "checkin/CheckInPresentation.h"
+#include "checkin/CheckInPromptView.h"
+#include "checkin/CheckInTextField.h"
+#include "checkin/CheckInTokenReveal.h"
+#include "checkin/PanelCheckInPresenter.h"
+#include "platform/sim/SimWorld.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using Phase = CheckInPresentation::Phase;
+
+namespace {
+
+FocusCheckInController::Prompt prompt(const QString &title) {
+    return {Date(1'700'000'000.0), title, std::nullopt, std::nullopt};
+}
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(CheckInPresentation, NotifiesOnlyOnChangesExceptTheFieldProvider) {
+    CheckInPresentation p(QStringLiteral("Q"), false);
+    EXPECT_EQ(p.phase(), Phase::pill);
+    EXPECT_EQ(p.fieldHeight(), 20);
+    EXPECT_FALSE(p.visible());
+    QSignalSpy text(&p, &CheckInPresentation::textChanged), title(&p, &CheckInPresentation::titleChanged),
+        phase(&p, &CheckInPresentation::phaseChanged), height(&p, &CheckInPresentation::fieldHeightChanged),
+        visible(&p, &CheckInPresentation::visibleChanged), reduce(&p, &CheckInPresentation::reduceMotionChanged),
+        has(&p, &CheckInPresentation::hasFieldChanged), provider(&p, &CheckInPresentation::fieldStringChanged);
+    p.setText(QString());
+    p.setTitle(QStringLiteral("Q"));
+    p.setPhase(Phase::pill);
+    p.setFieldHeight(20);
+    p.setVisible(false);
+    p.setReduceMotion(false);
+    p.setHasField(false);
+    for (QSignalSpy *spy : {&text, &title, &phase, &height, &visible, &reduce, &has})
+        EXPECT_EQ(spy->count(), 0);
+    p.setFieldString([] { return QStringLiteral("live"); });
+    p.setFieldString([] { return QStringLiteral("live"); });
+    EXPECT_EQ(provider.count(), 2);
+
+    p.setText(QStringLiteral("stored"));
+    EXPECT_EQ(p.currentText(), "stored"); // the field has not bound itself yet
+    p.setHasField(true);
+    EXPECT_EQ(p.currentText(), "live");
+    EXPECT_EQ(text.count(), 1);
+
+    EXPECT_EQ(CheckInPresentation(QStringLiteral("Q"), true).phase(), Phase::input);
+}
+
+TEST(CheckInPanelPresenter, PanelSizes) {
+    struct Case {
+        double visibleWidth, titleWidth;
+        QSize size;
+    };
+    const Case cases[] = {
+        {1440, 300, {480, 196}}, {1440, 520, {600, 196}}, {1440, 519.2, {600, 196}},
+        {400, 900, {368, 196}},  {400, 100, {368, 196}},  {20, 300, {1, 196}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelCheckInPresenter::panelSize(c.titleWidth, c.visibleWidth), c.size)
+            << c.visibleWidth << " / " << c.titleWidth;
+}
+
+TEST(CheckInPanelPresenter, HitBoxesPerPhaseFromTheBottom) {
+    const QSize bounds(480, 196);
+    EXPECT_EQ(PanelCheckInPresenter::hitBox(Phase::pill, 20, bounds), QRect(204, 152, 72, 44));
+    EXPECT_EQ(PanelCheckInPresenter::hitBox(Phase::question, 20, bounds), QRect(0, 140, 480, 56));
+    EXPECT_EQ(PanelCheckInPresenter::hitBox(Phase::input, 20, bounds), QRect(0, 100, 480, 96));
+    EXPECT_EQ(PanelCheckInPresenter::hitBox(Phase::input, 120, bounds), QRect(0, 0, 480, 196));
+    EXPECT_EQ(PanelCheckInPresenter::hitBox(Phase::input, 38, bounds), QRect(0, 82, 480, 114));
+}
+
+TEST(CheckInTokenReveal, WordsAppearOnTheSchedulerAndFinishOnce) {
+    SimWorld world;
+    int finished = 0;
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("What  did\tyou work on"),
+                                                       false, [&] { ++finished; });
+    EXPECT_EQ(reveal->words(), (QStringList{"What", "did", "you", "work", "on"}));
+    EXPECT_EQ(reveal->shownText(), "What did you work on");
+    // Word k shows 0.075 * (k - 1) s after the start.
+    const int expected[] = {1, 2, 3, 4, 5};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(reveal->visibleTokens(), expected[k]) << "at " << k * 0.075;
+        world.scheduler.advance(0.075);
+    }
+    // Finished about 0.695 s after the start.
+    world.scheduler.advance(0.319);
+    EXPECT_EQ(finished, 0);
+    world.scheduler.advance(0.002);
+    EXPECT_EQ(finished, 1);
+    world.scheduler.advance(5);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST(CheckInTokenReveal, TitleChangeRestartsAndCancelNeverFinishes) {
+    SimWorld world;
+    int finished = 0;
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("one two three"), false,
+                                                       [&] { ++finished; });
+    world.scheduler.advance(0.16);
+    EXPECT_EQ(reveal->visibleTokens(), 3);
+    reveal->setTitle(QStringLiteral("one two three")); // the same title: nothing
+    EXPECT_EQ(reveal->visibleTokens(), 3);
+    reveal->setTitle(QStringLiteral("four five"));
+    EXPECT_EQ(reveal->visibleTokens(), 1);
+    world.scheduler.advance(0.075);
+    EXPECT_EQ(reveal->visibleTokens(), 2);
+    world.scheduler.advance(0.3);
+    EXPECT_EQ(finished, 0);
+    world.scheduler.advance(0.1);
+    EXPECT_EQ(finished, 1); // only the second run finished
+
+    auto cancelled = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("a b"), false,
+                                                          [&] { ++finished; });
+    world.scheduler.advance(0.1);
+    cancelled.reset();
+    world.scheduler.advance(5);
+    EXPECT_EQ(finished, 1);
+
+    auto blank = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral(" \t "), false,
+                                                      [&] { ++finished; });
+    EXPECT_TRUE(blank->words().isEmpty());
+    world.scheduler.advance(0.31);
+    EXPECT_EQ(finished, 1);
+    world.scheduler.advance(0.02);
+    EXPECT_EQ(finished, 2);
+
+    auto reduced = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("a b c"), true,
+                                                        [&] { ++finished; });
+    EXPECT_EQ(reduced->visibleTokens(), 3);
+    world.scheduler.runDue();
+    EXPECT_EQ(finished, 3);
+}
+
+struct NoteFieldRig {
+    NoteFieldRig() {
+        field = new CheckInTextField(world.scheduler, &host);
+        field->setGeometry(0, 0, 300, 20);
+        field->currentHeight = [this] { return height; };
+        field->onHeight = [this](double h) {
+            height = h;
+            heights.append(h);
+        };
+        field->onSubmit = [this](const QString &text) { submitted.append(text); };
+        host.resize(320, 200);
+        host.show();
+    }
+    SimWorld world;
+    QWidget host;
+    CheckInTextField *field;
+    double height = 20;
+    QList<double> heights;
+    QStringList submitted;
+};
+
+TEST(CheckInTextField, GrowsFrom20To120WithItsText) {
+    NoteFieldRig t;
+    EXPECT_EQ(t.field->targetHeight(), 20);
+    t.field->measure();
+    EXPECT_TRUE(t.heights.isEmpty()); // 20 already
+
+    QTest::keyClicks(t.field, QStringLiteral("line"));
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(t.field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(t.field, QStringLiteral("third"));
+    const double three = std::ceil(t.field->contentHeight());
+    EXPECT_GT(three, 20);
+    EXPECT_LT(three, 120);
+    EXPECT_EQ(t.height, three);
+    EXPECT_FALSE(t.field->allowsKnob());
+
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(t.field, Qt::Key_Return, Qt::AltModifier);
+        QTest::keyClicks(t.field, QStringLiteral("more"));
+    }
+    EXPECT_GT(t.field->contentHeight(), 120);
+    EXPECT_EQ(t.height, 120);
+    t.field->setFixedHeight(120);
+    t.field->measure();
+    EXPECT_TRUE(t.field->allowsKnob());
+
+    // The knob shows on wheel input and goes 0.9 s after the last one.
+    QWheelEvent wheel(QPointF(10, 10), t.field->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.field->viewport(), &wheel);
+    EXPECT_TRUE(t.field->knobRevealed());
+    t.world.scheduler.advance(0.89);
+    EXPECT_TRUE(t.field->knobRevealed());
+    t.world.scheduler.advance(0.02);
+    EXPECT_FALSE(t.field->knobRevealed());
+
+    t.field->selectAll();
+    QTest::keyClick(t.field, Qt::Key_Delete);
+    EXPECT_EQ(t.height, 20);
+    t.field->setFixedHeight(20);
+    t.field->measure();
+    EXPECT_FALSE(t.field->allowsKnob());
+    EXPECT_EQ(t.heights.last(), 20);
+    EXPECT_TRUE(t.submitted.isEmpty());
+}
+
+TEST(CheckInTextField, ReturnSubmitsModifiedReturnBreaksTheLine) {
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool submits;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, true},
+        {"Meta+Return", Qt::Key_Return, Qt::MetaModifier, true},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, false},
+        {"Alt+Return", Qt::Key_Return, Qt::AltModifier, false},
+        {"Shift+Alt+Enter", Qt::Key_Enter, Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier, false},
+    };
+    for (const Case &c : cases) {
+        NoteFieldRig t;
+        t.field->setPlainText(QStringLiteral(" note "));
+        t.field->moveCursor(QTextCursor::End);
+        QTest::keyClick(t.field, Qt::Key(c.key), c.modifiers);
+        if (c.submits) {
+            EXPECT_EQ(t.submitted, QStringList{" note "}) << c.name;
+            EXPECT_EQ(t.field->toPlainText(), " note ") << c.name;
+        } else {
+            EXPECT_TRUE(t.submitted.isEmpty()) << c.name;
+            EXPECT_EQ(t.field->toPlainText(), " note \n") << c.name;
+        }
+    }
+}
+
+TEST(CheckInTextField, ReturnDuringCompositionGoesToTheInputMethod) {
+    NoteFieldRig t;
+    QInputMethodEvent compose(QStringLiteral("ka"), {});
+    QApplication::sendEvent(t.field, &compose);
+    EXPECT_TRUE(t.field->isComposing());
+    QTest::keyClick(t.field, Qt::Key_Return);
+    EXPECT_TRUE(t.submitted.isEmpty());
+    EXPECT_EQ(t.field->toPlainText(), "");
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("か"));
+    QApplication::sendEvent(t.field, &commit);
+    EXPECT_FALSE(t.field->isComposing());
+    QTest::keyClick(t.field, Qt::Key_Return);
+    EXPECT_EQ(t.submitted, QStringList{QStringLiteral("か")});
+}
+
+TEST(CheckInTextField, OutsideTextReachesTheFieldOnlyWhileNotEditing) {
+    NoteFieldRig t;
+    t.field->syncText(QStringLiteral("from outside"));
+    EXPECT_EQ(t.field->toPlainText(), "from outside");
+    QApplication::setActiveWindow(&t.host);
+    t.field->setFocus();
+    if (!t.field->hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    t.field->syncText(QStringLiteral("later"));
+    EXPECT_EQ(t.field->toPlainText(), "from outside");
+}
+
+TEST(CheckInChromeButton, FiresOnceOnPressNotOnRelease) {
+    int fired = 0;
+    QWidget host;
+    auto *button = new CheckInChromeButton(QStringLiteral("checkin.save"), CheckInChromeButton::Glyph::arrowUpCircle,
+                                           30, [&] { ++fired; }, &host);
+    host.resize(100, 100);
+    host.show();
+    EXPECT_EQ(button->objectName(), "checkin.save");
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_EQ(fired, 1);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_EQ(fired, 1);
+    QTest::mousePress(&host, Qt::LeftButton, {}, QPoint(80, 80)); // beside it
+    EXPECT_EQ(fired, 1);
+    // The keyboard and accessibility way (press, release) fires once too.
+    button->click();
+    EXPECT_EQ(fired, 2);
+
+    CheckInChromeButton bare;
+    EXPECT_TRUE(bare.chromeId().isEmpty());
+    bare.fire(); // does nothing, and does not crash
+}
+
+// A presenter over the simulated desktop, with the answers it passes on.
+struct PresenterRig {
+    PresenterRig() : presenter(world.scheduler, world.displays, [this] { return reduceMotion; }) {}
+    void showPrompt(const QString &title = QStringLiteral("What did you work on?")) {
+        presenter.show(
+            prompt(title), [this](const QString &text) { saved.append(text); }, [this] { ++dismissed; });
+    }
+    CheckInPromptView *view() const { return presenter.panel()->findChild<CheckInPromptView *>(); }
+    CheckInTextField *field() const { return presenter.panel()->findChild<CheckInTextField *>(); }
+    // Runs the entrance and the reveal through to the note field.
+    void enterInput() {
+        world.scheduler.advance(0.24);
+        world.scheduler.advance(3);
+    }
+
+    SimWorld world;
+    bool reduceMotion = false;
+    PanelCheckInPresenter presenter;
+    QStringList saved;
+    int dismissed = 0;
+};
+
+TEST(CheckInPanelPresenter, PlacedAboveTheBottomOfTheFreeAreaOfTheMainScreen) {
+    PresenterRig t;
+    t.world.displays.screenList = {{QRectF(0, 0, 1440, 900)}, {QRectF(1440, 0, 1920, 1080)}};
+    t.world.displays.work = QRectF(0, 25, 3360, 845); // a panel on top, a dock below
+    t.showPrompt();
+    CheckInPanel *panel = t.presenter.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(480, 870 - 20 - 196, 480, 196));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), "Check-in");
+    EXPECT_EQ(panel->objectName(), "checkin.panel");
+    EXPECT_EQ(panel->accessibleName(), "What did you work on?");
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Without a work area the whole frame counts.
+    t.world.displays.work.reset();
+    t.showPrompt();
+    EXPECT_EQ(t.presenter.panel()->geometry(), QRect(480, 900 - 20 - 196, 480, 196));
+
+    // Without a screen nothing is shown and the last prompt's objects stay.
+    CheckInPresentation *before = t.presenter.presentation();
+    t.world.displays.screenList.clear();
+    t.showPrompt(QStringLiteral("Other"));
+    EXPECT_EQ(t.presenter.presentation(), before);
+}
+
+TEST(CheckInPanelPresenter, EntranceRevealAndInputPhases) {
+    PresenterRig t;
+    t.showPrompt(QStringLiteral("one two three four five"));
+    CheckInPresentation *p = t.presenter.presentation();
+    EXPECT_EQ(p->phase(), Phase::pill);
+    EXPECT_FALSE(p->visible());
+    EXPECT_EQ(t.presenter.container()->currentHitBox(), QRect(204, 152, 72, 44));
+    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), QRect(204, 152, 72, 44));
+    t.world.scheduler.runDue();
+    EXPECT_TRUE(p->visible());
+    t.world.scheduler.advance(0.239);
+    EXPECT_EQ(p->phase(), Phase::pill);
+    t.world.scheduler.advance(0.001);
+    EXPECT_EQ(p->phase(), Phase::question);
+    EXPECT_EQ(t.presenter.container()->currentHitBox(), QRect(0, 140, 480, 56));
+    ASSERT_NE(t.view()->tokenReveal(), nullptr);
+    EXPECT_EQ(t.view()->tokenReveal()->visibleTokens(), 1);
+    t.world.scheduler.advance(0.694);
+    EXPECT_EQ(p->phase(), Phase::question);
+    t.world.scheduler.advance(0.002);
+    EXPECT_EQ(p->phase(), Phase::input);
+    EXPECT_EQ(t.presenter.container()->currentHitBox(), QRect(0, 100, 480, 96));
+    ASSERT_NE(t.field(), nullptr);
+    EXPECT_EQ(t.field()->placeholderText(), "Add a short note…");
+    EXPECT_EQ(t.field()->accessibleName(), "one two three four five");
+    EXPECT_TRUE(p->hasField());
+    // The card fits inside the hit box.
+    EXPECT_TRUE(t.presenter.container()->currentHitBox().contains(t.view()->barRect()));
+    auto *dismiss = t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.dismiss"));
+    auto *save = t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.save"));
+    ASSERT_TRUE(dismiss && save);
+    EXPECT_EQ(dismiss->accessibleName(), "Dismiss check-in");
+    EXPECT_EQ(save->accessibleName(), "Save note");
+}
+
+TEST(CheckInPanelPresenter, ReduceMotionShowsTheFieldAtOnce) {
+    PresenterRig t;
+    t.reduceMotion = true;
+    t.showPrompt();
+    EXPECT_EQ(t.presenter.presentation()->phase(), Phase::input);
+    t.world.scheduler.runDue();
+    EXPECT_TRUE(t.presenter.presentation()->visible());
+    EXPECT_NE(t.field(), nullptr);
+}
+
+TEST(CheckInPanelPresenter, SetTitleOnlyOnAVisiblePromptAndKeepsTheWidth) {
+    PresenterRig t;
+    t.presenter.setTitle(QStringLiteral("nothing shown")); // no prompt ever: nothing
+    t.showPrompt(QStringLiteral("a b c"));
+    t.presenter.setTitle(QStringLiteral("not yet visible"));
+    EXPECT_EQ(t.presenter.presentation()->title(), "a b c");
+    t.world.scheduler.advance(0.3);
+    ASSERT_EQ(t.presenter.presentation()->phase(), Phase::question);
+    t.world.scheduler.advance(0.1);
+    const int width = t.presenter.panel()->width();
+    t.presenter.setTitle(QStringLiteral("a much longer question than before about your last hour of work, really"));
+    EXPECT_EQ(t.presenter.panel()->accessibleName(), t.presenter.presentation()->title());
+    EXPECT_EQ(t.view()->accessibleName(), t.presenter.presentation()->title());
+    EXPECT_EQ(t.view()->tokenReveal()->visibleTokens(), 1); // restarted
+    EXPECT_EQ(t.presenter.panel()->width(), width);
+    t.presenter.hide();
+    t.presenter.setTitle(QStringLiteral("after hide"));
+    EXPECT_NE(t.presenter.presentation()->title(), "after hide");
+}
+
+TEST(CheckInPanelPresenter, HideOrdersOutAfterTheFadeAndShowCancelsIt) {
+    PresenterRig t;
+    t.showPrompt();
+    t.enterInput();
+    QPointer<CheckInPanel> first = t.presenter.panel();
+    t.presenter.hide();
+    EXPECT_FALSE(t.presenter.presentation()->visible());
+    EXPECT_TRUE(first->isVisible());
+    t.world.scheduler.advance(0.179);
+    EXPECT_TRUE(first->isVisible());
+    t.world.scheduler.advance(0.002);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(t.presenter.panel(), first.data()); // kept until the next show
+
+    t.presenter.show(prompt(QStringLiteral("next")), {}, {});
+    QPointer<CheckInPanel> second = t.presenter.panel();
+    t.world.scheduler.advance(1);
+    t.presenter.hide();
+    t.world.scheduler.advance(0.1);
+    t.showPrompt(QStringLiteral("third"));
+    EXPECT_FALSE(second && second->isVisible()); // ordered out at once by show
+    EXPECT_EQ(t.presenter.presentation()->phase(), Phase::pill);
+    t.world.scheduler.advance(0.2);
+    EXPECT_TRUE(t.presenter.panel()->isVisible()); // the cancelled hide touched nothing
+}
+
+TEST(CheckInPanelPresenter, EscapeDismissesSaveAndReturnSaveTheLiveText) {
+    PresenterRig t;
+    t.showPrompt();
+    t.world.scheduler.runDue();
+    QTest::keyClick(t.presenter.panel(), Qt::Key_Escape);
+    EXPECT_EQ(t.dismissed, 1);
+
+    t.enterInput();
+    CheckInTextField *field = t.field();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral(" typed"));
+    QTest::keyClick(field, Qt::Key_Escape); // the field leaves Escape to the panel
+    EXPECT_EQ(t.dismissed, 2);
+    t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.save"))->fire();
+    EXPECT_EQ(t.saved, QStringList{" typed"});
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(t.saved, (QStringList{" typed", " typed"}));
+    EXPECT_EQ(t.presenter.presentation()->text(), " typed");
+}
+
+TEST(CheckInPanelPresenter, ClicksOnTheCardFocusTheFieldOutsideTheHitBoxNothing) {
+    PresenterRig t;
+    t.showPrompt();
+    CheckInContainerView *container = t.presenter.container();
+    t.world.scheduler.runDue();
+    EXPECT_EQ(container->cursorKind(QPoint(240, 180)), CheckInContainerView::CursorKind::arrow); // pill
+    EXPECT_FALSE(container->clickToFocus(QPoint(240, 180)));
+    t.enterInput();
+    CheckInTextField *field = t.field();
+    field->setPlainText(QStringLiteral("abc"));
+    field->moveCursor(QTextCursor::Start);
+    const QRect box = container->currentHitBox();
+    EXPECT_EQ(container->cursorKind(QPoint(240, 10)), CheckInContainerView::CursorKind::arrow); // above the card
+    EXPECT_FALSE(container->clickToFocus(QPoint(240, 10)));
+    const QPoint margin(8, box.bottom() - 8); // the card's edge beside the field
+    EXPECT_EQ(container->cursorKind(margin), CheckInContainerView::CursorKind::iBeam);
+    auto *save = t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.save"));
+    const QPoint onSave = save->mapTo(container, save->rect().center());
+    EXPECT_EQ(container->cursorKind(onSave), CheckInContainerView::CursorKind::pointingHand);
+
+    QTest::mousePress(container, Qt::LeftButton, {}, margin);
+    EXPECT_TRUE(t.presenter.panel()->acceptsFocus());
+    EXPECT_FALSE(t.presenter.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus &&
+                 t.presenter.panel()->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(field->textCursor().position(), 3); // the caret after the last character
+
+    // A press on the save control through the container fires it once.
+    QTest::mousePress(container, Qt::LeftButton, {}, onSave);
+    EXPECT_EQ(t.saved, QStringList{"abc"});
+}
+
+TEST(CheckInPanelPresenter, TheOldPanelOutlivesTheKeyHandlerThatReplacedIt) {
+    PresenterRig t;
+    QPointer<CheckInPanel> first;
+    bool aliveInHandler = false;
+    t.presenter.show(
+        prompt(QStringLiteral("first")),
+        [&](const QString &) {
+            // Saving leads straight to the next prompt, inside the field's
+            // own Return handler.
+            t.presenter.show(prompt(QStringLiteral("second")), {}, {});
+            aliveInHandler = !first.isNull();
+        },
+        {});
+    first = t.presenter.panel();
+    t.enterInput();
+    QTest::keyClick(t.field(), Qt::Key_Return);
+    EXPECT_TRUE(aliveInHandler);
+    EXPECT_FALSE(first.isNull()); // released only once the event is over
+    EXPECT_FALSE(first->isVisible());
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(t.presenter.presentation()->title(), "second");
+}
