@@ -511,3 +511,39 @@ TEST(CheckInPanelPresenter, TheOldPanelOutlivesTheKeyHandlerThatReplacedIt) {
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(t.presenter.presentation()->title(), "second");
 }
+
+#include "checkin/FakeCheckInModel.h"
+#include "checkin/FocusCheckInService.h"
+
+TEST(CheckInPanelEndToEnd, SessionEndPromptAnsweredInThePanel) {
+    SimWorld world;
+    world.clock.setNow(Date::fromQDateTime(QDateTime::fromString(QStringLiteral("2023-11-14T09:20:00Z"), Qt::ISODate)));
+    FakeCheckInModel model;
+    const Date nine = Date::fromQDateTime(QDateTime::fromString(QStringLiteral("2023-11-14T09:00:00Z"), Qt::ISODate));
+    for (Date t = nine; t <= nine.addingTimeInterval(14 * 60 + 30); t = t.addingTimeInterval(30))
+        model.addStill(t);
+    auto owned = std::make_unique<PanelCheckInPresenter>(world.platform);
+    PanelCheckInPresenter *presenter = owned.get();
+    FocusCheckInService service(&model, world.platform, std::move(owned));
+
+    service.setEnabled(true);
+    world.scheduler.advance(2); // the session has ended: the prompt shows
+    ASSERT_NE(presenter->panel(), nullptr);
+    EXPECT_TRUE(presenter->panel()->isVisible());
+    EXPECT_EQ(presenter->panel()->accessibleName(), "What have you done in the last session (09:00 – 09:15)?");
+    world.scheduler.advance(0.24);
+    world.scheduler.advance(3); // the question has been revealed
+    auto *field = presenter->panel()->findChild<CheckInTextField *>();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Reviewed the patch "));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    EXPECT_EQ(model.noteWrites, (QList<FakeCheckInModel::NoteWrite>{{"Reviewed the patch", nine, true}}));
+    EXPECT_EQ(model.banners, (QList<QList<Date>>{{nine}}));
+    EXPECT_EQ(world.defaults.stringValue(CheckInDefaultsKey::lastPromptedSlot),
+              QStringLiteral("1699920000-1699952400"));
+    EXPECT_FALSE(service.controller().prompt());
+    world.scheduler.advance(0.2);
+    EXPECT_FALSE(presenter->panel()->isVisible());
+    flushDeletes();
+}

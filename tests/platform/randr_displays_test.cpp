@@ -39,3 +39,17 @@ TEST(RandrDisplays, PrimaryScreenFirstAndMirrorsOnce) {
 }
 
 } // namespace
+
+TEST(X11WorkArea, TheCurrentDesktopsEntryAndTheScreenWithinIt) {
+    const QList<quint32> values{0, 25, 1440, 845, 0, 0, 1440, 900};
+    EXPECT_EQ(x11WorkArea(values, 0), QRectF(0, 25, 1440, 845));
+    EXPECT_EQ(x11WorkArea(values, 1), QRectF(0, 0, 1440, 900));
+    EXPECT_EQ(x11WorkArea(values, 2), std::nullopt);
+    EXPECT_EQ(x11WorkArea({0, 0, 0, 0}, 0), std::nullopt);
+    EXPECT_EQ(x11WorkArea({0, 0, 10}, 0), std::nullopt);
+
+    const Screen screen{QRectF(1440, 0, 1920, 1080)};
+    EXPECT_EQ(visibleFrame(screen, QRectF(0, 0, 3360, 1050)), QRectF(1440, 0, 1920, 1050));
+    EXPECT_EQ(visibleFrame(screen, std::nullopt), screen.frame);
+    EXPECT_EQ(visibleFrame(screen, QRectF(0, 0, 1440, 900)), screen.frame); // does not meet it
+}
