@@ -1,6 +1,7 @@
 #include "checkin/CheckInPanel.h"
 
 #include "checkin/CheckInChromeButton.h"
+#include "checkin/CheckInPromptView.h"
 #include "checkin/CheckInTextField.h"
 
 #include <QKeyEvent>
@@ -52,12 +53,17 @@ CheckInContainerView::CheckInContainerView(QWidget *parent) : QWidget(parent) {
 
 void CheckInContainerView::refresh() {
     const QRect box = currentHitBox();
-    // The window's input shape: nothing outside the card takes the mouse,
-    // so a click beside it goes to the window below.
-    if (QWidget *top = window(); top && top != this)
-        top->setMask(box.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(mapTo(top, box.topLeft()).x(),
-                                                                   mapTo(top, box.topLeft()).y(), box.width(),
-                                                                   box.height()));
+    // The window's shape: nothing outside the card takes the mouse, so a
+    // click beside it goes to the window below. The shape follows the
+    // card's own outline within the hit box: without a compositing manager
+    // X shows the transparent corners of a window as black.
+    QRegion shape(box);
+    if (const auto *view = findChild<CheckInPromptView *>(); view && !view->barRect().isEmpty())
+        shape &= QRegion(view->barShape().toFillPolygon().toPolygon()).translated(view->mapTo(this, QPoint()));
+    if (QWidget *top = window(); top && top != this) {
+        // An empty mask would mean no mask at all: keep one pixel.
+        top->setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape.translated(mapTo(top, QPoint())));
+    }
     setCursor((isInput && isInput() && !box.isEmpty()) ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 

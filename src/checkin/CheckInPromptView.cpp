@@ -1,6 +1,7 @@
 #include "checkin/CheckInPromptView.h"
 
 #include "checkin/CheckInChromeButton.h"
+#include "checkin/CheckInPanel.h"
 #include "checkin/CheckInTextField.h"
 #include "checkin/CheckInTokenReveal.h"
 
@@ -160,7 +161,26 @@ QRect CheckInPromptView::barRect() const {
     return m_card ? m_card->geometry() : QRect();
 }
 
+QPainterPath CheckInPromptView::barShape() const {
+    QPainterPath shape;
+    const QRectF bar = QRectF(barRect());
+    if (bar.isEmpty())
+        return shape;
+    const double radius = m_builtPhase == CheckInPresentation::Phase::pill
+                              ? bar.height() / 2
+                              : std::min<double>(cardRadius, bar.height() / 2);
+    shape.addRoundedRect(bar, radius, radius);
+    return shape;
+}
+
 void CheckInPromptView::layoutBar() {
+    placeBar();
+    // The window's shape follows the bar.
+    if (auto *container = qobject_cast<CheckInContainerView *>(parentWidget()))
+        container->refresh();
+}
+
+void CheckInPromptView::placeBar() {
     if (!m_card)
         return;
     const QRect inner = rect().adjusted(outerPadding, outerPadding, -outerPadding, -outerPadding);

@@ -7,6 +7,7 @@
 #include "platform/Scheduler.h"
 
 #include <QLabel>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     CheckInPresentation &state() const { return *m_state; }
     // The bar's rectangle in this view: the pill or the card.
     QRect barRect() const;
+    // The outline of the bar: a capsule or a rounded card.
+    QPainterPath barShape() const;
     CheckInTextField *noteField() const { return m_field; }
     CheckInTokenReveal *tokenReveal() const { return m_reveal; }
     QWidget *card() const { return m_card; }
@@ -44,6 +47,7 @@ protected:
 private:
     void rebuild();
     void layoutBar();
+    void placeBar();
     void titleChanged();
     void visibilityChanged();
     void fieldHeightChanged();

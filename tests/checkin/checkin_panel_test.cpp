@@ -353,7 +353,9 @@ TEST(CheckInPanelPresenter, EntranceRevealAndInputPhases) {
     EXPECT_EQ(p->phase(), Phase::pill);
     EXPECT_FALSE(p->visible());
     EXPECT_EQ(t.presenter.container()->currentHitBox(), QRect(204, 152, 72, 44));
-    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), QRect(204, 152, 72, 44));
+    // The window's shape is the pill's own outline inside the hit box.
+    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), t.view()->barRect());
+    EXPECT_TRUE(QRect(204, 152, 72, 44).contains(t.view()->barRect()));
     t.world.scheduler.runDue();
     EXPECT_TRUE(p->visible());
     t.world.scheduler.advance(0.239);
@@ -372,8 +374,9 @@ TEST(CheckInPanelPresenter, EntranceRevealAndInputPhases) {
     EXPECT_EQ(t.field()->placeholderText(), "Add a short note…");
     EXPECT_EQ(t.field()->accessibleName(), "one two three four five");
     EXPECT_TRUE(p->hasField());
-    // The card fits inside the hit box.
+    // The card fits inside the hit box, and the window's shape is the card.
     EXPECT_TRUE(t.presenter.container()->currentHitBox().contains(t.view()->barRect()));
+    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), t.view()->barRect());
     auto *dismiss = t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.dismiss"));
     auto *save = t.presenter.panel()->findChild<CheckInChromeButton *>(QStringLiteral("checkin.save"));
     ASSERT_TRUE(dismiss && save);

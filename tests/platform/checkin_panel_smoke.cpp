@@ -1,0 +1,117 @@
+// The check-in panel on a live (virtual) display with a window manager:
+// shown without taking the keyboard, taking it when its card is clicked,
+// and letting clicks beside the card through. Run by tests/run-x11-smoke.sh.
+#include "checkin/CheckInPanel.h"
+#include "checkin/CheckInTextField.h"
+#include "checkin/PanelCheckInPresenter.h"
+#include "platform/Displays.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+// A plain window that counts the presses it receives.
+class FrontWindow : public QWidget {
+public:
+    int presses = 0;
+    QPoint lastPress;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        ++presses;
+        lastPress = event->globalPosition().toPoint();
+    }
+};
+
+// Moves the real pointer and clicks, through the X server.
+bool clickAt(const QPoint &point) {
+    const int status = QProcess::execute(QStringLiteral("xdotool"),
+                                         {QStringLiteral("mousemove"), QString::number(point.x()),
+                                          QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return status == 0;
+}
+
+void saveScreenshot(const QString &name) {
+    const QString folder = qEnvironmentVariable("VELMORA_SMOKE_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
+    LinuxPlatform services;
+    const Platform platform = services.platform();
+    const QList<Screen> screens = platform.displays->screens();
+    ASSERT_FALSE(screens.isEmpty());
+    const QRectF free = visibleFrame(screens.first(), platform.displays->workArea());
+
+    FrontWindow front;
+    front.setWindowTitle(QStringLiteral("Front"));
+    front.setGeometry(screens.first().frame.toRect().adjusted(0, 0, 0, -1));
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, 5000));
+
+    PanelCheckInPresenter presenter(platform);
+    QString saved;
+    int dismissed = 0;
+    presenter.show(
+        {Date(0), QStringLiteral("What did you work on just now?"), std::nullopt, std::nullopt},
+        [&](const QString &text) { saved = text; }, [&] { ++dismissed; });
+    CheckInPanel *panel = presenter.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 5000));
+    // Entrance, then the reveal of six words, then the note field.
+    QTRY_VERIFY_WITH_TIMEOUT(presenter.presentation()->phase() == CheckInPresentation::Phase::input, 5000);
+    QTest::qWait(300);
+
+    const QRect frame = panel->frameGeometry();
+    EXPECT_EQ(frame.bottom() + 1, int(free.y() + free.height()) - 20);
+    EXPECT_EQ(frame.x() + frame.width() / 2, int(free.center().x()));
+    // The front window keeps the keyboard.
+    EXPECT_TRUE(front.isActiveWindow());
+    EXPECT_FALSE(panel->isActiveWindow());
+    QTest::qWait(500);
+    saveScreenshot(QStringLiteral("checkin-panel-shown.png"));
+
+    // A click above the card, inside the panel's rectangle, reaches the
+    // window below.
+    const QPoint above = panel->mapToGlobal(QPoint(panel->width() / 2, 20));
+    ASSERT_TRUE(clickAt(above));
+    QTRY_COMPARE_WITH_TIMEOUT(front.presses, 1, 3000);
+    EXPECT_EQ(front.lastPress, above);
+
+    // A click on the card's margin gives the note field the keyboard.
+    const QRect box = presenter.container()->currentHitBox();
+    const QPoint margin = panel->mapToGlobal(QPoint(8, box.bottom() - 8));
+    ASSERT_TRUE(clickAt(margin));
+    auto *field = panel->findChild<CheckInTextField *>();
+    ASSERT_NE(field, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isActiveWindow(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 3000);
+    EXPECT_EQ(front.presses, 1);
+
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Wrote tests")});
+    QTRY_COMPARE_WITH_TIMEOUT(field->toPlainText(), QStringLiteral("Wrote tests"), 3000);
+    saveScreenshot(QStringLiteral("checkin-panel-typing.png"));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QTRY_COMPARE_WITH_TIMEOUT(saved, QStringLiteral("Wrote tests"), 3000);
+    EXPECT_EQ(dismissed, 0);
+    presenter.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 3000);
+}
