@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkin/CheckInPanel.h"
 #include "checkin/CheckInPresentation.h"
 #include "checkin/FocusCheckInPresenter.h"
 #include "platform/Scheduler.h"
@@ -12,8 +13,6 @@
 
 namespace velmora {
 
-class CheckInContainerView;
-class CheckInPanel;
 class Displays;
 struct Platform;
 
