@@ -183,14 +183,16 @@ void AppModel::setToday(Date date) {
 
 void AppModel::setSamples(QList<StillSample> samples) {
     const QList<StillSample> old = m_samples;
-    if (storeIfChanged(m_samples, std::move(samples)))
-        Q_EMIT samplesChanged();
+    const bool changed = storeIfChanged(m_samples, std::move(samples));
+    // The index first: observers read the day's stills through it.
     m_dayIndex.samplesDidChange(old);
+    if (changed)
+        Q_EMIT samplesChanged();
 }
 
 void AppModel::samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
-    Q_EMIT samplesChanged();
     m_dayIndex.samplesDidChange(oldCount, oldLastID);
+    Q_EMIT samplesChanged();
 }
 
 std::optional<QUuid> AppModel::lastSampleID() const {

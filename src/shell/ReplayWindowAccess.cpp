@@ -1,5 +1,6 @@
 #include "shell/ReplayWindowAccess.h"
 
+#include "replay/HoverCursorModifier.h"
 #include "shell/ReplayWindowLocator.h"
 
 #include <QApplication>
@@ -36,9 +37,7 @@ bool ReplayWindowAccess::bringReplayWindowForward() {
 bool ReplayWindowAccess::showReplayWindow() { return velmora::showReplayWindow(); }
 
 void ReplayWindowAccess::setArrowCursor() {
-    // Hover cursors are override cursors; dropping them all leaves the arrow.
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    restoreArrowCursor();
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "replay/ReplayWindowChrome.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QString>
@@ -13,9 +14,6 @@ namespace velmora {
 
 class Clock;
 
-// The identifier (objectName) the main window carries so that the menus, the
-// tray and scripting find it again.
-inline const QString replayWindowIdentifier = QStringLiteral("day-replay");
 
 // Opens (creates and shows) a new main window.
 using OpenWindowAction = std::function<void()>;

@@ -1,6 +1,7 @@
 #include "shell/VelmoraApp.h"
 
 #include "model/AppModel.h"
+#include "replay/DayReplayView.h"
 #include "shell/VelmoraCommands.h"
 #include "shell/ReplayWindowLocator.h"
 #include "shell/VelmoraRoot.h"
@@ -40,7 +41,10 @@ QMainWindow *VelmoraApp::openMainWindow() {
     auto *window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(replayWindowIdentifier);
-    window->setCentralWidget(new VelmoraRoot(openWindowAction(), &m_model));
+    // The replay view puts its toolbar on this window.
+    const QPointer<QMainWindow> host(window);
+    window->setCentralWidget(new VelmoraRoot(
+        openWindowAction(), [host](AppModel &model) { return new DayReplayView(model, host); }, &m_model));
     new VelmoraCommands(window->menuBar(), &m_model);
     window->resize(defaultWidth, defaultHeight + window->menuBar()->sizeHint().height());
     window->show();

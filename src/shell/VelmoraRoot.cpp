@@ -1,6 +1,7 @@
 #include "shell/VelmoraRoot.h"
 
 #include "model/AppModel.h"
+#include "replay/DayReplayView.h"
 #include "shell/WindowTitleWriter.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsGear.h"
@@ -13,7 +14,8 @@ namespace velmora {
 
 namespace {
 
-// Stand-in until the Day Replay view exists.
+// Stand-in for a root made without a model or without a way to make the
+// Day Replay view.
 QWidget *makePlaceholder(const QString &name, const QString &text) {
     auto *label = new QLabel(text);
     label->setObjectName(name);
@@ -26,8 +28,9 @@ QWidget *makeDayReplay() { return makePlaceholder(QStringLiteral("replay.placeho
 
 } // namespace
 
-VelmoraRoot::VelmoraRoot(OpenWindowAction openWindow, AppModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model ? model : AppModel::shared()), m_openWindow(std::move(openWindow)) {
+VelmoraRoot::VelmoraRoot(OpenWindowAction openWindow, ReplayViewFactory makeReplay, AppModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model ? model : AppModel::shared()), m_openWindow(std::move(openWindow)),
+      m_makeReplay(std::move(makeReplay)) {
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +51,13 @@ void VelmoraRoot::showContent() {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = replay || !m_model ? makeDayReplay() : new OnboardingView(*m_model);
+    if (replay && m_makeReplay)
+        m_content = m_makeReplay(*m_model);
+    else
+        m_content = replay || !m_model ? makeDayReplay() : new OnboardingView(*m_model);
     m_contentIsReplay = replay;
+    if (auto *view = qobject_cast<DayReplayView *>(m_content.data()))
+        connect(view, &DayReplayView::settingsGearPlacementChanged, this, &VelmoraRoot::positionGear);
     m_layout->addWidget(m_content);
     placeGear();
 }
@@ -74,7 +82,10 @@ void VelmoraRoot::positionGear() {
     if (!m_gear)
         return;
     m_gear->setContainerSize(QSizeF(size()));
-    m_gear->move(width() - gearInset - m_gear->width(), height() - gearInset - m_gear->height());
+    // Over the Day Replay view the gear stays left of its notes panel.
+    const auto *replay = qobject_cast<const DayReplayView *>(m_content.data());
+    const int trailing = replay ? int(replay->settingsGearTrailingPadding()) : gearInset;
+    m_gear->move(width() - trailing - m_gear->width(), height() - gearInset - m_gear->height());
     m_gear->raise();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -13,8 +14,13 @@ namespace velmora {
 
 class WindowTitleWriter;
 
+// Makes the Day Replay view for the model; the shell's factory knows the
+// window whose toolbar the view fills.
+using ReplayViewFactory = std::function<QWidget *(AppModel &model)>;
+
 // The main window's content: the onboarding screen until onboarding is done,
-// the Day Replay view after it, switched in place whenever the flag changes.
+// the Day Replay view after it (made by the factory each time it is needed),
+// switched in place whenever the flag changes.
 // Its minimum size is the window's minimum content size. Each time it is shown
 // it stores its open-window action process-wide, so the menus, the tray and
 // scripting can reopen the window after it was closed. The settings gear lies
@@ -26,7 +32,8 @@ public:
     static constexpr int minimumContentHeight = 600;
 
     // `model` null means the shared model.
-    explicit VelmoraRoot(OpenWindowAction openWindow, AppModel *model = nullptr, QWidget *parent = nullptr);
+    VelmoraRoot(OpenWindowAction openWindow, ReplayViewFactory makeReplay, AppModel *model = nullptr,
+                QWidget *parent = nullptr);
 
     AppModel *model() const { return m_model; }
     // The view shown now (the onboarding screen or the Day Replay view).
@@ -48,6 +55,7 @@ private:
 
     QPointer<AppModel> m_model;
     OpenWindowAction m_openWindow;
+    ReplayViewFactory m_makeReplay;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;
     bool m_contentIsReplay = false;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QComboBox>
+#include <QPointer>
+
+namespace velmora {
+
+class AppModel;
+
+// The toolbar's day menu: closed, the long title of the selected day; open,
+// the days that have something to replay (with today and the selected day),
+// newest first. Choosing one selects it. Follows the model as it changes.
+class DayTitlePicker : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DayTitlePicker(AppModel &model, QWidget *parent = nullptr);
+
+    // Rebuilds the options and the shown day from the model.
+    void refresh();
+
+private:
+    void choose(int index);
+
+    QPointer<AppModel> m_model;
+};
+
+} // namespace velmora
