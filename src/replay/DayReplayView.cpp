@@ -91,7 +91,7 @@ DayReplayView::DayReplayView(AppModel &model, QMainWindow *window, QWidget *pare
     : QWidget(parent), m_model(&model), m_window(window) {
     setObjectName(QStringLiteral("replay"));
     setAccessibleName(QStringLiteral("Replay"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(minimumContentWidth, minimumContentHeight);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 

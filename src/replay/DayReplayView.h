@@ -59,8 +59,8 @@ class DayReplayView : public QWidget {
 public:
     enum class Region { timelineStrip, slotList, slotDetail, notesPane };
 
-    static constexpr int minimumWidth = 760;
-    static constexpr int minimumHeight = 520;
+    static constexpr int minimumContentWidth = 760;
+    static constexpr int minimumContentHeight = 520;
     // Preference key of the notes panel's visibility.
     static inline const QString showNotesPaneKey = QStringLiteral("showNotesPane");
 

@@ -5,6 +5,8 @@
 #include "shell/VelmoraApp.h"
 #include "shell/VelmoraCommands.h"
 #include "shell/VelmoraRoot.h"
+#include "replay/DayReplayToolbar.h"
+#include "replay/DayReplayView.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QAction>
@@ -244,12 +246,23 @@ TEST_F(ShellTest, StartsWithOneMainWindowAndHandsTheModelToScripting) {
 
 TEST_F(ShellTest, RootSwitchesBetweenOnboardingAndReplayInPlace) {
     AppModel &m = makeModel();
-    VelmoraRoot root([] {}, &m);
-    EXPECT_EQ(root.content()->objectName(), QStringLiteral("onboarding"));
+    QMainWindow window;
+    auto *root = new VelmoraRoot([] {}, [&window](AppModel &model) { return new DayReplayView(model, &window); }, &m);
+    window.setCentralWidget(root);
+    window.show();
+    const auto toolbars = [&window] { return window.findChildren<DayReplayToolbar *>().size(); };
+    EXPECT_EQ(root->content()->objectName(), QStringLiteral("onboarding"));
+    EXPECT_EQ(toolbars(), 0);
     m.setHasCompletedOnboarding(true);
-    EXPECT_EQ(root.content()->objectName(), QStringLiteral("replay.placeholder"));
+    ASSERT_TRUE(qobject_cast<DayReplayView *>(root->content()));
+    EXPECT_EQ(root->content()->objectName(), QStringLiteral("replay"));
+    EXPECT_EQ(toolbars(), 1) << "the replay view's toolbar is on the window";
+    EXPECT_EQ(scriptingSession().data(), &qobject_cast<DayReplayView *>(root->content())->session());
     m.setHasCompletedOnboarding(false);
-    EXPECT_EQ(root.content()->objectName(), QStringLiteral("onboarding"));
+    EXPECT_EQ(root->content()->objectName(), QStringLiteral("onboarding"));
+    EXPECT_TRUE(scriptingSession().isNull()) << "the replay view left the window";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(toolbars(), 0) << "its toolbar went with it";
 }
 
 TEST_F(ShellTest, ClosingTheWindowKeepsTheProgramAndTheTrayReopensIt) {
