@@ -257,6 +257,7 @@ TEST_F(ShellTest, RootSwitchesBetweenOnboardingAndReplayInPlace) {
     ASSERT_TRUE(qobject_cast<DayReplayView *>(root->content()));
     EXPECT_EQ(root->content()->objectName(), QStringLiteral("replay"));
     EXPECT_EQ(toolbars(), 1) << "the replay view's toolbar is on the window";
+    QCoreApplication::processEvents(); // a widget added to a shown layout shows on the next turn
     EXPECT_EQ(scriptingSession().data(), &qobject_cast<DayReplayView *>(root->content())->session());
     m.setHasCompletedOnboarding(false);
     EXPECT_EQ(root->content()->objectName(), QStringLiteral("onboarding"));
