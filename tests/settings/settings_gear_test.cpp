@@ -214,7 +214,7 @@ TEST_F(SettingsGearTest, RunSetupAgainClosesTheSettingsAndShowsOnboardingKeeping
     m.setSlotGrain(SlotGrain::oneHour);
     m.setStillRetention(StillRetention::sevenDays);
     settle();
-    EXPECT_EQ(root()->content()->objectName(), QStringLiteral("replay.placeholder"));
+    EXPECT_EQ(root()->content()->objectName(), QStringLiteral("replay"));
     world.scheduler.advance(1);
     gear()->click();
     pane = gear()->popover()->findChild<GeneralPane *>();
