@@ -147,4 +147,45 @@ QString keepCorruptFileAside(const QString &path) {
     return QFile::rename(path, target) ? target : QString();
 }
 
+namespace {
+
+// Bytes of one code point in UTF-8.
+int utf8Length(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    if (codePoint < 0x10000)
+        return 3;
+    return 4;
+}
+
+} // namespace
+
+QString truncatedToUtf8Bytes(const QString &text, int budget) {
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t cp = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const int len = utf8Length(cp);
+        if (used + len > budget)
+            break;
+        used += len;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+QString fileNameSafeText(const QString &text) {
+    // A round trip through UTF-8 turns lone surrogates into U+FFFD, so the name
+    // kept in the record is exactly the name on disk.
+    QString name = QString::fromUtf8(text.toUtf8());
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    }
+    return name;
+}
+
 } // namespace velmora

@@ -32,6 +32,18 @@ bool appendToFileChecked(const QString &path, QByteArrayView data);
 // interrupted calls. False (errno kept) on the first failed write.
 bool writeAllChecked(int fd, QByteArrayView data);
 
+// The most bytes (UTF-8) a file name may take on the file systems we run on.
+inline constexpr int maxFileNameBytes = 255;
+
+// `text` made fit to be part of a file name: "/", NUL and every other control
+// character become "-", and lone surrogates U+FFFD (so the name kept in a
+// record is exactly the name on disk).
+QString fileNameSafeText(const QString &text);
+
+// The longest start of `text` whose UTF-8 form fits in `budget` bytes, never
+// splitting a surrogate pair. `text` holds no lone surrogates.
+QString truncatedToUtf8Bytes(const QString &text, int budget);
+
 // True for a plain file name that cannot leave its folder: not empty, not "."
 // or "..", no "/" and no NUL.
 bool isBareFileName(const QString &name);

@@ -3,7 +3,6 @@
 #include "shell/ApplicationBus.h"
 #include "core/ElapsedTime.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -20,6 +19,10 @@ Q_LOGGING_CATEGORY(lcInstance, "velmora.instance")
 namespace velmora {
 
 namespace {
+
+const char instanceIntrospection[] = "<interface name=\"org.velmora.Velmora.Instance\">\n"
+                                    "  <method name=\"ShowWindow\"/>\n"
+                                    "</interface>\n";
 
 // An unreadable lock file younger than this may be one that another launch is
 // writing this very moment.
@@ -57,43 +60,37 @@ InstanceLock::Result InstanceLock::acquire() {
     return Result::heldByAnother;
 }
 
-class InstanceAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.velmora.Velmora.Instance")
-public:
-    InstanceAdaptor(QObject &busObject, InstanceService &service) : QDBusAbstractAdaptor(&busObject), m_service(&service) {}
-
-public Q_SLOTS:
-    void ShowWindow(const QDBusMessage &message) {
-        if (m_service)
-            m_service->showWindowRequested(message.service());
-    }
-
-private:
-    QPointer<InstanceService> m_service;
-};
-
-InstanceService::InstanceService(QDBusConnection bus, QString serviceName, QObject &busObject, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)), m_serviceName(std::move(serviceName)), m_busObject(&busObject) {}
+InstanceService::InstanceService(QDBusConnection bus, QString serviceName, ApplicationBusObject &busObject,
+                                 QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_serviceName(std::move(serviceName)), m_busObject(&busObject) {
+    QPointer<InstanceService> self(this);
+    m_busObject->addInterface(instanceBusInterface, QString::fromLatin1(instanceIntrospection),
+                              [self](const QDBusMessage &message, const QDBusConnection &connection) {
+                                  if (!self || message.interface() != instanceBusInterface
+                                      || message.member() != QStringLiteral("ShowWindow"))
+                                      return false;
+                                  QDBusConnection(connection).send(message.createReply());
+                                  self->showWindowRequested();
+                                  return true;
+                              });
+}
 
 InstanceService::~InstanceService() {
     if (m_published) {
         m_bus.unregisterService(m_serviceName);
         m_bus.unregisterObject(applicationBusPath);
     }
-    delete m_adaptor;
+    m_busObject->removeInterface(instanceBusInterface);
 }
 
 bool InstanceService::publish() {
     if (m_published)
         return true;
-    if (!m_bus.isConnected() || !m_busObject) {
+    if (!m_bus.isConnected()) {
         qCInfo(lcInstance) << "no session bus; a second launch cannot reach this one";
         return false;
     }
-    if (!m_adaptor)
-        m_adaptor = new InstanceAdaptor(*m_busObject, *this);
-    if (!m_bus.registerObject(applicationBusPath, m_busObject, QDBusConnection::ExportAdaptors)) {
+    if (!m_bus.registerVirtualObject(applicationBusPath, m_busObject)) {
         qCWarning(lcInstance) << "cannot export" << applicationBusPath << m_bus.lastError().message();
         return false;
     }
@@ -114,14 +111,8 @@ void InstanceService::setShowWindowHandler(std::function<void()> handler) {
     }
 }
 
-void InstanceService::showWindowRequested(const QString &sender) {
-    // The session bus is the user's own, but a bus may be shared: only the
-    // same user may bring our window up.
-    const QDBusReply<uint> uid = m_bus.interface()->serviceUid(sender);
-    if (!uid.isValid() || uid.value() != uint(::getuid())) {
-        qCWarning(lcInstance) << "ignored a request to show the window from" << sender;
-        return;
-    }
+void InstanceService::showWindowRequested() {
+    // The bus object has made sure the caller is our own user.
     if (m_showWindow)
         m_showWindow();
     else
@@ -150,5 +141,3 @@ bool InstanceService::askToShowWindow(QDBusConnection bus, const QString &servic
 }
 
 } // namespace velmora
-
-#include "SingleInstance.moc"

@@ -35,14 +35,16 @@ private:
     QLockFile m_file;
 };
 
-class InstanceAdaptor;
+class ApplicationBusObject;
 
 // The running program's end of the instance interface: claims the bus name,
-// exports the object, and answers ShowWindow from processes of the same user.
+// exports the object, and answers ShowWindow (from processes of the same user,
+// as the bus object checks).
 class InstanceService : public QObject {
     Q_OBJECT
 public:
-    InstanceService(QDBusConnection bus, QString serviceName, QObject &busObject, QObject *parent = nullptr);
+    InstanceService(QDBusConnection bus, QString serviceName, ApplicationBusObject &busObject,
+                    QObject *parent = nullptr);
     ~InstanceService() override;
 
     // Claims the name and exports the object; false without a bus or when the
@@ -57,13 +59,11 @@ public:
     static bool askToShowWindow(QDBusConnection bus, const QString &serviceName, double waitSeconds);
 
 private:
-    friend class InstanceAdaptor;
-    void showWindowRequested(const QString &sender);
+    void showWindowRequested();
 
     QDBusConnection m_bus;
     QString m_serviceName;
-    QPointer<QObject> m_busObject;
-    InstanceAdaptor *m_adaptor = nullptr;
+    ApplicationBusObject *m_busObject;
     bool m_published = false;
     bool m_pendingShow = false;
     std::function<void()> m_showWindow;

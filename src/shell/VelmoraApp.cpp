@@ -5,7 +5,11 @@
 #include "shell/VelmoraCommands.h"
 #include "shell/ReplayWindowLocator.h"
 #include "shell/VelmoraRoot.h"
+#include "scripting/ScriptingBus.h"
 #include "scripting/ScriptingReferences.h"
+#include "shell/ApplicationBus.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QApplication>
@@ -16,6 +20,14 @@ namespace velmora {
 
 VelmoraApp::VelmoraApp(AppModel &model, QObject *parent) : QObject(parent), m_model(model) {
     scriptingModel() = &model;
+    scriptingWindows() = &m_scriptWindows;
+    Clock *clock = model.platform().clock;
+    m_scriptingBus = std::make_unique<ScriptingBus>([clock] { return clock->now(); }, model.store().supportFolder());
+    applicationBusObject().addInterface(
+        scriptingBusInterface, ScriptingBus::introspection(),
+        [bus = m_scriptingBus.get()](const QDBusMessage &message, const QDBusConnection &connection) {
+            return bus->handleMessage(message, connection);
+        });
     // The program lives in the tray; only its Quit items end it.
     QApplication::setQuitOnLastWindowClosed(false);
     m_model.setMainWindowAccess(&m_windowAccess);
@@ -25,7 +37,12 @@ VelmoraApp::VelmoraApp(AppModel &model, QObject *parent) : QObject(parent), m_mo
     openMainWindow();
 }
 
-VelmoraApp::~VelmoraApp() { m_model.setMainWindowAccess(nullptr); }
+VelmoraApp::~VelmoraApp() {
+    applicationBusObject().removeInterface(scriptingBusInterface);
+    if (scriptingWindows() == &m_scriptWindows)
+        scriptingWindows() = nullptr;
+    m_model.setMainWindowAccess(nullptr);
+}
 
 OpenWindowAction VelmoraApp::openWindowAction() {
     QPointer<VelmoraApp> self(this);

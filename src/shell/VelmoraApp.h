@@ -2,6 +2,7 @@
 
 #include "shell/ReplayWindowAccess.h"
 #include "shell/ReplayWindowLocator.h"
+#include "shell/ScriptWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,11 +13,13 @@ class QMainWindow;
 namespace velmora {
 
 class AppModel;
+class ScriptingBus;
 class WatcherMenuExtra;
 
 // The application shell: the main window (the onboarding screen or the Day
 // Replay view, with its menus) and the tray. Made once in main() after the
-// model; hands the model to scripting and the main window to the model.
+// model; hands the model and the main window to scripting, offers scripting
+// on the application's bus object, and hands the main window to the model.
 // Closing the main window leaves the program running in the tray.
 class VelmoraApp : public QObject {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
 private:
     AppModel &m_model;
     ReplayWindowAccess m_windowAccess;
+    ScriptWindows m_scriptWindows;
+    std::unique_ptr<ScriptingBus> m_scriptingBus;
     std::unique_ptr<WatcherMenuExtra> m_menuExtra;
 };
 

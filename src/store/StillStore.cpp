@@ -27,45 +27,6 @@ namespace velmora {
 
 namespace {
 
-// Bytes of one code point in UTF-8.
-int utf8Length(char32_t codePoint) {
-    if (codePoint < 0x80)
-        return 1;
-    if (codePoint < 0x800)
-        return 2;
-    if (codePoint < 0x10000)
-        return 3;
-    return 4;
-}
-
-// The longest start of `text` whose UTF-8 form fits in `budget` bytes, never
-// splitting a surrogate pair. `text` holds no lone surrogates.
-QString truncatedToUtf8Bytes(const QString &text, int budget) {
-    int used = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const char32_t cp = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const int len = utf8Length(cp);
-        if (used + len > budget)
-            break;
-        used += len;
-        i += pair ? 2 : 1;
-    }
-    return text.left(i);
-}
-
-QString sanitizedAppName(const QString &appName) {
-    // A round trip through UTF-8 turns lone surrogates into U+FFFD, so the name
-    // kept in the record is exactly the name on disk.
-    QString name = QString::fromUtf8(appName.toUtf8());
-    for (QChar &c : name) {
-        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('-');
-    }
-    return name;
-}
-
 // Streams the records into the file, so the whole text never sits in memory.
 template <typename T>
 bool writeRecords(const QList<T> &records, const QString &path) {
@@ -107,7 +68,7 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix) {
     const QString prefix = formatIso8601(now).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('_');
     const QString tail = suffix + QStringLiteral(".jpg");
     const int budget = maxFileNameBytes - int(prefix.toUtf8().size()) - int(tail.toUtf8().size());
-    return prefix + truncatedToUtf8Bytes(sanitizedAppName(appName), std::max(0, budget)) + tail;
+    return prefix + truncatedToUtf8Bytes(fileNameSafeText(appName), std::max(0, budget)) + tail;
 }
 
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)

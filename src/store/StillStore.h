@@ -9,6 +9,7 @@
 #include "core/CapturedJPEG.h"
 #include "core/FrontmostInfo.h"
 #include "platform/Date.h"
+#include "platform/FileSafety.h"
 #include "platform/SupportFolder.h"
 
 #include <QByteArray>
@@ -33,9 +34,6 @@ using SlotNotes = QMap<QString, QString>;
 
 // Seconds a still or tape event is kept; none for forever.
 std::optional<double> retentionPeriodSeconds(StillRetention retention);
-
-// The most bytes (UTF-8) a file name may take on the file systems we run on.
-inline constexpr int maxFileNameBytes = 255;
 
 // The name a still of `appName` taken at `now` gets: the UTC time with ":"
 // turned into "-", "_", the app name and ".jpg", e.g.

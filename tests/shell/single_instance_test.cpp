@@ -1,4 +1,5 @@
 #include "shell/SingleInstance.h"
+#include "shell/ApplicationBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -102,7 +103,7 @@ protected:
 
     const QString name = QStringLiteral("org.velmora.VelmoraTest.p%1").arg(QCoreApplication::applicationPid());
     std::unique_ptr<QDBusConnection> first, second;
-    QObject firstObject, secondObject;
+    ApplicationBusObject firstObject, secondObject;
     std::unique_ptr<InstanceService> firstService, secondService;
 };
 
