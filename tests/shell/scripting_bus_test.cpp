@@ -1,0 +1,138 @@
+#include "scripting/FakeScripting.h"
+
+#include "scripting/ScriptingBus.h"
+#include "shell/ApplicationBus.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+using namespace velmora;
+
+namespace {
+
+constexpr double kNine = 1738281600.0 + 9 * 3600; // 2025-01-31 09:00 UTC
+
+// Velmora's bus object with the scripting interface, on a connection of its
+// own, called from a second connection as a script would.
+class ScriptingBusTest : public velmora::testing::ScriptingFixture {
+protected:
+    void SetUp() override {
+        ScriptingFixture::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        host = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "host"));
+        caller = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "caller"));
+        object.addInterface(scriptingBusInterface, ScriptingBus::introspection(),
+                            [this](const QDBusMessage &m, const QDBusConnection &c) { return bus.handleMessage(m, c); });
+        ASSERT_TRUE(host->registerVirtualObject(applicationBusPath, &object));
+        ASSERT_TRUE(host->registerService(name));
+    }
+    void TearDown() override {
+        if (host) {
+            host->unregisterService(name);
+            host->unregisterObject(applicationBusPath);
+        }
+        host.reset();
+        caller.reset();
+        QDBusConnection::disconnectFromBus("host");
+        QDBusConnection::disconnectFromBus("caller");
+        ScriptingFixture::TearDown();
+    }
+
+    QDBusMessage call(const QString &interface, const QString &member, const QVariantList &args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(name, applicationBusPath, interface, member);
+        m.setArguments(args);
+        // The answer comes from this very process: keep its event loop running.
+        return caller->call(m, QDBus::BlockWithGui, 5000);
+    }
+    QDBusMessage method(const QString &member, const QVariantList &args = {}) {
+        return call(scriptingBusInterface, member, args);
+    }
+    QDBusMessage get(const QString &property) {
+        return call("org.freedesktop.DBus.Properties", "Get", {scriptingBusInterface, property});
+    }
+    static QVariant v(const QVariant &value) { return QVariant::fromValue(QDBusVariant(value)); }
+
+    const QString name = QStringLiteral("org.velmora.VelmoraScriptTest.p%1").arg(QCoreApplication::applicationPid());
+    std::unique_ptr<QDBusConnection> host, caller;
+    ApplicationBusObject object;
+    ScriptingBus bus{[] { return Date(1738314300.0); }, QStringLiteral("/nonexistent")};
+};
+
+TEST_F(ScriptingBusTest, PropertiesReadNeutrallyWithoutAModelAndAsTheirTypesWithOne) {
+    QDBusMessage reply = get("WatcherStatus");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().at(0).value<QDBusVariant>().variant().toString(), "Unknown");
+
+    AppModel &m = makeModel();
+    m.setSamples({still(kNine + 60, "Xcode"), still(kNine + 3600, "Safari")});
+    reply = get("Slots");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QDBusArgument slots = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    EXPECT_EQ(slots.currentSignature(), "aa{sv}");
+    QList<QVariantMap> maps;
+    slots >> maps;
+    ASSERT_EQ(maps.size(), 2);
+    EXPECT_EQ(maps.at(1).value("index").toLongLong(), 2);
+    EXPECT_EQ(maps.at(1).value("start").metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(maps.at(1).value("kindMix").toString(), "browsing 100%");
+    EXPECT_EQ(maps.at(1).value("stillCount").toLongLong(), 1);
+
+    reply = get("FocusedSlot"); // no open replay: an empty dictionary
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    const QDBusArgument focused = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    EXPECT_EQ(focused.currentSignature(), "a{sv}");
+
+    reply = call("org.freedesktop.DBus.Properties", "GetAll", {scriptingBusInterface});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QVariantMap>(reply.arguments().at(0)).size(), 11);
+}
+
+TEST_F(ScriptingBusTest, FailuresCarryTheirNumberInTheErrorNameAndTheExactText) {
+    QDBusMessage reply = method("ShowReplay");
+    EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.AppState");
+    EXPECT_EQ(reply.errorMessage(), "Velmora is still starting up.");
+
+    makeModel();
+    auto &replay = openReplay({3, 1, 2, 5});
+    reply = method("ShowSlot", {v(QStringLiteral("9"))});
+    EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.NoSuchObject");
+    EXPECT_EQ(reply.errorMessage(), "There is no slot 9. This day has 4.");
+    reply = method("ShowSlot", {v(true)});
+    EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.MissingParameter");
+    EXPECT_EQ(reply.errorMessage(), "show slot needs a slot number, such as: show slot 1");
+    reply = method("ShowSlot", {v(2.7)});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    reply = method("ShowSlot", {v(qlonglong(4))});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(replay.calls, (QStringList{"jumpToSlot 1", "jumpToSlot 3"}));
+    reply = method("ShowDate", {v(uint(5))});
+    EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.MissingParameter");
+
+    windows.grab = WindowShotError::notOnScreen;
+    reply = method("CaptureScreenshot", {QVariantMap{{"named", "x"}}});
+    EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.ScreenshotFailed");
+    EXPECT_EQ(reply.errorMessage(), windowShotErrorText(WindowShotError::notOnScreen));
+}
+
+TEST_F(ScriptingBusTest, WritesTakeOnlyTheirOwnTypes) {
+    AppModel &m = makeModel();
+    m.updateScreenRecordingStatus(true);
+    const QString props = QStringLiteral("org.freedesktop.DBus.Properties");
+    QDBusMessage reply = call(props, "Set", {scriptingBusInterface, "Paused", v(QStringLiteral("yes"))});
+    EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_FALSE(m.isPaused());
+    reply = call(props, "Set", {scriptingBusInterface, "Paused", v(true)});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(m.isPaused());
+    reply = call(props, "Set", {scriptingBusInterface, "SlotIndex", v(qlonglong(2))});
+    EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly");
+    reply = call(props, "Set", {scriptingBusInterface, "SelectedDate", v(qlonglong(kNine - 86400))});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(m.selectedDate(), Date(kNine - 9 * 3600 - 86400));
+}
+
+} // namespace
