@@ -13,6 +13,8 @@ declare -A allowed=(
   [settings]="settings model capture checkin store core platform"
   [scripting]="scripting model capture checkin store core platform"
   [shell]="shell replay settings scripting model capture checkin store core platform"
+  # The scripting client speaks only D-Bus: no layer of the program.
+  [velmoractl]=""
 )
 status=0
 for folder in "${!allowed[@]}"; do

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -26,6 +27,7 @@ const QString service = QStringLiteral("org.velmora.Velmora");
 const QString path = QStringLiteral("/org/velmora/Velmora");
 const QString interface = QStringLiteral("org.velmora.Velmora.Application");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString busConnectionName = QStringLiteral("velmoractl");
 
 const char usage[] =
     "Usage: velmoractl [--json] [--timeout SECONDS] COMMAND\n"
@@ -351,7 +353,7 @@ int run(const QStringList &arguments) {
     if (args.isEmpty())
         return usageError();
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, busConnectionName);
     if (!bus.isConnected()) {
         std::fputs("velmoractl: Velmora is not running.\n", stderr);
         return 1;
@@ -419,5 +421,11 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return run(arguments);
+    const int status = run(arguments);
+    // Leave without tearing Qt down: the bus thread may still be handling a
+    // late message from the bus, and would meet a half-destroyed Qt and
+    // print warnings into the script's output.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
