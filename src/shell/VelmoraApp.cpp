@@ -18,9 +18,11 @@
 
 namespace velmora {
 
-VelmoraApp::VelmoraApp(AppModel &model, QObject *parent) : QObject(parent), m_model(model) {
+VelmoraApp::VelmoraApp(AppModel &model, QObject *parent)
+    : QObject(parent), m_model(model), m_scriptReplay(model) {
     scriptingModel() = &model;
     scriptingWindows() = &m_scriptWindows;
+    scriptingReplayLookup() = [replay = &m_scriptReplay] { return replay->ifOpen(); };
     Clock *clock = model.platform().clock;
     m_scriptingBus = std::make_unique<ScriptingBus>([clock] { return clock->now(); }, model.store().supportFolder());
     applicationBusObject().addInterface(
@@ -41,6 +43,7 @@ VelmoraApp::~VelmoraApp() {
     applicationBusObject().removeInterface(scriptingBusInterface);
     if (scriptingWindows() == &m_scriptWindows)
         scriptingWindows() = nullptr;
+    scriptingReplayLookup() = {};
     m_model.setMainWindowAccess(nullptr);
 }
 

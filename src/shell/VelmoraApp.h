@@ -2,6 +2,7 @@
 
 #include "shell/ReplayWindowAccess.h"
 #include "shell/ReplayWindowLocator.h"
+#include "shell/ReplayScriptAccess.h"
 #include "shell/ScriptWindows.h"
 
 #include <QObject>
@@ -43,6 +44,7 @@ private:
     AppModel &m_model;
     ReplayWindowAccess m_windowAccess;
     ScriptWindows m_scriptWindows;
+    ReplayScriptAccess m_scriptReplay;
     std::unique_ptr<ScriptingBus> m_scriptingBus;
     std::unique_ptr<WatcherMenuExtra> m_menuExtra;
 };

@@ -15,7 +15,7 @@
 
 namespace velmora::testing {
 
-// A replay session as scripting sees it, with every call it receives noted.
+// An open replay session as scripting sees it, with every call it receives noted.
 class FakeReplaySession : public ScriptReplayAccess {
 public:
     QList<qsizetype> stillsPerSlot; // one entry per slot
@@ -69,12 +69,16 @@ class ScriptingFixture : public ::testing::Test {
 protected:
     ScriptingFixture() { world.clock.setNow(Date(1738314300.0)); } // 2025-01-31 09:05 UTC
 
-    void SetUp() override { clearReferences(); }
+    void SetUp() override {
+        clearReferences();
+        // The open replay is whatever session the test holds.
+        scriptingReplayLookup() = [this]() -> ScriptReplayAccess * { return session.get(); };
+    }
     void TearDown() override { clearReferences(); }
 
     static void clearReferences() {
         scriptingModel().clear();
-        scriptingSession().clear();
+        scriptingReplayLookup() = {};
         scriptingWindows() = nullptr;
     }
 
@@ -89,7 +93,6 @@ protected:
     FakeReplaySession &openReplay(QList<qsizetype> stillsPerSlot) {
         session = std::make_unique<FakeReplaySession>();
         session->stillsPerSlot = std::move(stillsPerSlot);
-        scriptingSession() = session.get();
         return *session;
     }
 

@@ -43,7 +43,7 @@ TEST_F(ScriptCommands, SlotAndStillCheckSetupThenTheWindowBeforeTheNumber) {
     EXPECT_EQ(showStillCommand(QVariant(qlonglong(9))), setup);
     EXPECT_EQ(showBreakdownCommand(), setup);
     m.setHasCompletedOnboarding(true);
-    scriptingSession().clear();
+    session.reset(); // the window closed
     EXPECT_EQ(showSlotCommand(QVariant(qlonglong(9))), closed);
     EXPECT_EQ(showStillCommand(QVariant(qlonglong(9))), closed);
     EXPECT_EQ(showBreakdownCommand(), closed);
