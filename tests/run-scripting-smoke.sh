@@ -75,6 +75,13 @@ expect 0 "2" "" -- get slot 2 stillCount
 expect 0 "browsing 100%" "" -- get slot 2 kindMix
 expect 0 "false" "" -- get setup-showing
 
+expect 0 "" "" -- show settings
+expect 0 "true" "" -- get settings-showing
+expect 0 "" "" -- hide settings
+expect 0 "false" "" -- get settings-showing
+expect 0 '{"end":'"$("$ctl" get slot 3 end)"',"id":"'"$("$ctl" get slot 3 id)"'","index":3,"kind":"coding","kindMix":"coding 100%","name":"'"$("$ctl" get slot 3 name)"'","start":1738317900,"stillCount":1,"timeRange":"10:05 – 10:05"}' "" \
+  -- --json get slot 3
+
 # One case per error class.
 expect 1 "" "velmoractl: execution error: show slot needs a slot number, such as: show slot 1 (-1715)" -- show slot two
 expect 1 "" "velmoractl: execution error: show date needs a date, such as: show date (current date) (-1715)" -- show date someday
