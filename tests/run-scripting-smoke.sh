@@ -86,16 +86,11 @@ expect 0 '{"end":'"$("$ctl" get slot 3 end)"',"id":"'"$("$ctl" get slot 3 id)"'"
 expect 1 "" "velmoractl: execution error: show slot needs a slot number, such as: show slot 1 (-1715)" -- show slot two
 expect 1 "" "velmoractl: execution error: show date needs a date, such as: show date (current date) (-1715)" -- show date someday
 expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-1728)" -- get slot 9
-if [ "$("$ctl" get replay-visible)" = "true" ]; then
-  expect 0 "" "" -- show slot 2
-  expect 0 "2" "" -- get slot-index
-  expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-1728)" -- show slot 9
-  expect 1 "" "velmoractl: execution error: There is no still 3 in this slot. It has 2. (-1728)" -- show still 3
-else
-  # No Day Replay session is published yet: the slot commands say so.
-  expect 1 "" "velmoractl: execution error: The Velmora window is closed. Run “show replay” first. (1001)" -- show slot 2
-  expect 0 "0" "" -- get slot-index
-fi
+expect 0 "true" "" -- get replay-visible
+expect 0 "" "" -- show slot 2
+expect 0 "2" "" -- get slot-index
+expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-1728)" -- show slot 9
+expect 1 "" "velmoractl: execution error: There is no still 3 in this slot. It has 2. (-1728)" -- show still 3
 
 # The screenshot: a PNG of the main window's size.
 # The main window: the client window of class ("velmora" "Velmora").
