@@ -42,10 +42,19 @@ void addProcess(const QString &procRoot, int pid, const QByteArray &comm,
         QFile::link(exe, dir + "/exe");
 }
 
+// An executable file, so that the desktop counts an entry running it as installed.
+void addProgram(const QString &path) {
+    writeFile(path, "#!/bin/sh\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
     QTemporaryDir tmp;
+    const QString bin = tmp.path() + "/bin";
+    for (const char *program : {"editor", "tool"})
+        addProgram(bin + "/" + program);
     const QString home = tmp.path() + "/home", a = tmp.path() + "/a", b = tmp.path() + "/b";
     writeFile(a + "/applications/org.example.Editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n"
@@ -57,8 +66,11 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
     writeFile(b + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\n");
     writeFile(home + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
     writeFile(b + "/applications/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
+    writeFile(b + "/applications/uninstalled.desktop",
+              "[Desktop Entry]\nType=Application\nName=Uninstalled\nExec=no-such-program-here\n");
 
     ScopedEnv env;
+    env.set("PATH", bin);
     env.set("XDG_DATA_HOME", home);
     env.set("XDG_DATA_DIRS", a + ":relative/share:" + b);
     const QStringList dirs = DesktopEntryAppCatalog::applicationDirsFromEnvironment();
@@ -72,6 +84,7 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
         {"vendor-tool", true},
         {"gone", false},   // hidden by the user's own entry
         {"site", false},   // not an application
+        {"uninstalled", false}, // its program is gone
         {"org.example.Missing", false},
         {"", false},
     };
@@ -93,29 +106,37 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
 TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {
     QTemporaryDir tmp;
     const QString apps = tmp.path() + "/applications", proc = tmp.path() + "/proc";
+    const QString bin = tmp.path() + "/bin", opt = tmp.path() + "/opt";
+    const QByteArray editor = (opt + "/editor/bin/editor").toUtf8();
+    const QByteArray toolBin = (opt + "/tool dir/tool-bin").toUtf8();
+    for (const QString &program : {QString(editor), QString(toolBin), bin + "/python3",
+                                   bin + "/averyveryverylongname", bin + "/flatpak", bin + "/env", bin + "/editor"})
+        addProgram(program);
+    ScopedEnv env;
+    env.set("PATH", bin);
     writeFile(apps + "/org.example.Editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Editor\n"
-              "Exec=env FOO=1 /opt/editor/bin/editor --new %U\nStartupWMClass=EditorMain\n");
+              "Exec=env FOO=1 " + editor + " --new %U\nStartupWMClass=EditorMain\n");
     writeFile(apps + "/tool.desktop",
-              "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"/usr/lib/tool dir/tool-bin\" %f\n");
+              "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + toolBin + "\" %f\n");
     writeFile(apps + "/foo-app.desktop",
               "[Desktop Entry]\nType=Application\nName=Foo\nExec=python3 -u /usr/share/foo/foo-app\n");
     writeFile(apps + "/long.desktop",
               "[Desktop Entry]\nType=Application\nName=Long\nExec=averyveryverylongname\n");
     writeFile(apps + "/org.example.Flat.desktop",
-              "[Desktop Entry]\nType=Application\nName=Flat\nExec=/usr/bin/flatpak run org.example.Flat\n");
+              "[Desktop Entry]\nType=Application\nName=Flat\nExec=flatpak run org.example.Flat\n");
     writeFile(apps + "/helper.desktop",
               "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=editor\n");
 
-    addProcess(proc, 10, "editor", "/opt/editor/bin/editor", {"/opt/editor/bin/editor", "--new"});
-    addProcess(proc, 11, "tool-bin", "/usr/lib/tool dir/tool-bin", {"/usr/lib/tool dir/tool-bin"});
+    addProcess(proc, 10, "editor", editor, {editor, "--new"});
+    addProcess(proc, 11, "tool-bin", toolBin, {toolBin});
     addProcess(proc, 12, "python3", "/usr/bin/python3.11", {"python3", "-u", "/usr/share/foo/foo-app"});
     addProcess(proc, 13, "somedaemon");
     addProcess(proc, 14, "averyveryverylo");
     addProcess(proc, 15, "x", "/app/bin/x", {"/app/bin/x"});
     writeFile(proc + "/15/root/.flatpak-info", "[Application]\nname=org.example.Flat\nruntime=r\n");
     addProcess(proc, 16, "EditorMain"); // by its window class
-    addProcess(proc, 17, "editor", "/opt/editor/bin/editor (deleted)");
+    addProcess(proc, 17, "editor", editor + " (deleted)");
     QDir().mkpath(proc + "/self");
 
     DesktopEntryAppCatalog::Options options;

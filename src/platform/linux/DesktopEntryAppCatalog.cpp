@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntryAppCatalog.h"
 
+#include "platform/linux/GLibHandles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,60 +28,31 @@ QString baseName(const QString &path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-// The escapes every desktop-entry string value may hold.
-QString unescapeValue(const QString &value) {
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar n = value.at(++i);
-        switch (n.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        default: out += n; break; // "\\" and anything unknown: the character
-        }
+// The icon an entry names: theme names (a GThemedIcon lists fallbacks) or a
+// file (an Icon= value that is an absolute path).
+AppIconSource iconOf(GIcon *icon) {
+    AppIconSource source;
+    if (!icon)
+        return source;
+    if (G_IS_THEMED_ICON(icon)) {
+        for (const gchar *const *name = g_themed_icon_get_names(G_THEMED_ICON(icon)); name && *name; ++name)
+            source.themeNames << QString::fromUtf8(*name);
+    } else if (G_IS_FILE_ICON(icon)) {
+        if (GFile *file = g_file_icon_get_file(G_FILE_ICON(icon)))
+            source.filePath = takeString(g_file_get_path(file));
     }
-    return out;
+    return source;
 }
 
-// Splits an (already unescaped) Exec value into its arguments: spaces
-// separate, double quotes group, and inside quotes a backslash escapes the
-// next character. Field codes (%f, %U, …) are dropped.
-QStringList splitExec(const QString &exec) {
-    QStringList args;
-    QString current;
-    bool inQuotes = false;
-    bool hasToken = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size())
-                current += exec.at(++i);
-            else if (c == QLatin1Char('"'))
-                inQuotes = false;
-            else
-                current += c;
-        } else if (c == QLatin1Char('"')) {
-            inQuotes = true;
-            hasToken = true;
-        } else if (c.isSpace()) {
-            if (hasToken)
-                args << current;
-            current.clear();
-            hasToken = false;
-        } else {
-            current += c;
-            hasToken = true;
-        }
-    }
-    if (hasToken)
-        args << current;
+// The arguments of an entry's Exec line as the desktop would run them (GIO
+// unescapes the value, GLib splits it by the same quoting rules), without the
+// field codes (%f, %U, …).
+QStringList execArguments(GDesktopAppInfo *app) {
+    const char *exec = g_app_info_get_commandline(G_APP_INFO(app));
+    gchar **argv = nullptr;
+    if (!exec || !g_shell_parse_argv(exec, nullptr, &argv, nullptr))
+        return {};
+    QStringList args = takeStrv(argv);
     args.removeIf([](const QString &a) {
         return a.size() == 2 && a.at(0) == QLatin1Char('%');
     });
@@ -133,31 +108,6 @@ QString programKey(const QStringList &args) {
     return {};
 }
 
-QStringList localeCandidates(const QString &locale) {
-    QString l = locale;
-    l = l.left(l.indexOf(QLatin1Char('.')) < 0 ? l.size() : l.indexOf(QLatin1Char('.')));
-    QString modifier;
-    if (const qsizetype at = l.indexOf(QLatin1Char('@')); at >= 0) {
-        modifier = l.mid(at);
-        l = l.left(at);
-    }
-    if (l.isEmpty() || l == QLatin1String("C") || l == QLatin1String("POSIX"))
-        return {};
-    const QString lang = l.section(QLatin1Char('_'), 0, 0);
-    QStringList out;
-    if (!modifier.isEmpty())
-        out << l + modifier;
-    out << l;
-    if (!modifier.isEmpty() && lang != l)
-        out << lang + modifier;
-    if (lang != l)
-        out << lang;
-    out.removeDuplicates();
-    return out;
-}
-
-bool isTrue(const QString &value) { return value.trimmed() == QLatin1String("true"); }
-
 QByteArray readSmallFile(const QString &path, qint64 cap) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -191,63 +141,71 @@ QString flatpakAppIdOfProcess(const QString &procDir) { return flatpakAppId(proc
 
 std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
                                                  const QString &locale) {
-    const QByteArray bytes = readSmallFile(path, kMaxEntryBytes);
-    if (bytes.isEmpty())
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() > kMaxEntryBytes)
         return std::nullopt;
-
-    QHash<QString, QString> values;
-    bool inMainGroup = false;
-    for (const QString &raw : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inMainGroup || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!values.contains(key)) // the first of a repeated key counts
-            values.insert(key, line.mid(eq + 1).trimmed());
-    }
-
-    if (values.value(QStringLiteral("Type")) != QLatin1String("Application")
-        || isTrue(values.value(QStringLiteral("Hidden"))))
+    GKeyFilePtr keyFile(g_key_file_new());
+    if (!g_key_file_load_from_file(keyFile.get(), QFile::encodeName(path).constData(),
+                                   G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+        return std::nullopt;
+    // GIO turns away what is not an application and an entry whose program
+    // (TryExec, else Exec) is not installed, as the desktop's menus do; a
+    // deleted (Hidden) entry it reads but marks.
+    GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_keyfile(keyFile.get()));
+    if (!app || g_desktop_app_info_get_is_hidden(app.get()))
         return std::nullopt;
 
     DesktopEntryInfo info;
     info.id = id;
-    for (const QString &candidate : localeCandidates(locale)) {
-        const QString key = QStringLiteral("Name[%1]").arg(candidate);
-        if (!values.value(key).isEmpty()) {
-            info.name = unescapeValue(values.value(key));
-            break;
-        }
-    }
-    if (info.name.isEmpty())
-        info.name = unescapeValue(values.value(QStringLiteral("Name")));
+    const QByteArray localeName = locale.toUtf8();
+    info.name = takeString(g_key_file_get_locale_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                        G_KEY_FILE_DESKTOP_KEY_NAME,
+                                                        localeName.isEmpty() ? nullptr : localeName.constData(),
+                                                        nullptr));
     if (info.name.isEmpty())
         info.name = id;
-    info.noDisplay = isTrue(values.value(QStringLiteral("NoDisplay")));
-    info.startupWMClass = unescapeValue(values.value(QStringLiteral("StartupWMClass")));
+    info.noDisplay = g_desktop_app_info_get_nodisplay(app.get());
+    info.startupWMClass = QString::fromUtf8(g_desktop_app_info_get_startup_wm_class(app.get()));
+    info.icon = iconOf(g_app_info_get_icon(G_APP_INFO(app.get())));
 
     const auto addKey = [&info](const QString &key) {
         if (!key.isEmpty() && !info.processKeys.contains(key))
             info.processKeys << key;
     };
-    addKey(programKey(splitExec(unescapeValue(values.value(QStringLiteral("Exec"))))));
-    addKey(baseName(unescapeValue(values.value(QStringLiteral("TryExec")))).toLower());
+    addKey(programKey(execArguments(app.get())));
+    addKey(baseName(takeString(g_desktop_app_info_get_string(app.get(), "TryExec"))).toLower());
     addKey(info.startupWMClass.toLower());
     addKey(id.toLower());
     return info;
 }
 
+// Counts GIO's reports that the desktop's application folders changed. The
+// reports arrive on the thread that made the monitor, through its GLib main
+// context (which Qt's event loop runs); the count is read from any thread.
+class DesktopEntryAppCatalog::ChangeMonitor {
+public:
+    ChangeMonitor() : m_monitor(g_app_info_monitor_get()) {
+        // GIO watches the folders only once it has listed them.
+        g_list_free_full(g_app_info_get_all(), g_object_unref);
+        m_handler = g_signal_connect(m_monitor.get(), "changed", G_CALLBACK(&ChangeMonitor::changed), this);
+    }
+    ~ChangeMonitor() { g_signal_handler_disconnect(m_monitor.get(), m_handler); }
+    quint64 generation() const { return m_generation.load(); }
+
+private:
+    static void changed(GAppInfoMonitor *, gpointer self) {
+        ++static_cast<ChangeMonitor *>(self)->m_generation;
+    }
+    GObjectPtr<GAppInfoMonitor> m_monitor;
+    gulong m_handler = 0;
+    std::atomic<quint64> m_generation{0};
+};
+
 DesktopEntryAppCatalog::DesktopEntryAppCatalog()
     : DesktopEntryAppCatalog([] {
           Options options;
           options.applicationDirs = applicationDirsFromEnvironment();
+          options.watchDesktopFolders = true;
           return options;
       }()) {}
 
@@ -255,7 +213,11 @@ DesktopEntryAppCatalog::DesktopEntryAppCatalog(Options options)
     : m_options(std::move(options)) {
     if (m_options.locale.isEmpty())
         m_options.locale = QLocale::system().name();
+    if (m_options.watchDesktopFolders)
+        m_monitor = std::make_unique<ChangeMonitor>();
 }
+
+DesktopEntryAppCatalog::~DesktopEntryAppCatalog() = default;
 
 QStringList DesktopEntryAppCatalog::applicationDirsFromEnvironment() {
     const QString home = QDir::homePath();
@@ -329,7 +291,11 @@ DesktopEntryAppCatalog::Entries DesktopEntryAppCatalog::scanEntries() const {
 }
 
 const DesktopEntryAppCatalog::Entries &DesktopEntryAppCatalog::entriesLocked() const {
-    if (!m_entries || !isFresh(m_entriesStamp)) {
+    const bool stale = m_monitor ? m_monitor->generation() != m_entriesGeneration
+                                 : !isFresh(m_entriesStamp);
+    if (!m_entries || stale) {
+        if (m_monitor)
+            m_entriesGeneration = m_monitor->generation();
         m_entries = scanEntries();
         m_entriesStamp = std::chrono::steady_clock::now();
     }
@@ -455,6 +421,31 @@ QString DesktopEntryAppCatalog::desktopFileIdForWindowClass(const QString &insta
         }
     }
     return {};
+}
+
+std::optional<AppIconSource> DesktopEntryAppCatalog::iconForDesktopFileId(const QString &desktopFileId) const {
+    const std::optional<DesktopEntryInfo> info = entry(desktopFileId);
+    if (!info || info->icon.isEmpty())
+        return std::nullopt;
+    return info->icon;
+}
+
+std::optional<AppIconSource> DesktopEntryAppCatalog::iconForAppName(const QString &appName) const {
+    if (appName.isEmpty())
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    // The same name may be claimed by several entries: the ones the user
+    // sees first, then by ID, so the answer does not depend on hash order.
+    const DesktopEntryInfo *best = nullptr;
+    for (const DesktopEntryInfo &info : entriesLocked().byId) {
+        if (info.icon.isEmpty() || info.name.compare(appName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!best || std::pair(info.noDisplay, info.id) < std::pair(best->noDisplay, best->id))
+            best = &info;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->icon;
 }
 
 QString DesktopEntryAppCatalog::desktopFileIdForPath(const QString &path) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/AppCatalog.h"
+#include "platform/AppIcons.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -19,11 +21,13 @@ struct DesktopEntryInfo {
     // Lower-case names a process of this app is likely to carry: the Exec
     // program's file name, TryExec's, StartupWMClass and the ID itself.
     QStringList processKeys;
+    AppIconSource icon;     // empty when the entry names none
 };
 
-// Reads the [Desktop Entry] group of `path`. Gives nothing for a file that is
-// not an application entry or that is marked Hidden (a deleted entry).
-// `locale` picks the localised Name ("de_DE" tries Name[de_DE], then Name[de]).
+// Reads the desktop entry at `path` through GIO. Gives nothing for a file that
+// is not an application entry, that is marked Hidden (a deleted entry) or whose
+// TryExec program is missing. `locale` picks the localised Name ("de_DE" tries
+// Name[de_DE], then Name[de]); empty: the untranslated Name.
 std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QString &id,
                                                  const QString &locale);
 
@@ -31,10 +35,13 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
 // folder is `procDir`; empty when it runs outside Flatpak or cannot be read.
 QString flatpakAppIdOfProcess(const QString &procDir);
 
-// Installed applications from the desktop entries of the XDG data folders,
-// running ones from a scan of /proc matched to those entries. Both tables are
-// rebuilt at most once per `cacheSeconds`, so asking often costs little.
-class DesktopEntryAppCatalog final : public AppCatalog {
+// Installed applications from the desktop entries of the XDG data folders
+// (read through GIO), running ones from a scan of /proc matched to those
+// entries. The running table is rebuilt at most once per `cacheSeconds`. The
+// installed table is indexed once and rebuilt when GIO reports a change of
+// the desktop's application folders; over folders of the caller's own
+// choosing, which GIO does not watch, it is rebuilt once per `cacheSeconds`.
+class DesktopEntryAppCatalog final : public AppCatalog, public AppIconResolver {
 public:
     struct Options {
         // "applications" folders, highest precedence first.
@@ -42,11 +49,15 @@ public:
         QString procRoot = QStringLiteral("/proc");
         QString locale;            // empty: the system locale
         double cacheSeconds = 1.5;
+        // Rebuild the installed table only when GIO reports a change. Only
+        // for the desktop's own folders (applicationDirsFromEnvironment).
+        bool watchDesktopFolders = false;
     };
 
     // The folders of applicationDirsFromEnvironment(), the real /proc.
     DesktopEntryAppCatalog();
     explicit DesktopEntryAppCatalog(Options options);
+    ~DesktopEntryAppCatalog() override;
 
     // $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS/applications
     // (default /usr/local/share:/usr/share), then the Flatpak export folders
@@ -55,6 +66,9 @@ public:
 
     bool isInstalled(const QString &desktopFileId) const override;
     QList<RunningApp> runningApps() const override;
+
+    std::optional<AppIconSource> iconForDesktopFileId(const QString &desktopFileId) const override;
+    std::optional<AppIconSource> iconForAppName(const QString &appName) const override;
 
     // The installed entry with this ID, if any.
     std::optional<DesktopEntryInfo> entry(const QString &desktopFileId) const;
@@ -69,6 +83,9 @@ public:
     // ("<dir>/kde/foo.desktop" → "kde-foo"), else the file's own base name.
     QString desktopFileIdForPath(const QString &path) const;
 
+    // The application folders this catalog reads, highest precedence first.
+    const QStringList &applicationDirs() const { return m_options.applicationDirs; }
+
 private:
     struct Entries {
         QHash<QString, DesktopEntryInfo> byId;
@@ -81,10 +98,14 @@ private:
     Entries scanEntries() const;
     QList<RunningApp> scanProcesses(const Entries &entries) const;
 
+    class ChangeMonitor;
+
     Options m_options;
+    std::unique_ptr<ChangeMonitor> m_monitor;
     mutable QMutex m_mutex;
     mutable std::optional<Entries> m_entries;
     mutable Instant m_entriesStamp{};
+    mutable quint64 m_entriesGeneration = 0;
     mutable std::optional<QList<RunningApp>> m_running;
     mutable Instant m_runningStamp{};
 };
