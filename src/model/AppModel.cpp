@@ -3,7 +3,10 @@
 #include "core/DayCalendar.h"
 #include "model/MainWindowAccess.h"
 #include "core/ObservedProperty.h"
+#include "core/AppIconCache.h"
 #include "core/PrivacyExclusions.h"
+#include "platform/AppCatalog.h"
+#include "platform/AppChooser.h"
 #include "core/SlotKeys.h"
 #include "core/TimeTexts.h"
 #include "capture/AccessibilityTape.h"
@@ -102,6 +105,9 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
                                       store->writeJSON(list, store->supportFilePath(StillStore::privacyFile));
                                   });
     m_privacyExclusions = effectiveExclusions();
+    // The exclusion rows, the window picker and the slot rows draw app icons
+    // from the process's cache, looked up through this platform.
+    appIconCache().setResolver(m_platform.appIcons);
 
     // The capture loop and the tape.
     m_watcher = std::make_unique<ScreenWatcher>();
@@ -153,6 +159,8 @@ AppModel::~AppModel() {
     flushWrites();
     // The registry's loader and writer point into this model's store.
     exclusionRegistry().configure({}, {});
+    if (appIconCache().resolver() == m_platform.appIcons)
+        appIconCache().setResolver(nullptr);
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -726,6 +734,24 @@ void AppModel::removePrivacyExclusion(const QUuid &id) {
     // Observers hear of it even when nothing matched; the file is written anyway.
     setPrivacyExclusions(list, true);
     saveExclusions(m_privacyExclusions);
+}
+
+void AppModel::chooseAppToExclude() {
+    if (!m_platform.appChooser)
+        return;
+    // A popup closes under a modal dialog anyway; closing it first keeps the
+    // model's flag true to what shows.
+    closeSettings();
+    const std::optional<QString> path = m_platform.appChooser->chooseDesktopEntry(
+        QStringLiteral("Choose an app to cut out of stills."), QStringLiteral("Exclude"));
+    if (!path || path->isEmpty())
+        return;
+    const DesktopApp app = m_platform.apps->appAtDesktopFile(*path);
+    PrivacyExclusion exclusion;
+    exclusion.id = QUuid::createUuid();
+    exclusion.appName = app.name;
+    exclusion.bundleID = app.desktopFileId;
+    addPrivacyExclusion(exclusion);
 }
 
 } // namespace velmora

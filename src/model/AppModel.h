@@ -165,6 +165,9 @@ public:
     // --- Exclusions ---
     void addPrivacyExclusion(const PrivacyExclusion &exclusion);
     void removePrivacyExclusion(const QUuid &id);
+    // Asks the user for an installed app (a desktop entry) and excludes all of
+    // its windows; a cancelled dialog changes nothing.
+    void chooseAppToExclude();
 
 Q_SIGNALS:
     void statusChanged();

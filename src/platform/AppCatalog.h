@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -19,6 +20,14 @@ struct RunningApp {
     friend bool operator==(const RunningApp &, const RunningApp &) = default;
 };
 
+// An installed application as a chosen desktop entry names it.
+struct DesktopApp {
+    QString name;          // the entry's Name in the user's language
+    QString desktopFileId; // empty when the file is not an application entry
+
+    friend bool operator==(const DesktopApp &, const DesktopApp &) = default;
+};
+
 // What the desktop knows about applications: the installed ones, by
 // desktop-file ID, and the ones running now. Both answers may be a little
 // stale (a second or two); callers treat them as hints, never as a security
@@ -31,6 +40,10 @@ public:
     // The user's running applications; an app with no known desktop entry
     // has an empty desktopFileId.
     virtual QList<RunningApp> runningApps() const = 0;
+    // The application a desktop entry file describes: its Name and its
+    // desktop-file ID. A file that is no readable application entry gives
+    // its file name without ".desktop" and no ID.
+    virtual DesktopApp appAtDesktopFile(const QString &path) const = 0;
 };
 
 } // namespace velmora

@@ -7,9 +7,12 @@ namespace velmora {
 class AccessibilityBackend;
 class AccessibilityTrust;
 class AppCatalog;
+class AppChooser;
+class AppIconResolver;
 class Clock;
 class DayEvents;
 class Displays;
+class LoginItem;
 class MediaDevices;
 class Scheduler;
 class ScreenCapturePermission;
@@ -38,6 +41,9 @@ struct Platform {
     MediaDevices *media = nullptr;
     Displays *displays = nullptr;
     WindowImages *windowImages = nullptr;
+    AppIconResolver *appIcons = nullptr;
+    AppChooser *appChooser = nullptr;
+    LoginItem *loginItem = nullptr;
 };
 
 } // namespace velmora

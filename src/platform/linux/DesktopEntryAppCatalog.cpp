@@ -423,6 +423,16 @@ QString DesktopEntryAppCatalog::desktopFileIdForWindowClass(const QString &insta
     return {};
 }
 
+DesktopApp DesktopEntryAppCatalog::appAtDesktopFile(const QString &path) const {
+    const QString id = desktopFileIdForPath(path);
+    if (const std::optional<DesktopEntryInfo> info = readDesktopEntry(path, id, m_options.locale))
+        return {info->name, info->id};
+    QString name = baseName(path);
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    return {name, QString()};
+}
+
 std::optional<AppIconSource> DesktopEntryAppCatalog::iconForDesktopFileId(const QString &desktopFileId) const {
     const std::optional<DesktopEntryInfo> info = entry(desktopFileId);
     if (!info || info->icon.isEmpty())

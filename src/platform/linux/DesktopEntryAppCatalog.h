@@ -66,6 +66,7 @@ public:
 
     bool isInstalled(const QString &desktopFileId) const override;
     QList<RunningApp> runningApps() const override;
+    DesktopApp appAtDesktopFile(const QString &path) const override;
 
     std::optional<AppIconSource> iconForDesktopFileId(const QString &desktopFileId) const override;
     std::optional<AppIconSource> iconForAppName(const QString &appName) const override;

@@ -4,6 +4,7 @@
 #include "platform/linux/AtSpiAccessibilityBackend.h"
 #include "platform/linux/AtSpiAccessibilityTrust.h"
 #include "platform/linux/DesktopEntryAppCatalog.h"
+#include "platform/linux/FileDialogAppChooser.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/LinuxDayEvents.h"
 #include "platform/linux/LinuxSessionProbe.h"
@@ -16,6 +17,7 @@
 #include "platform/linux/X11WindowImages.h"
 #include "platform/linux/X11WindowServer.h"
 #include "platform/linux/X11Workspace.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace velmora {
 
@@ -38,6 +40,8 @@ struct LinuxPlatform::Services {
     X11WindowImages windowImages{display};
     ProcMediaDevices media;
     RandrDisplays displays{display};
+    FileDialogAppChooser appChooser{apps.applicationDirs()};
+    XdgAutostartLoginItem loginItem;
 };
 
 LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
@@ -57,6 +61,9 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.windowImages = &s.windowImages;
     m_platform.media = &s.media;
     m_platform.displays = &s.displays;
+    m_platform.appIcons = &s.apps;
+    m_platform.appChooser = &s.appChooser;
+    m_platform.loginItem = &s.loginItem;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

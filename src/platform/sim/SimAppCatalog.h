@@ -2,6 +2,8 @@
 
 #include "platform/AppCatalog.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 
@@ -22,6 +24,16 @@ public:
         return m_running;
     }
 
+    DesktopApp appAtDesktopFile(const QString &path) const override {
+        QMutexLocker lock(&m_mutex);
+        return m_entryFiles.value(path, DesktopApp{QFileInfo(path).completeBaseName(), QString()});
+    }
+
+    // A desktop entry file the catalog reads as this app.
+    void addEntryFile(const QString &path, DesktopApp app) {
+        QMutexLocker lock(&m_mutex);
+        m_entryFiles.insert(path, std::move(app));
+    }
     void install(const QString &desktopFileId) {
         QMutexLocker lock(&m_mutex);
         m_installed.insert(desktopFileId);
@@ -42,6 +54,7 @@ private:
     mutable QMutex m_mutex;
     QSet<QString> m_installed;
     QList<RunningApp> m_running;
+    QHash<QString, DesktopApp> m_entryFiles;
     mutable int m_installedQueries = 0;
     mutable int m_runningQueries = 0;
 };

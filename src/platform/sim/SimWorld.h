@@ -5,8 +5,11 @@
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibilityBackend.h"
 #include "platform/sim/SimAppCatalog.h"
+#include "platform/sim/SimAppChooser.h"
+#include "platform/sim/SimAppIcons.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimMediaDevices.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimScheduler.h"
@@ -39,6 +42,9 @@ struct SimWorld {
         platform.media = &media;
         platform.displays = &displays;
         platform.windowImages = &windowImages;
+        platform.appIcons = &appIcons;
+        platform.appChooser = &appChooser;
+        platform.loginItem = &loginItem;
     }
     SimWorld(const SimWorld &) = delete;
     SimWorld &operator=(const SimWorld &) = delete;
@@ -60,6 +66,9 @@ struct SimWorld {
     SimMediaDevices media;
     SimDisplays displays;
     SimWindowImages windowImages;
+    SimAppIcons appIcons;
+    SimAppChooser appChooser;
+    SimLoginItem loginItem;
     Platform platform;
 };
 

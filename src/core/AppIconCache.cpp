@@ -1,0 +1,60 @@
+#include "core/AppIconCache.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace velmora {
+
+std::optional<QIcon> loadAppIcon(const AppIconSource &source) {
+    for (const QString &name : source.themeNames) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    if (!source.filePath.isEmpty() && QFileInfo(source.filePath).isFile()
+        && QImageReader(source.filePath).canRead()) {
+        QIcon icon(source.filePath);
+        if (!icon.isNull())
+            return icon;
+    }
+    return std::nullopt;
+}
+
+std::optional<QIcon> AppIconCache::keep(const QString &key, const std::optional<AppIconSource> &source) {
+    if (!source)
+        return std::nullopt;
+    std::optional<QIcon> icon = loadAppIcon(*source);
+    if (icon)
+        m_icons.insert(key, *icon);
+    return icon;
+}
+
+std::optional<QIcon> AppIconCache::appIcon(const QString &bundleID) {
+    if (const auto it = m_icons.constFind(bundleID); it != m_icons.cend())
+        return *it;
+    if (!m_resolver || bundleID.isEmpty())
+        return std::nullopt;
+    return keep(bundleID, m_resolver->iconForDesktopFileId(bundleID));
+}
+
+std::optional<QIcon> AppIconCache::appIconByBundleOrName(const QString &appName, const QString &bundleID) {
+    if (!bundleID.isEmpty()) {
+        if (std::optional<QIcon> icon = appIcon(bundleID))
+            return icon;
+    }
+    const QString name = appName.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString key = QStringLiteral("name:") + name;
+    if (const auto it = m_icons.constFind(key); it != m_icons.cend())
+        return *it;
+    if (!m_resolver)
+        return std::nullopt;
+    return keep(key, m_resolver->iconForAppName(name));
+}
+
+AppIconCache &appIconCache() {
+    static AppIconCache cache;
+    return cache;
+}
+
+} // namespace velmora
