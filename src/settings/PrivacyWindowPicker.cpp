@@ -5,6 +5,7 @@
 #include "settings/PrivacyExclusionRows.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,7 +64,6 @@ PrivacyWindowPicker::PrivacyWindowPicker(const Platform &platform,
     header->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("settings.windowPicker.cancel"));
-    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     header->addWidget(m_cancel);
     layout->addLayout(header);
 
@@ -82,10 +82,18 @@ PrivacyWindowPicker::PrivacyWindowPicker(const Platform &platform,
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     layout->addWidget(m_list, 1);
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
+    const auto cancel = [this] {
         if (m_onCancel)
             m_onCancel();
-    });
+    };
+    connect(m_cancel, &QPushButton::clicked, this, cancel);
+    // Escape is Cancel's key. A shortcut of the picker's own runs before a
+    // popup around it sees the key (which would close it) and before the list
+    // takes it as the start of a type-ahead search; and, unlike a button's
+    // shortcut, it acts at once rather than after the button's press animation.
+    auto *escape = new QShortcut(QKeySequence::Cancel, this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, cancel);
     // A click picks; so do Return and a double click. Styles that activate
     // on a single click send both signals: the first one wins.
     connect(m_list, &QListWidget::itemClicked, this, &PrivacyWindowPicker::pick);
