@@ -1,5 +1,6 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +141,22 @@ TEST(XdgAutostartLoginItem, StatusOfOddEntriesAndFailures) {
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
     EXPECT_TRUE(item.unregisterItem().has_value());
+}
+
+TEST(XdgAutostartLoginItem, ByDefaultTheUsersEntryStartsThisProgram) {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    XdgAutostartLoginItem item;
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(item.userEntryPath(), dir.path() + "/autostart/org.velmora.Velmora.desktop");
+    ASSERT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_EQ(desktopEntryExecArguments(item.userEntryPath()),
+              QStringList{QCoreApplication::applicationFilePath()});
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 }
 
 TEST(XdgAutostartLoginItem, TheEntryStartsTheProgramItNames) {
