@@ -100,9 +100,11 @@ ExclusionListSection::ExclusionListSection(AppModel &model, QWidget *parent)
     footer->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(footer);
 
-    connect(m_addApp, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            addAppToExclude(*m_model);
+    // The popover around this closes for the dialog and goes once the event
+    // loop runs again; nothing of this section is touched after the call.
+    connect(m_addApp, &QPushButton::clicked, this, [model = m_model] {
+        if (model)
+            addAppToExclude(*model);
     });
     connect(m_addWindow, &QPushButton::clicked, this, &ExclusionListSection::addWindowRequested);
     connect(&model, &AppModel::privacyExclusionsChanged, this, &ExclusionListSection::rebuildRows);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "platform/Platform.h"
 #include "settings/CheckInSettingsSection.h"
+#include "settings/OpenAtLoginRow.h"
 #include "settings/SettingsSection.h"
 #include "settings/StorageSettingsRow.h"
 
@@ -77,7 +78,13 @@ QWidget *pickerRow(const QString &title, const QString &subtitle, QComboBox *pic
 GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model) {
     auto *layout = new QVBoxLayout(this);
 
-    // The "Startup" section (Open at login) goes first, above the slot length.
+    // Without a login-item service (none on this desktop) the section is left out.
+    if (LoginItem *item = model.platform().loginItem) {
+        auto *startup = new SettingsSection(QStringLiteral("Startup"), this);
+        m_openAtLogin = new OpenAtLoginRow(*item, startup);
+        startup->rows()->addWidget(m_openAtLogin);
+        layout->addWidget(startup);
+    }
 
     auto *timeslots = new SettingsSection(QStringLiteral("Timeslots"), this);
     m_grain = new QComboBox(timeslots);

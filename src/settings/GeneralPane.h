@@ -10,6 +10,7 @@ namespace velmora {
 
 class AppModel;
 class CheckInSettingsSection;
+class OpenAtLoginRow;
 class StorageSettingsRow;
 
 // A picker that a mouse wheel passing over it leaves alone: only once it has
@@ -27,7 +28,7 @@ protected:
 // `path` with the home folder written as "~", ending in "/".
 QString displayFolderPath(const QString &path, const QString &home);
 
-// The General section of the settings: the slot length, the retention, the
+// The General section of the settings: open at login, the slot length, the retention, the
 // support folder, the storage use, the way back to the setup screen and the
 // check-in settings. Every control writes the model at once.
 class GeneralPane : public QWidget {
@@ -41,6 +42,7 @@ public:
     StorageSettingsRow *storageRow() const { return m_storage; }
     QPushButton *runSetupButton() const { return m_runSetup; }
     CheckInSettingsSection *checkInSection() const { return m_checkIn; }
+    OpenAtLoginRow *openAtLoginRow() const { return m_openAtLogin; }
 
 private:
     void refresh();
@@ -52,6 +54,7 @@ private:
     StorageSettingsRow *m_storage = nullptr;
     QPushButton *m_runSetup = nullptr;
     CheckInSettingsSection *m_checkIn = nullptr;
+    OpenAtLoginRow *m_openAtLogin = nullptr;
 };
 
 // The option texts of the slot-grain pickers (settings and onboarding).

@@ -1,5 +1,6 @@
 #include "settings/PrivacyPane.h"
 
+#include "settings/ExclusionListSection.h"
 #include "settings/PermissionGrantRow.h"
 #include "settings/SettingsSection.h"
 
@@ -15,6 +16,9 @@ PrivacyPane::PrivacyPane(AppModel &model, QWidget *parent) : QWidget(parent) {
     permissions->rows()->addWidget(m_screenRecording);
     permissions->rows()->addWidget(m_accessibility);
     layout->addWidget(permissions);
+    m_exclusions = new ExclusionListSection(model, this);
+    connect(m_exclusions, &ExclusionListSection::addWindowRequested, this, &PrivacyPane::addWindowRequested);
+    layout->addWidget(m_exclusions);
     layout->addStretch(1);
 }
 

@@ -3,11 +3,14 @@
 #include "model/AppModel.h"
 #include "settings/GeneralPane.h"
 #include "settings/PermissionRequests.h"
+#include "settings/PrivacyExclusionRows.h"
 #include "settings/PrivacyPane.h"
+#include "settings/PrivacyWindowPicker.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,6 +30,7 @@ SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *pa
 
     // The section picker: a segmented pair of buttons.
     auto *picker = new QWidget(this);
+    m_sectionPicker = picker;
     picker->setObjectName(QStringLiteral("settings.pane"));
     picker->setAccessibleName(QStringLiteral("Settings section"));
     auto *pickerLayout = new QHBoxLayout(picker);
@@ -67,6 +71,8 @@ void SettingsPopover::setPane(SettingsPane pane) {
 }
 
 void SettingsPopover::showForm() {
+    if (m_pickingWindow)
+        return;
     if (m_form) {
         // Hidden first, so the outgoing section stores what was typed in it.
         m_form->hide();
@@ -81,10 +87,49 @@ void SettingsPopover::showForm() {
     if (m_model) {
         if (m_pane == SettingsPane::general)
             m_form->setWidget(new GeneralPane(*m_model));
-        else
-            m_form->setWidget(new PrivacyPane(*m_model));
+        else {
+            auto *privacy = new PrivacyPane(*m_model);
+            connect(privacy, &PrivacyPane::addWindowRequested, this, [this] { setPickingWindow(true); });
+            m_form->setWidget(privacy);
+        }
     }
     m_layout->addWidget(m_form, 1);
+}
+
+void SettingsPopover::setPickingWindow(bool picking) {
+    if (picking == m_pickingWindow || !m_model)
+        return;
+    m_pickingWindow = picking;
+    if (picking) {
+        // Neither the section picker nor the form is there meanwhile.
+        m_sectionPicker->hide();
+        m_form->hide();
+        m_layout->removeWidget(m_form);
+        m_form->deleteLater();
+        m_form = nullptr;
+        m_windowPicker = new PrivacyWindowPicker(
+            m_model->platform(),
+            [this](const OnScreenWindow &window) {
+                if (m_model)
+                    excludePickedWindow(*m_model, window);
+                setPickingWindow(false);
+            },
+            [this] { setPickingWindow(false); }, this);
+        m_layout->addWidget(m_windowPicker, 1);
+        m_windowPicker->show();
+        // The keyboard in the picker, so Escape reaches its Cancel.
+        m_windowPicker->list()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Called from the picker's own handlers: it goes once they return.
+    m_windowPicker->hide();
+    m_layout->removeWidget(m_windowPicker);
+    m_windowPicker->deleteLater();
+    m_windowPicker = nullptr;
+    m_sectionPicker->show();
+    showForm();
+    if (QAbstractButton *add = m_form->findChild<QAbstractButton *>(QStringLiteral("settings.addWindow")))
+        add->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsPopover::showEvent(QShowEvent *event) {

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class AppModel;
+class PrivacyWindowPicker;
 
 // The settings popover's content: a segmented section picker over the form of
 // the selected section (General or Privacy). A Qt::Popup: a click outside it
@@ -29,6 +30,11 @@ public:
     // The form of the selected section ("settings.form.<raw value>").
     QScrollArea *form() const { return m_form; }
     QAbstractButton *paneButton(SettingsPane pane) const;
+    // While true the window picker replaces the whole content; "Add Window…"
+    // sets it, a pick or Cancel clears it.
+    bool pickingWindow() const { return m_pickingWindow; }
+    void setPickingWindow(bool picking);
+    PrivacyWindowPicker *windowPicker() const { return m_windowPicker; }
 
 Q_SIGNALS:
     void paneChanged(SettingsPane pane);
@@ -46,6 +52,9 @@ private:
     QButtonGroup *m_paneButtons = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QScrollArea *m_form = nullptr;
+    QWidget *m_sectionPicker = nullptr;
+    PrivacyWindowPicker *m_windowPicker = nullptr;
+    bool m_pickingWindow = false;
     bool m_toldClosed = false;
 };
 
