@@ -97,6 +97,7 @@ struct Figure {
 Figure simulatedPath(int stills, const QImage &content) {
     SimWorld world;
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     world.workspace.front = FrontApplication{10, QStringLiteral("Editor"), QStringLiteral("org.example.Editor")};
     WindowInfo w;
     w.number = 42;

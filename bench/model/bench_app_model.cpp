@@ -123,6 +123,7 @@ int runOne(int count) {
     const Date now(1'750'000'000.0);
     world.clock.setNow(now);
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     // Thirty days keeps a month of stills; the retention scan runs on every still.
     world.defaults.set(QStringLiteral("stillRetentionHours"), qint64(720));
     {

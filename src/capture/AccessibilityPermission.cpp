@@ -1,6 +1,6 @@
 #include "capture/AccessibilityPermission.h"
 
-#include "platform/Permissions.h"
+#include "capture/PrivacySettings.h"
 
 namespace velmora {
 
@@ -9,20 +9,6 @@ bool &accessibilityPromptShown() {
     return shown;
 }
 
-bool openAccessibilitySettings() { return false; }
-
-bool requestAccessibilityTrustPrompt(AccessibilityTrust &trust) { return trust.requestTrust(); }
-
-bool requestAccessibility(AccessibilityTrust &trust, const std::function<bool()> &openSettings) {
-    if (trust.isTrusted())
-        return true;
-    const bool prompted = requestAccessibilityTrustPrompt(trust);
-    if (prompted || trust.isTrusted())
-        return true;
-    if (accessibilityPromptShown() && openSettings)
-        openSettings();
-    accessibilityPromptShown() = true;
-    return false;
-}
+bool openAccessibilitySettings() { return openPrivacySettings(); }
 
 } // namespace velmora

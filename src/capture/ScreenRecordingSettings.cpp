@@ -1,7 +1,9 @@
 #include "capture/ScreenRecordingSettings.h"
 
+#include "capture/PrivacySettings.h"
+
 namespace velmora {
 
-bool openScreenRecordingSettings() { return false; }
+bool openScreenRecordingSettings() { return openPrivacySettings(); }
 
 } // namespace velmora

@@ -2,11 +2,8 @@
 
 namespace velmora {
 
-// Opens the desktop's page where the user grants screen recording. Desktops
-// here have no such page (an X11 session needs no grant, a Wayland session
-// gives none to us), so nothing opens and the answer is false: callers keep
-// their explanation on screen rather than pointing at a page that is not
-// there.
+// Opens the page where the user allows screen recording: Velmora's own
+// privacy settings (the desktop has no such page). False when nothing opened.
 bool openScreenRecordingSettings();
 
 } // namespace velmora

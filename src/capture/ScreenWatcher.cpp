@@ -32,7 +32,7 @@ const char *describe(ScreenWatcher::TickOutcome outcome) {
     case O::noWindowNumber: return "skipping: the front window has no number";
     case O::captureFailed: return "skipping: the window could not be captured";
     case O::emptyImage: return "skipping: the capture could not be encoded";
-    case O::changedDuringCapture: return "skipping: paused or excluded during the capture";
+    case O::changedDuringCapture: return "skipping: paused, excluded or not permitted during the capture";
     }
     return "?";
 }
@@ -121,8 +121,10 @@ void ScreenWatcher::tick(std::function<void()> done) {
         CaptureModelAccess *m = model.get();
         if (!m)
             return endTick(O::noModel, done);
-        // The capture took a while: what the user decided meanwhile wins.
-        if (m->isPaused() || isExcluded(info.appName, info.bundleID, info.windowTitle))
+        // The capture took a while: what the user decided meanwhile wins,
+        // a revoked permission included.
+        if (m->status() == WatcherStatus::needsScreenRecording || m->isPaused()
+            || isExcluded(info.appName, info.bundleID, info.windowTitle))
             return endTick(O::changedDuringCapture, done);
         m->recordStill(*result.jpeg, info);
         endTick(O::captured, done);

@@ -90,7 +90,7 @@ QString sentenceText(const StorageUsage &usage, const QLocale &locale) {
     if (!knowsVolume(usage))
         return QStringLiteral("Velmora uses ") + used + QLatin1Char('.');
     return QStringLiteral("Velmora uses ") + used + QStringLiteral(", ") + byteCountText(*usage.freeBytes, locale)
-           + QStringLiteral(" free on this Mac.");
+           + QStringLiteral(" free on this computer.");
 }
 
 } // namespace velmora

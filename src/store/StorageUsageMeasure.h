@@ -30,7 +30,7 @@ StorageUsage measureStorageUsage(const SupportFolderLocation &supportFolder,
 // "1.2 MB used", or with a known volume "1.2 MB used · 40.5 GB free".
 QString compactText(const StorageUsage &usage, const QLocale &locale = QLocale());
 // "Velmora uses 1.2 MB.", or with a known volume
-// "Velmora uses 1.2 MB, 40.5 GB free on this Mac."
+// "Velmora uses 1.2 MB, 40.5 GB free on this computer."
 QString sentenceText(const StorageUsage &usage, const QLocale &locale = QLocale());
 
 } // namespace velmora

@@ -1,7 +1,8 @@
 #include "capture/AccessibilityPayload.h"
 #include "capture/AccessibilityPermission.h"
+#include "capture/PrivacySettings.h"
+#include "capture/ScreenRecordingSettings.h"
 #include "platform/sim/SimAccessibilityBackend.h"
-#include "platform/sim/SimPermissions.h"
 #include "QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -80,39 +81,16 @@ TEST(AccessibilityPayloadTest, AMenuItemIsItselfOtherNotificationsLookForTheFocu
     EXPECT_TRUE(backend.reads.isEmpty());
 }
 
-TEST(AccessibilityPermissionTest, OnlyALaterFailingRequestOpensTheSettings) {
-    struct Case {
-        const char *name;
-        bool trusted;
-        bool grantOnRequest;
-        QList<bool> answers;
-        int requests;
-        int settingsOpened;
-    } cases[] = {
-        {"already trusted: nothing asked", true, false, {true, true}, 0, 0},
-        {"granted when asked", false, true, {true, true}, 1, 0},
-        {"refused twice: the second also opens the settings", false, false, {false, false}, 2, 1},
-        {"refused three times", false, false, {false, false, false}, 3, 2},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        accessibilityPromptShown() = false;
-        SimAccessibilityTrust trust;
-        trust.trusted = c.trusted;
-        trust.grantOnRequest = c.grantOnRequest;
-        int opened = 0;
-        QList<bool> answers;
-        for (qsizetype i = 0; i < c.answers.size(); ++i)
-            answers << requestAccessibility(trust, [&opened] {
-                ++opened;
-                return false;
-            });
-        EXPECT_EQ(answers, c.answers);
-        EXPECT_EQ(trust.requests, c.requests);
-        EXPECT_EQ(opened, c.settingsOpened);
-    }
-    accessibilityPromptShown() = false;
-    EXPECT_FALSE(openAccessibilitySettings()) << "no settings page to open here";
+TEST(PrivacySettingsTest, BothSettingsLinksOpenThePrivacySettingsOnceInstalled) {
+    setPrivacySettingsOpener({});
+    EXPECT_FALSE(openScreenRecordingSettings());
+    EXPECT_FALSE(openAccessibilitySettings());
+    int opened = 0;
+    setPrivacySettingsOpener([&opened] { ++opened; });
+    EXPECT_TRUE(openScreenRecordingSettings());
+    EXPECT_TRUE(openAccessibilitySettings());
+    EXPECT_EQ(opened, 2);
+    setPrivacySettingsOpener({});
 }
 
 } // namespace

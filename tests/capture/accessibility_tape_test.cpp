@@ -26,6 +26,7 @@ protected:
     AccessibilityTapeTest() {
         world.clock.setNow(Date(kMorning));
         world.accessibility.trusted = true;
+        world.allowAccessibility();
         for (const FrontApplication &app : {editorApp, mailApp, vaultApp})
             world.accessibilityBackend.addApplication(app.pid, app.name);
     }
@@ -123,6 +124,7 @@ TEST_F(AccessibilityTapeTest, LaunchAlreadyTrustedDropsWhatCameBeforeTheModel) {
         if (!c.trustedAtLaunch) {
             EXPECT_FALSE(tape->isObserving());
             world.accessibility.trusted = true;
+            world.allowAccessibility();
             model->refreshAccessibilityTrust();
         }
         EXPECT_EQ(taped(), c.expected);
@@ -209,6 +211,7 @@ TEST_F(AccessibilityTapeTest, RepeatsOfTheLastEventAreDropped) {
     // A pause keeps the last key: resuming records the front app only
     // because something else came last.
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     model->updateScreenRecordingStatus(true);
     model->togglePause();
     EXPECT_FALSE(tape->isRecording);

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 #include "capture/ScreenWatcher.h"
 #include "platform/sim/SimBackgroundExecutor.h"
+#include "platform/Permissions.h"
 #include "platform/sim/SimWorld.h"
 #include "QtPrinting.h"
 
@@ -41,6 +42,7 @@ struct Desk {
     Desk() {
         world.clock.setNow(Date(kMorning));
         world.screenCapture.granted = true;
+        world.allowScreenRecording();
         world.workspace.front = FrontApplication{kPid, "Editor", "org.example.Editor"};
         world.windows.windows = QList<WindowInfo>{editorWindow()};
         world.windowImages.windowImages.insert(kWindow, SimWindowImages::solidImage(QSize(1200, 800)));
@@ -139,6 +141,7 @@ TEST(ScreenWatcher, EachRuleSkipsTheTickAndCaptureRunsOtherwise) {
 
 TEST(ScreenWatcher, RulesReadTheSystemInOrderAndTheAssertionOnlyWhenIdle) {
     Desk desk;
+    desk.world.allowAccessibility(); // the desktop is asked only once the user has allowed the tape
     AppModel &model = desk.open();
     model.togglePause();
     desk.world.windows.calls.clear();
@@ -178,6 +181,7 @@ TEST(ScreenWatcher, TicksEveryOneAndAHalfSecondsUntilTheGrantThenEveryThirty) {
 
     // The first tick after the grant sets the status and captures at once.
     desk.world.screenCapture.granted = true;
+    desk.world.allowScreenRecording();
     desk.world.scheduler.advance(1.5);
     EXPECT_EQ(watcher.tickCount(), 5);
     EXPECT_EQ(model.status(), WatcherStatus::watching);
@@ -217,6 +221,12 @@ TEST(ScreenWatcher, ACaptureOvertakenByPauseOrExclusionIsNotStored) {
         {"paused", [](AppModel &m) { m.togglePause(); }, Outcome::changedDuringCapture},
         {"app excluded", [](AppModel &m) { m.addPrivacyExclusion(exclusion("Editor")); }, Outcome::changedDuringCapture},
         {"window excluded", [](AppModel &m) { m.addPrivacyExclusion(exclusion("Editor", "main")); },
+         Outcome::changedDuringCapture},
+        {"permission revoked",
+         [](AppModel &m) {
+             m.platform().screenCapture->revoke();
+             m.updateScreenRecordingStatus(m.platform().screenCapture->preflight());
+         },
          Outcome::changedDuringCapture},
     };
     for (const Case &c : cases) {

@@ -89,6 +89,7 @@ TEST_F(AppModelTest, FirstLaunchStartsFromDefaultsAndWritesOnlyTheMigrationFlag)
 
 TEST_F(AppModelTest, GrantedScreenRecordingAtLaunchMeansWatching) {
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     auto model = makeModel();
     EXPECT_EQ(model->status(), WatcherStatus::watching);
 }
@@ -120,6 +121,7 @@ TEST_F(AppModelTest, StoredGrainAndRetentionAreTakenOnlyWhenValidIntegers) {
 
 TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirst) {
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     auto model = makeModel();
     model->setCheckInMode(FocusCheckInPolicy::Mode::timed);
     model->setCheckInPromptEnabled(true);
@@ -291,6 +293,7 @@ TEST_F(AppModelTest, SettersNotifyOnlyOnChangeButHandlersRunEveryTime) {
 
 TEST_F(AppModelTest, TogglePauseFollowsPermissionAndDrivesTheTape) {
     world.accessibility.trusted = true;
+    world.allowAccessibility();
     world.workspace.front = FrontApplication{100, "Editor", "org.example.Editor"};
     auto model = makeModel();
     QSignalSpy pausedSpy(model.get(), &AppModel::isPausedChanged);
@@ -299,6 +302,7 @@ TEST_F(AppModelTest, TogglePauseFollowsPermissionAndDrivesTheTape) {
     EXPECT_EQ(pausedSpy.count(), 0);
 
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     model->updateScreenRecordingStatus(true);
     EXPECT_TRUE(model->tapeRecorder()->isObserving());
     model->togglePause();
@@ -320,6 +324,7 @@ TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
     world.scheduler.advance(3.0);
     EXPECT_EQ(model->activePollCount(), 1);
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     world.scheduler.advance(1.0);
     EXPECT_EQ(model->status(), WatcherStatus::watching);
     EXPECT_EQ(model->activePollCount(), 0);
@@ -333,6 +338,7 @@ TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
     model->pollAccessibilityPermission();
     world.scheduler.advance(2.0);
     world.accessibility.trusted = true;
+    world.allowAccessibility();
     world.scheduler.advance(1.0);
     EXPECT_TRUE(model->accessibilityTrusted());
     EXPECT_EQ(model->activePollCount(), 0);

@@ -31,6 +31,7 @@ protected:
 
 TEST_F(MenuExtraTest, TitleIconAndItemsFollowTheStatusLive) {
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     AppModel &m = makeModel();
     WatcherMenuExtra extra(m, menuExtraWindow([] {}));
 
@@ -102,54 +103,6 @@ TEST_F(MenuExtraTest, WindowItemsStoreTheirOpenActionOnlyWhenNoneIsStored) {
     EXPECT_EQ(menuOpens, 2);
     EXPECT_EQ(rootOpens, 1);
     m.setMainWindowAccess(nullptr);
-}
-
-TEST_F(MenuExtraTest, ScreenRecordingRequestAsksTheDesktopOncePerRun) {
-    AppModel &m = makeModel();
-    ASSERT_EQ(m.status(), WatcherStatus::needsScreenRecording);
-    WatcherMenuExtra extra(m, menuExtraWindow([] {}));
-    QAction *item = extra.watcherAction();
-    ASSERT_EQ(item->text(), QStringLiteral("Open Screen Recording Settings…"));
-
-    item->trigger();
-    EXPECT_EQ(world.screenCapture.requestCalls, 1);
-    EXPECT_TRUE(screenRecordingRequested());
-    item->trigger();
-    EXPECT_EQ(world.screenCapture.requestCalls, 1) << "a second action does not ask again";
-
-    // Both actions poll; a grant is seen within a second.
-    world.scheduler.advance(1);
-    EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
-    world.screenCapture.granted = true;
-    world.scheduler.advance(1);
-    EXPECT_EQ(m.status(), WatcherStatus::watching);
-    EXPECT_EQ(item->text(), QStringLiteral("Pause"));
-}
-
-TEST_F(MenuExtraTest, ScreenRecordingRequestWithTheAnswerAtHand) {
-    struct Case {
-        const char *what;
-        bool granted, grantOnRequest;
-        int requests;
-    };
-    const Case cases[] = {
-        {"already granted: only the status", true, false, 0},
-        {"granted when asked", false, true, 1},
-    };
-    for (const Case &c : cases) {
-        SimWorld sim;
-        AppModel m(sim.platform);
-        screenRecordingRequested() = false;
-        sim.screenCapture.granted = c.granted;
-        sim.screenCapture.grantOnRequest = c.grantOnRequest;
-        requestScreenRecording(m);
-        EXPECT_EQ(m.status(), WatcherStatus::watching) << c.what;
-        EXPECT_EQ(sim.screenCapture.requestCalls, c.requests) << c.what;
-        // No poll was started: nothing but the model's own timers is pending.
-        const int pending = sim.scheduler.pendingCount();
-        requestScreenRecording(m);
-        EXPECT_EQ(sim.scheduler.pendingCount(), pending) << c.what;
-    }
 }
 
 } // namespace

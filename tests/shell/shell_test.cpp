@@ -31,6 +31,7 @@ protected:
 
 TEST_F(CommandsTest, WatcherItemFollowsStatusAndPauseLive) {
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     AppModel &m = makeModel();
     VelmoraCommands &commands = makeCommands(m);
     QAction *pause = commands.pauseAction();

@@ -71,9 +71,9 @@ TEST(StorageUsage, TextsTakeTheLongFormOnlyWithAKnownVolume) {
         {{1'500'000, 40'000'000'000, 0}, "1.5 MB used", "Velmora uses 1.5 MB."},
         {{1'500'000, 40'000'000'000, -3}, "1.5 MB used", "Velmora uses 1.5 MB."},
         {{1'500'000, 40'500'000'000, 500'000'000'000}, "1.5 MB used \u00B7 40.5 GB free",
-         "Velmora uses 1.5 MB, 40.5 GB free on this Mac."},
-        {{4096, 0, 1}, "4 KB used \u00B7 0 bytes free", "Velmora uses 4 KB, 0 bytes free on this Mac."},
-        {{-1, -7, 1}, "0 bytes used \u00B7 0 bytes free", "Velmora uses 0 bytes, 0 bytes free on this Mac."},
+         "Velmora uses 1.5 MB, 40.5 GB free on this computer."},
+        {{4096, 0, 1}, "4 KB used \u00B7 0 bytes free", "Velmora uses 4 KB, 0 bytes free on this computer."},
+        {{-1, -7, 1}, "0 bytes used \u00B7 0 bytes free", "Velmora uses 0 bytes, 0 bytes free on this computer."},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(compactText(c.usage, QLocale::c()), QString::fromUtf8(c.compact));

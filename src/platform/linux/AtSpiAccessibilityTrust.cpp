@@ -18,7 +18,7 @@ constexpr int timeoutMs = 500;
 
 } // namespace
 
-bool AtSpiAccessibilityTrust::isTrusted() const {
+bool AtSpiAccessibilityTrust::busEnabled() const {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -30,14 +30,13 @@ bool AtSpiAccessibilityTrust::isTrusted() const {
     return reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
-bool AtSpiAccessibilityTrust::requestTrust() {
+void AtSpiAccessibilityTrust::enableBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return;
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Set"));
     call << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     bus.call(call, QDBus::Block, timeoutMs);
-    return isTrusted();
 }
 
 } // namespace velmora

@@ -4,13 +4,16 @@
 
 namespace velmora {
 
-// Accessibility is "trusted" when the desktop's accessibility bus is enabled
-// (org.a11y.Status.IsEnabled on the session bus). The request turns it on; it
-// is only called on the user's explicit grant.
+// The desktop's accessibility bus is on when org.a11y.Status.IsEnabled is
+// true on the session bus; the user's "Allow" turns it on. Consent is the
+// preference, read by the base class.
 class AtSpiAccessibilityTrust final : public AccessibilityTrust {
 public:
-    bool isTrusted() const override;
-    bool requestTrust() override;
+    using AccessibilityTrust::AccessibilityTrust;
+    bool busEnabled() const override;
+
+protected:
+    void enableBus() override;
 };
 
 } // namespace velmora

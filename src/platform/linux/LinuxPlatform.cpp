@@ -30,8 +30,8 @@ struct LinuxPlatform::Services {
     X11Display display;
     DesktopEntryAppCatalog apps;
     AppIdentityResolver identity{apps};
-    X11ScreenCapturePermission screenCapture;
-    AtSpiAccessibilityTrust accessibility;
+    X11ScreenCapturePermission screenCapture{defaults};
+    AtSpiAccessibilityTrust accessibility{defaults};
     X11Workspace workspace{display, identity};
     AtSpiAccessibilityBackend accessibilityBackend{workspace};
     LinuxDayEvents dayEvents;

@@ -4,14 +4,14 @@
 
 namespace velmora {
 
-// Reading other windows' pixels works on an X11 session whose display lets us
-// read one pixel of the root window. Wayland sessions have no such access for
-// us, so the permission stays missing there and the explainer stays honest.
+// The display is readable on a real X11 server (not Wayland, not XWayland,
+// where only the X clients' own windows would show) that answers a read of
+// one pixel of the root window. Consent is the preference, read by the base
+// class.
 class X11ScreenCapturePermission final : public ScreenCapturePermission {
 public:
-    bool preflight() const override;
-    // Nothing to ask on X11: the answer is the preflight's.
-    bool request() override { return preflight(); }
+    using ScreenCapturePermission::ScreenCapturePermission;
+    bool displayReadable() const override;
 };
 
 } // namespace velmora

@@ -4,40 +4,38 @@
 
 namespace velmora {
 
+// `granted`: the simulated display can be read (consent is the preference).
 class SimScreenCapturePermission final : public ScreenCapturePermission {
 public:
-    bool preflight() const override {
+    using ScreenCapturePermission::ScreenCapturePermission;
+    bool displayReadable() const override {
         ++preflightCalls;
         return granted;
     }
-    bool request() override {
-        ++requestCalls;
-        if (grantOnRequest)
-            granted = true;
-        return granted;
-    }
     bool granted = false;
-    bool grantOnRequest = false;
     mutable int preflightCalls = 0;
-    int requestCalls = 0;
 };
 
+// `trusted`: the simulated desktop's accessibility support is on (consent is
+// the preference). Turning it on works unless `enableFails`.
 class SimAccessibilityTrust final : public AccessibilityTrust {
 public:
-    bool isTrusted() const override {
+    using AccessibilityTrust::AccessibilityTrust;
+    bool busEnabled() const override {
         ++checks;
         return trusted;
     }
-    bool requestTrust() override {
-        ++requests;
-        if (grantOnRequest)
-            trusted = true;
-        return trusted;
-    }
     bool trusted = false;
-    bool grantOnRequest = false;
+    bool enableFails = false;
     mutable int checks = 0;
     int requests = 0;
+
+protected:
+    void enableBus() override {
+        ++requests;
+        if (!enableFails)
+            trusted = true;
+    }
 };
 
 } // namespace velmora

@@ -49,14 +49,19 @@ struct SimWorld {
     SimWorld(const SimWorld &) = delete;
     SimWorld &operator=(const SimWorld &) = delete;
 
+    // The user's earlier "Allow" in the consent dialogs, as a preference
+    // kept from a previous run.
+    void allowScreenRecording() { defaults.set(ConsentKey::screenRecordingAllowed, true); }
+    void allowAccessibility() { defaults.set(ConsentKey::accessibilityAllowed, true); }
+
     QString supportPath() const { return folder.path() + QStringLiteral("/Velmora"); }
 
     QTemporaryDir folder;
     SimClock clock;
     SimScheduler scheduler;
     MemoryUserDefaults defaults;
-    SimScreenCapturePermission screenCapture;
-    SimAccessibilityTrust accessibility;
+    SimScreenCapturePermission screenCapture{defaults};
+    SimAccessibilityTrust accessibility{defaults};
     SimAccessibilityBackend accessibilityBackend;
     SimWorkspace workspace;
     DayEvents dayEvents;

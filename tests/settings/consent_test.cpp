@@ -1,0 +1,242 @@
+#include "shell/ShellFixture.h"
+
+#include "capture/AccessibilityPermission.h"
+#include "capture/PrivacySettings.h"
+#include "capture/ScreenRecordingSettings.h"
+#include "capture/ScreenWatcher.h"
+#include "platform/Permissions.h"
+#include "platform/sim/SimBackgroundExecutor.h"
+#include "settings/ConsentDialog.h"
+#include "settings/PermissionRequests.h"
+#include "settings/PrivacyDialog.h"
+#include "settings/WatcherMenuExtra.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velmora;
+using velmora::testing::ShellFixture;
+
+namespace {
+
+constexpr qint64 kPid = 10;
+constexpr quint32 kWindow = 42;
+const FrontApplication editorApp{kPid, "Editor", "org.example.Editor"};
+
+// An ordinary window in front, its pixels readable, the desktop's
+// accessibility support on (a screen reader, say): everything Velmora could
+// record, with no consent given yet.
+class ConsentTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        screenRecordingRequested() = false;
+        accessibilityPromptShown() = false;
+        world.screenCapture.granted = true;
+        world.accessibility.trusted = true;
+        world.workspace.front = editorApp;
+        WindowInfo w;
+        w.number = kWindow;
+        w.ownerPid = kPid;
+        w.ownerName = "Editor";
+        w.bundleID = "org.example.Editor";
+        w.title = "notes.txt";
+        w.layer = 0;
+        w.bounds = QRectF(100, 100, 900, 600);
+        world.windows.windows = QList<WindowInfo>{w};
+        world.windowImages.windowImages.insert(kWindow, SimWindowImages::solidImage(QSize(900, 600)));
+        world.accessibilityBackend.addApplication(kPid, "Editor");
+    }
+    void TearDown() override {
+        setPrivacySettingsOpener({});
+        ShellFixture::TearDown();
+    }
+
+    AppModel &open() {
+        AppModel &m = makeModel();
+        m.watcher()->setExecutor(&executor);
+        installPrivacySettings(m);
+        return m;
+    }
+
+    template <class T> static T *shown(const QString &objectName) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == objectName && w->isVisible())
+                return qobject_cast<T *>(w);
+        return nullptr;
+    }
+    static void click(QWidget *dialog, const QString &buttonName) {
+        auto *button = dialog->findChild<QPushButton *>(buttonName);
+        ASSERT_NE(button, nullptr) << buttonName.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    int stillFiles() const {
+        return int(QDir(world.supportPath() + "/stills").entryList(QDir::Files).size());
+    }
+
+    SimBackgroundExecutor executor;
+};
+
+TEST_F(ConsentTest, NothingIsRecordedUntilAllowStillsWithinThirtySecondsAfterNoneOnceRevoked) {
+    AppModel &m = open();
+    world.scheduler.advance(120);
+    EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    EXPECT_FALSE(m.accessibilityTrusted());
+    EXPECT_TRUE(m.samples().isEmpty());
+    EXPECT_TRUE(m.tape().isEmpty());
+    EXPECT_EQ(stillFiles(), 0);
+    EXPECT_TRUE(world.windowImages.calls.isEmpty()) << "no pixels were read";
+
+    // The request shows our own question; the answer comes from the click.
+    requestScreenRecording(m);
+    ConsentDialog *ask = shown<ConsentDialog>("consent.screenRecording");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel *>("consent.needsX11"), nullptr) << "an X11 session needs no warning";
+    EXPECT_TRUE(ask->findChild<QLabel *>("consent.staysHere")->text().contains("stays on this computer"));
+    world.scheduler.advance(10);
+    EXPECT_TRUE(m.samples().isEmpty()) << "an open question grants nothing";
+    click(ask, "consent.allow");
+    EXPECT_EQ(m.status(), WatcherStatus::watching);
+    EXPECT_EQ(world.defaults.boolValue(ConsentKey::screenRecordingAllowed), true);
+    world.scheduler.advance(30);
+    EXPECT_GE(m.samples().size(), 1);
+    EXPECT_TRUE(m.tape().isEmpty()) << "screen recording does not allow the tape";
+
+    // Revoked in the privacy settings: capture stops there and then.
+    ASSERT_TRUE(openScreenRecordingSettings());
+    PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_EQ(privacy->screenRecordingButton()->text(), "Revoke");
+    click(privacy, "privacy.screenRecording.toggle");
+    EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    EXPECT_EQ(privacy->screenRecordingButton()->text(), "Allow");
+    const qsizetype stills = m.samples().size();
+    world.scheduler.advance(120);
+    EXPECT_EQ(m.samples().size(), stills);
+}
+
+TEST_F(ConsentTest, TheTapeStartsOnlyOnAllowAndStopsAtOnceWhenRevoked) {
+    AppModel &m = open();
+    world.scheduler.advance(60);
+    EXPECT_TRUE(m.tape().isEmpty());
+    EXPECT_EQ(world.accessibilityBackend.observedPids(), QList<qint64>{});
+
+    requestAccessibility(m);
+    ConsentDialog *ask = shown<ConsentDialog>("consent.accessibility");
+    ASSERT_NE(ask, nullptr);
+    world.accessibility.trusted = false; // the allow turns the desktop's support on again
+    click(ask, "consent.allow");
+    EXPECT_TRUE(world.accessibility.trusted);
+    EXPECT_TRUE(m.accessibilityTrusted());
+    ASSERT_FALSE(m.tape().isEmpty());
+    EXPECT_EQ(m.tape().first().appName, "Editor");
+
+    ASSERT_TRUE(openAccessibilitySettings());
+    PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+    ASSERT_NE(privacy, nullptr);
+    click(privacy, "privacy.accessibility.toggle");
+    EXPECT_FALSE(m.accessibilityTrusted());
+    EXPECT_TRUE(world.accessibility.trusted) << "revoking leaves the desktop's support to others";
+    EXPECT_EQ(world.accessibilityBackend.observedPids(), QList<qint64>{}) << "nothing observed any more";
+    const qsizetype events = m.tape().size();
+    world.accessibilityBackend.addApplication(kPid + 1, "Mail");
+    world.workspace.front = FrontApplication{kPid + 1, "Mail", "org.example.Mail"};
+    world.scheduler.advance(60);
+    EXPECT_EQ(m.tape().size(), events);
+}
+
+TEST_F(ConsentTest, DontAllowOrClosingGrantsNothingAndLaterActionsOpenThePrivacySettings) {
+    struct Case {
+        const char *what;
+        std::function<void(ConsentDialog *)> answer;
+    };
+    const Case cases[] = {
+        {"Don't Allow", [](ConsentDialog *d) { click(d, "consent.dontAllow"); }},
+        {"closed", [](ConsentDialog *d) { d->close(); }},
+        {"Escape", [](ConsentDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"Return: Don't Allow is the default", [](ConsentDialog *d) { QTest::keyClick(d, Qt::Key_Return); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        screenRecordingRequested() = false;
+        AppModel &m = open();
+        requestScreenRecording(m);
+        ConsentDialog *ask = shown<ConsentDialog>("consent.screenRecording");
+        ASSERT_NE(ask, nullptr);
+        c.answer(ask);
+        QApplication::processEvents();
+        EXPECT_EQ(shown<ConsentDialog>("consent.screenRecording"), nullptr);
+        EXPECT_EQ(shown<PrivacyDialog>("privacy"), nullptr) << "an answer is not asked again at once";
+        EXPECT_NE(world.defaults.boolValue(ConsentKey::screenRecordingAllowed), true);
+        world.scheduler.advance(60);
+        EXPECT_TRUE(m.samples().isEmpty());
+
+        // A second action (the tray item) goes to the privacy settings and polls.
+        WatcherMenuExtra extra(m, menuExtraWindow([] {}));
+        extra.watcherAction()->trigger();
+        EXPECT_EQ(shown<ConsentDialog>("consent.screenRecording"), nullptr) << "asked once per run";
+        PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+        ASSERT_NE(privacy, nullptr);
+        EXPECT_EQ(m.activePollCount(), 1);
+        privacy->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ConsentTest, AlreadyGrantedOnlySetsTheStatusAndTheTrust) {
+    world.allowScreenRecording();
+    world.allowAccessibility();
+    AppModel &m = open();
+    m.updateScreenRecordingStatus(false);
+    requestScreenRecording(m);
+    requestAccessibility(m);
+    EXPECT_EQ(m.status(), WatcherStatus::watching);
+    EXPECT_TRUE(m.accessibilityTrusted());
+    EXPECT_EQ(shown<ConsentDialog>("consent.screenRecording"), nullptr);
+    EXPECT_EQ(shown<ConsentDialog>("consent.accessibility"), nullptr);
+    EXPECT_EQ(m.activePollCount(), 0);
+}
+
+TEST_F(ConsentTest, AnUnreadableSessionIsExplainedAndAllowDoesNotStartCapture) {
+    world.screenCapture.granted = false; // Wayland, or an XWayland server
+    AppModel &m = open();
+    requestScreenRecording(m);
+    ConsentDialog *ask = shown<ConsentDialog>("consent.screenRecording");
+    ASSERT_NE(ask, nullptr);
+    auto *note = ask->findChild<QLabel *>("consent.needsX11");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("Velmora needs an X11 session"));
+    click(ask, "consent.allow");
+    EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    world.scheduler.advance(60);
+    EXPECT_TRUE(m.samples().isEmpty());
+
+    PrivacyDialog *privacy = showPrivacyDialog(m);
+    EXPECT_TRUE(privacy->screenRecordingState()->text().contains("Velmora needs an X11 session"));
+    EXPECT_EQ(privacy->screenRecordingButton()->text(), "Revoke") << "the consent itself is kept";
+}
+
+TEST_F(ConsentTest, ThePrivacyDialogFollowsGrantsMadeElsewhere) {
+    AppModel &m = open();
+    PrivacyDialog *privacy = showPrivacyDialog(m);
+    EXPECT_EQ(privacy->screenRecordingButton()->text(), "Allow");
+    EXPECT_EQ(privacy->accessibilityButton()->text(), "Allow");
+    EXPECT_EQ(privacy->screenRecordingButton()->accessibleName(), "Allow Screen Recording");
+    allowScreenRecording(m);
+    allowAccessibility(m);
+    EXPECT_EQ(privacy->screenRecordingButton()->text(), "Revoke");
+    EXPECT_EQ(privacy->accessibilityButton()->text(), "Revoke");
+    EXPECT_EQ(showPrivacyDialog(m), privacy) << "one privacy window";
+
+    // The desktop's support turned off by someone else: the button turns it on.
+    world.accessibility.trusted = false;
+    m.refreshAccessibilityTrust();
+    EXPECT_EQ(privacy->accessibilityButton()->text(), "Turn On");
+    click(privacy, "privacy.accessibility.toggle");
+    EXPECT_TRUE(m.accessibilityTrusted());
+}
+
+} // namespace
