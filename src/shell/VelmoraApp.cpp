@@ -10,16 +10,19 @@
 #include "shell/ApplicationBus.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "settings/PermissionRequests.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 
 namespace velmora {
 
 VelmoraApp::VelmoraApp(AppModel &model, QObject *parent)
-    : QObject(parent), m_model(model), m_scriptReplay(model) {
+    : QObject(parent), m_model(model), m_scriptReplay(model),
+      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
     scriptingModel() = &model;
     scriptingWindows() = &m_scriptWindows;
     scriptingReplayLookup() = [replay = &m_scriptReplay] { return replay->ifOpen(); };
@@ -30,9 +33,12 @@ VelmoraApp::VelmoraApp(AppModel &model, QObject *parent)
         [bus = m_scriptingBus.get()](const QDBusMessage &message, const QDBusConnection &connection) {
             return bus->handleMessage(message, connection);
         });
-    // The program lives in the tray; only its Quit items end it.
+    // Whether closing the main window quits is decided when it closes (the
+    // tray may come or go); other windows, such as the privacy dialog, never
+    // keep the program alive on their own.
     QApplication::setQuitOnLastWindowClosed(false);
     m_model.setMainWindowAccess(&m_windowAccess);
+    installPrivacySettings(model);
 
     m_menuExtra = std::make_unique<WatcherMenuExtra>(model, menuExtraWindow(openWindowAction()));
     m_menuExtra->showInTray();
@@ -65,12 +71,22 @@ QMainWindow *VelmoraApp::openMainWindow() {
     const QPointer<QMainWindow> host(window);
     window->setCentralWidget(new VelmoraRoot(
         openWindowAction(), [host](AppModel &model) { return new DayReplayView(model, host); }, &m_model));
+    connect(window, &QObject::destroyed, this, &VelmoraApp::mainWindowClosed);
     new VelmoraCommands(window->menuBar(), &m_model);
     window->resize(defaultWidth, defaultHeight + window->menuBar()->sizeHint().height());
     window->show();
     window->raise();
     window->activateWindow();
     return window;
+}
+
+void VelmoraApp::mainWindowClosed() {
+    if (findReplayWindow() || (m_trayAvailable && m_trayAvailable()))
+        return;
+    // Queued, like the Quit items: the quit runs from the event loop, whose
+    // end lets main() flush the pending writes and take everything down in
+    // order.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void VelmoraApp::showMainWindow() {

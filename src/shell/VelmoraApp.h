@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QMainWindow;
@@ -21,7 +22,9 @@ class WatcherMenuExtra;
 // Replay view, with its menus) and the tray. Made once in main() after the
 // model; hands the model and the main window to scripting, offers scripting
 // on the application's bus object, and hands the main window to the model.
-// Closing the main window leaves the program running in the tray.
+// Closing the main window leaves the program running in the tray when there
+// is one; without a tray nothing would show that it still records, so
+// closing the window quits.
 class VelmoraApp : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,10 @@ public:
 
     WatcherMenuExtra *menuExtra() const { return m_menuExtra.get(); }
 
+    // Asked each time the main window closes, so a tray that comes or goes
+    // while the program runs is followed. The desktop's answer by default.
+    void setTrayAvailability(std::function<bool()> available) { m_trayAvailable = std::move(available); }
+
 private:
     AppModel &m_model;
     ReplayWindowAccess m_windowAccess;
@@ -47,6 +54,9 @@ private:
     ReplayScriptAccess m_scriptReplay;
     std::unique_ptr<ScriptingBus> m_scriptingBus;
     std::unique_ptr<WatcherMenuExtra> m_menuExtra;
+    std::function<bool()> m_trayAvailable;
+
+    void mainWindowClosed();
 };
 
 } // namespace velmora

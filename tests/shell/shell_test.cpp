@@ -10,6 +10,7 @@
 #include "settings/WatcherMenuExtra.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -267,24 +268,31 @@ TEST_F(ShellTest, RootSwitchesBetweenOnboardingAndReplayInPlace) {
     EXPECT_EQ(toolbars(), 0) << "its toolbar went with it";
 }
 
-TEST_F(ShellTest, ClosingTheWindowKeepsTheProgramAndTheTrayReopensIt) {
-    AppModel &m = makeModel();
-    VelmoraApp shell(m);
-    QPointer<QWidget> window = findReplayWindow();
-    ASSERT_TRUE(window);
-    // Qt asks an application that quits on its last window to quit by
-    // posting it a Quit event, and only while exec() runs.
+// Closes the main window inside a running event loop; answers whether the
+// application was asked to quit (Qt posts it a Quit event, and only while
+// exec() runs).
+bool closingAsksToQuit(QPointer<QWidget> window) {
     QuitEventSpy quitSpy;
     qApp->installEventFilter(&quitSpy);
     QTimer::singleShot(0, window, [window] {
         window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCoreApplication::exit(0);
     });
     QApplication::exec();
     qApp->removeEventFilter(&quitSpy);
-    EXPECT_FALSE(quitSpy.seen);
+    return quitSpy.seen;
+}
+
+TEST_F(ShellTest, ClosingTheWindowKeepsTheProgramAndTheTrayReopensIt) {
+    AppModel &m = makeModel();
+    VelmoraApp shell(m);
+    shell.setTrayAvailability([] { return true; });
+    QPointer<QWidget> window = findReplayWindow();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(closingAsksToQuit(window));
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "a closed window is gone";
@@ -294,6 +302,45 @@ TEST_F(ShellTest, ClosingTheWindowKeepsTheProgramAndTheTrayReopensIt) {
     QWidget *reopened = findReplayWindow();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->windowTitle(), QStringLiteral("Velmora"));
+}
+
+TEST_F(ShellTest, WithoutATrayClosingTheMainWindowQuitsDecidedAtCloseTime) {
+    AppModel &m = makeModel();
+    VelmoraApp shell(m);
+    bool tray = true;
+    shell.setTrayAvailability([&tray] { return tray; });
+    // The tray went away after launch: the close follows what is there now.
+    tray = false;
+    QPointer<QWidget> window = findReplayWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(closingAsksToQuit(window));
+
+    // A tray that came back keeps the program running; another window (the
+    // privacy dialog) never does so on its own.
+    shell.openMainWindow();
+    tray = true;
+    EXPECT_FALSE(closingAsksToQuit(findReplayWindow()));
+    shell.openMainWindow();
+    tray = false;
+    QWidget *dialog = new QDialog;
+    dialog->show();
+    EXPECT_TRUE(closingAsksToQuit(findReplayWindow()));
+    delete dialog;
+}
+
+TEST_F(ShellTest, TheWatcherMenuOpensThePrivacySettings) {
+    AppModel &m = makeModel();
+    VelmoraApp shell(m);
+    auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
+    ASSERT_NE(window, nullptr);
+    QAction *item = window->findChild<QAction *>("menu.watcher.screenRecording");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QWidget *privacy = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "privacy" && w->isVisible())
+            privacy = w;
+    EXPECT_NE(privacy, nullptr) << "no menu item is a dead end";
 }
 
 } // namespace
