@@ -18,9 +18,12 @@ struct KeywordRow {
 };
 
 // Searched row by row, needle by needle; the first hit wins, so a name holding
-// needles of several rows takes the earliest row.
-const std::array<KeywordRow, 6> &kindKeywords() {
-    static const std::array<KeywordRow, 6> rows{{
+// needles of several rows takes the earliest row. The last rows name the
+// common Linux apps (their desktop entry names, and the desktop-file IDs or
+// WM_CLASS a name falls back to when no entry is found); they come after the
+// first six so that every name those rows knew keeps its kind.
+const std::array<KeywordRow, 12> &kindKeywords() {
+    static const std::array<KeywordRow, 12> rows{{
         {QStringLiteral("ai"), {u"chatgpt", u"claude", u"grok", u"perplexity", u"gemini"}},
         {QStringLiteral("coding"),
          {u"cursor", u"xcode", u"visual studio code", u"code", u"zed", u"terminal", u"iterm", u"warp", u"simulator",
@@ -32,6 +35,26 @@ const std::array<KeywordRow, 6> &kindKeywords() {
          {u"figma", u"sketch", u"paper", u"pixelmator", u"affinity", u"photoshop", u"illustrator"}},
         {QStringLiteral("reading"), {u"preview", u"books", u"notion", u"obsidian", u"reader", u"kindle"}},
         {QStringLiteral("browsing"), {u"safari", u"chrome", u"firefox", u"arc", u"brave", u"edge", u"orion"}},
+        {QStringLiteral("ai"), {u"ollama", u"alpaca", u"lm studio", u"jan.ai"}},
+        {QStringLiteral("coding"),
+         {u"konsole", u"gnome-terminal", u"ptyxis", u"console", u"xterm", u"kitty", u"alacritty", u"terminator",
+          u"tilix", u"wezterm", u"guake", u"yakuake", u"kate", u"kwrite", u"gedit", u"emacs", u"neovim", u"gvim",
+          u"geany", u"kdevelop", u"qt creator", u"qtcreator", u"gnome builder", u"org.gnome.builder", u"pycharm",
+          u"clion", u"rider", u"vscodium", u"sublime text", u"sublime merge", u"gitg", u"meld"}},
+        {QStringLiteral("communication"),
+         {u"thunderbird", u"evolution", u"geary", u"kmail", u"kontact", u"claws", u"element", u"fractal", u"pidgin",
+          u"hexchat", u"polari", u"konversation", u"quassel", u"mattermost", u"rocket.chat", u"skype", u"jitsi",
+          u"nheko", u"chatty", u"tuba", u"tokodon"}},
+        {QStringLiteral("design"),
+         {u"gimp", u"gnu image manipulation", u"inkscape", u"krita", u"darktable", u"rawtherapee", u"blender",
+          u"kdenlive", u"scribus", u"pinta", u"mypaint", u"penpot", u"libreoffice draw", u"glaxnimate"}},
+        {QStringLiteral("reading"),
+         {u"okular", u"evince", u"document viewer", u"atril", u"xreader", u"zathura", u"foliate", u"calibre",
+          u"e-book viewer", u"libreoffice", u"onlyoffice", u"zotero", u"xournal", u"joplin", u"logseq",
+          u"apostrophe"}},
+        {QStringLiteral("browsing"),
+         {u"chromium", u"epiphany", u"vivaldi", u"falkon", u"konqueror", u"midori", u"librewolf", u"waterfox",
+          u"qutebrowser", u"opera", u"floorp", u"web browser"}},
     }};
     return rows;
 }
@@ -42,6 +65,8 @@ const QHash<QString, QString> &kindOverrides() {
         {QStringLiteral("dia"), QStringLiteral("browsing")},
         {QStringLiteral("comet"), QStringLiteral("browsing")},
         {QStringLiteral("chatgpt atlas"), QStringLiteral("browsing")},
+        // GNOME's browser is called just "Web".
+        {QStringLiteral("web"), QStringLiteral("browsing")},
     };
     return overrides;
 }

@@ -88,6 +88,8 @@ QList<PrivacyExclusion> availableExclusions(const QList<PrivacyExclusion> &list,
 }
 
 const QList<PrivacyExclusion> &builtInExclusions() {
+    // Needles are lower case: desktop-file IDs, Flatpak and Snap ids, and the
+    // names (desktop entry Name or WM_CLASS) an app shows under.
     static const QList<PrivacyExclusion> list = {
         builtIn("564C4D52-5052-4956-0000-000000000001", "Velmora", ownDesktopFileId(), {}, {}),
         builtIn("564C4D52-5052-4956-0000-000000000002", "1Password",
@@ -105,6 +107,27 @@ const QList<PrivacyExclusion> &builtInExclusions() {
         builtIn("564C4D52-5052-4956-0000-000000000005", "Wallet",
                 QStringLiteral("com.apple.wallet"), {QStringLiteral("com.apple.wallet")},
                 {QStringLiteral("wallet")}),
+        // The password managers of Linux desktops.
+        builtIn("564C4D52-5052-4956-0000-000000000006", "KeePassXC",
+                QStringLiteral("org.keepassxc.KeePassXC"), {QStringLiteral("keepassxc")},
+                {QStringLiteral("keepassxc")}),
+        builtIn("564C4D52-5052-4956-0000-000000000007", "KeePass", QStringLiteral("keepass2"),
+                {QStringLiteral("keepass2"), QStringLiteral("org.keepass.")}, {QStringLiteral("keepass")}),
+        builtIn("564C4D52-5052-4956-0000-000000000008", "Bitwarden",
+                QStringLiteral("com.bitwarden.desktop"), {QStringLiteral("bitwarden")},
+                {QStringLiteral("bitwarden")}),
+        builtIn("564C4D52-5052-4956-0000-000000000009", "Secrets",
+                QStringLiteral("org.gnome.World.Secrets"),
+                {QStringLiteral("org.gnome.world.secrets"), QStringLiteral("org.gnome.passwordsafe"),
+                 QStringLiteral("gnome-passwordsafe")},
+                {QStringLiteral("password safe"), QStringLiteral("secrets")}),
+        builtIn("564C4D52-5052-4956-0000-00000000000A", "KWalletManager",
+                QStringLiteral("org.kde.kwalletmanager5"), {QStringLiteral("kwalletmanager")},
+                {QStringLiteral("kwalletmanager"), QStringLiteral("kde wallet")}),
+        builtIn("564C4D52-5052-4956-0000-00000000000B", "Enpass", QStringLiteral("enpass"),
+                {QStringLiteral("enpass")}, {QStringLiteral("enpass")}),
+        builtIn("564C4D52-5052-4956-0000-00000000000C", "QtPass", QStringLiteral("org.qtpass.QtPass"),
+                {QStringLiteral("qtpass")}, {QStringLiteral("qtpass")}),
     };
     return list;
 }

@@ -69,6 +69,43 @@ TEST(ActivityKinds, ClassifiesAppNames) {
         EXPECT_EQ(kindOfApp(QString::fromUtf8(c.app)), c.kind) << c.app;
 }
 
+TEST(ActivityKinds, LinuxAppsByNameOrTheIdTheirNameFallsBackTo) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"Konsole", "coding"},
+        {"org.kde.konsole", "coding"},
+        {"GNOME Terminal", "coding"},
+        {"Console", "coding"},
+        {"Kate", "coding"},
+        {"GNU Emacs", "coding"},
+        {"Qt Creator", "coding"},
+        {"Chromium Web Browser", "browsing"},
+        {"chromium", "browsing"},
+        {"Web", "browsing"},
+        {"Vivaldi", "browsing"},
+        {"Okular", "reading"},
+        {"Document Viewer", "reading"},
+        {"evince", "reading"},
+        {"LibreOffice Writer", "reading"},
+        {"GNU Image Manipulation Program", "design"},
+        {"gimp-2.10", "design"},
+        {"Inkscape", "design"},
+        {"LibreOffice Draw", "design"},
+        {"Krita", "design"},
+        {"Thunderbird", "communication"},
+        {"Thunderbird Mail", "communication"},
+        {"Evolution", "communication"},
+        {"Element", "communication"},
+        {"Alpaca", "ai"},
+        // What the first rows knew keeps its kind.
+        {"Terminal", "coding"},
+        {"Google Chrome", "browsing"},
+        {"Files", "other"},
+        {"Web Page", "other"},
+    };
+    for (const auto &[app, kind] : cases)
+        EXPECT_EQ(kindOfApp(QString::fromUtf8(app)), kind) << app;
+}
+
 TEST(ActivityKinds, PriorityTable) {
     const std::pair<const char *, int> cases[] = {{"coding", 6}, {"design", 5},   {"ai", 4},  {"communication", 3},
                                                   {"reading", 2}, {"browsing", 1}, {"other", 0}, {"sleep", 0},

@@ -26,12 +26,15 @@ const PrivacyExclusion &builtInNamed(const QString &appName) {
 
 TEST(PrivacyExclusion, BuiltInsHaveFixedIdsAndCoverWholeApps) {
     const QList<PrivacyExclusion> &list = builtInExclusions();
-    const QStringList names = {"Velmora", "1Password", "Keychain Access", "Passwords", "Wallet"};
+    const QStringList names = {"Velmora",   "1Password",      "Keychain Access", "Passwords",
+                               "Wallet",    "KeePassXC",      "KeePass",         "Bitwarden",
+                               "Secrets",   "KWalletManager", "Enpass",          "QtPass"};
     ASSERT_EQ(list.size(), names.size());
     for (int i = 0; i < list.size(); ++i) {
         SCOPED_TRACE(names[i].toStdString());
         EXPECT_EQ(list[i].appName, names[i]);
-        EXPECT_EQ(list[i].id, QUuid::fromString(QStringLiteral("564C4D52-5052-4956-0000-00000000000%1").arg(i + 1)));
+        EXPECT_EQ(list[i].id, QUuid::fromString(QStringLiteral("564C4D52-5052-4956-0000-%1")
+                                                    .arg(QString::number(i + 1, 16), 12, QLatin1Char('0'))));
         EXPECT_TRUE(list[i].windowTitle.isEmpty());
     }
     EXPECT_EQ(list[0].bundleID, "org.velmora.Velmora");
@@ -74,6 +77,39 @@ TEST(PrivacyExclusion, Matches) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(matches(c.e, c.appName, c.bundleID), c.expected);
+    }
+}
+
+TEST(PrivacyExclusion, LinuxPasswordManagersAreExcludedByIdSandboxIdOrName) {
+    struct Case {
+        const char *what;
+        QString appName, bundleID;
+        bool excluded;
+    } cases[] = {
+        {"KeePassXC desktop entry", "KeePassXC", "org.keepassxc.KeePassXC", true},
+        {"KeePassXC by WM_CLASS only", "keepassxc", "", true},
+        {"KeePassXC snap", "KeePassXC", "keepassxc_keepassxc", true},
+        {"KeePass 2 (Debian)", "KeePass", "keepass2", true},
+        {"KeePass 2 by name", "KeePass2", "", true},
+        {"Bitwarden Flatpak", "Bitwarden", "com.bitwarden.desktop", true},
+        {"Bitwarden snap", "Bitwarden", "bitwarden_bitwarden", true},
+        {"Secrets", "Secrets", "org.gnome.World.Secrets", true},
+        {"Password Safe (older id)", "Password Safe", "org.gnome.PasswordSafe", true},
+        {"KWalletManager (Plasma 6 id)", "KDE Wallet", "org.kde.kwalletmanager", true},
+        {"Enpass", "Enpass", "enpass", true},
+        {"QtPass", "QtPass", "org.qtpass.QtPass", true},
+        {"QtPass by name", "qtpass", "", true},
+        {"an editor", "Text Editor", "org.gnome.TextEditor", false},
+        {"a terminal", "Konsole", "org.kde.konsole", false},
+        {"a browser", "Firefox", "firefox-esr", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool excluded = std::any_of(builtInExclusions().cbegin(), builtInExclusions().cend(),
+                                          [&](const PrivacyExclusion &e) {
+                                              return coversWindow(e, c.appName, c.bundleID, "Passwords.kdbx");
+                                          });
+        EXPECT_EQ(excluded, c.excluded);
     }
 }
 
