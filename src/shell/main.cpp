@@ -6,6 +6,7 @@
 #include "shell/VelmoraApp.h"
 #include "platform/SupportFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11OwnWindowHints.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,6 +18,9 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+    // Our windows name our desktop entry, so another Velmora never captures them.
+    X11OwnWindowHints ownWindowHints(QApplication::desktopFileName());
+    app.installEventFilter(&ownWindowHints);
 
     // One program per user, decided before anything reads or writes a file.
     InstanceLock lock(SupportFolderLocation::forCurrentUser().path() + QStringLiteral("/velmora.lock"));

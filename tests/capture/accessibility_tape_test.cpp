@@ -20,6 +20,7 @@ constexpr double kMorning = 1738314300.0;
 const FrontApplication editorApp{100, "Editor", "org.example.Editor"};
 const FrontApplication mailApp{200, "Mail", "org.example.Mail"};
 const FrontApplication vaultApp{300, "1Password", "com.1password.1password"}; // excluded out of the box
+const FrontApplication keePassXC{400, "KeePassXC", "org.keepassxc.KeePassXC"};  // likewise
 
 class AccessibilityTapeTest : public ::testing::Test {
 protected:
@@ -27,7 +28,7 @@ protected:
         world.clock.setNow(Date(kMorning));
         world.accessibility.trusted = true;
         world.allowAccessibility();
-        for (const FrontApplication &app : {editorApp, mailApp, vaultApp})
+        for (const FrontApplication &app : {editorApp, mailApp, vaultApp, keePassXC})
             world.accessibilityBackend.addApplication(app.pid, app.name);
     }
 
@@ -270,6 +271,11 @@ TEST_F(AccessibilityTapeTest, AnExcludedAppIsNeitherRecordedNorObserved) {
     post(vaultApp.pid, N::focusedElementChanged, field("secret", "Secret"));
     // Every capture tick retries an unobserved tape; the excluded app stays unobserved.
     tape->refresh();
+    settle();
+    EXPECT_FALSE(tape->isObserving());
+    EXPECT_EQ(taped(), QStringList{"frontmost|Editor||"});
+    bringToFront(keePassXC);
+    post(keePassXC.pid, N::focusedElementChanged, field("master", "Master password"));
     settle();
     EXPECT_FALSE(tape->isObserving());
     EXPECT_EQ(taped(), QStringList{"frontmost|Editor||"});

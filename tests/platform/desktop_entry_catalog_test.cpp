@@ -156,3 +156,19 @@ TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {
     options.cacheSeconds = 0;
     EXPECT_EQ(DesktopEntryAppCatalog(options).runningApps().last(), (RunningApp{"newcomer", ""}));
 }
+
+// The entry that `cmake --install` puts in place names Velmora under our own
+// desktop-file ID, so our windows (and the autostart entry) find it.
+TEST(OwnDesktopEntry, TheInstalledEntryIsVelmorasUnderItsOwnId) {
+    DesktopEntryAppCatalog::Options options;
+    options.applicationDirs = {QStringLiteral(VELMORA_SOURCE_DIR "/data")};
+    options.procRoot = QStringLiteral("/nonexistent");
+    DesktopEntryAppCatalog catalog(options);
+    EXPECT_TRUE(catalog.isInstalled(QStringLiteral("org.velmora.Velmora")));
+    const auto entry = catalog.entry(QStringLiteral("org.velmora.Velmora"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->name, QStringLiteral("Velmora"));
+    EXPECT_EQ(catalog.desktopFileIdForWindowClass(QStringLiteral("velmora"), QStringLiteral("Velmora")),
+              QStringLiteral("org.velmora.Velmora"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(VELMORA_SOURCE_DIR "/data/icons/org.velmora.Velmora.svg")));
+}
