@@ -136,10 +136,12 @@ bool FocusCheckInService::isBlocked() {
         return true;
     if (isMainDisplayAsleep(*m_session))
         return true;
-    // An idle time that cannot be read counts as input just now, like the
-    // other session checks that never block on their own failure; the gate
-    // still keeps meetings and sharing free of prompts.
-    const double idle = m_session->inputIdleSeconds().value_or(0.0);
+    // An idle time that no source answers is uncertain: the user may be
+    // away, so no prompt (capture, by contrast, carries on).
+    const std::optional<double> idleSeconds = m_session->inputIdleSeconds();
+    if (!idleSeconds)
+        return true;
+    const double idle = *idleSeconds;
     if (idle < idleThreshold)
         return m_gate.shouldBlock();
     if (isDisplaySleepPrevented(*m_session)) {

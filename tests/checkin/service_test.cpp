@@ -124,8 +124,8 @@ TEST_F(CheckInService, BlockingRulesRunInOrderAndTheGateComesLast) {
              t.world.session.inhibitorCount = 1;
          },
          true, upToInhibitors, false},
-        {"unreadable idle time counts as present", [](Rig &t) { t.world.session.idleSeconds.reset(); },
-         false, upToIdle, true},
+        {"unreadable idle time is uncertain", [](Rig &t) { t.world.session.idleSeconds.reset(); },
+         true, upToIdle, false},
         {"no window list", [](Rig &t) { t.world.windows.windows.reset(); }, true, upToIdle, true},
         {"mirrored display",
          [](Rig &t) {

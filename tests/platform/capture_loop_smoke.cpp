@@ -41,11 +41,20 @@ bool isNearlySolid(const QImage &image, const QColor &colour) {
     return true;
 }
 
+// The user's earlier "Allow" for screen recording, as the preferences keep it.
+void allowScreenRecording(const QString &configHome) {
+    QDir().mkpath(configHome + "/Velmora");
+    QFile prefs(configHome + "/Velmora/preferences.json");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("{\"screenRecordingAllowed\": true}\n");
+}
+
 TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
     QTemporaryDir data;
     QTemporaryDir config;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    allowScreenRecording(config.path());
     // Our own desktop entry names the test window's app.
     QDir().mkpath(data.path() + "/applications");
     QFile entry(data.path() + "/applications/" + ownDesktopFileId() + ".desktop");

@@ -131,6 +131,10 @@ public:
                                                {"idle", "indexer", "work", "delay", 1000, 12},
                                                {"sleep", "updater", "install", "block", 0, 13}};
             reply = m.createReply(QVariant::fromValue(list));
+        } else if (member == QLatin1String("GetIdletime")) {
+            reply = m.createReply(QVariant::fromValue(qulonglong(7500)));
+        } else if (member == QLatin1String("GetSessionIdleTime")) {
+            reply = m.createReply(QVariant::fromValue(uint(42)));
         } else if (member == QLatin1String("GetActive")) {
             reply = m.createReply(screenSaverOn.loadRelaxed());
         } else if (member == QLatin1String("GetInhibitors")) {
@@ -454,6 +458,36 @@ TEST_F(X11Smoke, ReadsTheLoginSessionAndItsInhibitors) {
     services.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-services"));
     QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-system"));
+}
+
+TEST_F(X11Smoke, IdleTimeFallsBackToTheDesktopsIdleServicesInTurn) {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(address.isEmpty()) << "run under dbus-run-session";
+    QDBusConnection services = QDBusConnection::connectToBus(address, QStringLiteral("velmora-fake-idle"));
+    ASSERT_TRUE(services.isConnected());
+    FakeSessionServices fake;
+    ASSERT_TRUE(services.registerVirtualObject(QStringLiteral("/"), &fake, QDBusConnection::SubPath));
+
+    // No X server to ask (as on a Wayland session): the D-Bus sources answer.
+    const X11Display noDisplay(QByteArrayLiteral(":9999"));
+    const LinuxSessionProbe probe(noDisplay, QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::nullopt) << "no source: unreadable";
+    ASSERT_TRUE(services.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::optional<double>(42.0));
+    ASSERT_TRUE(services.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+    EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::optional<double>(7.5)) << "Mutter first";
+
+    // The X server, when there is one, comes before both.
+    const X11Display display;
+    const LinuxSessionProbe x11Probe(display, QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    const std::optional<double> x11 = offThread([&] { return x11Probe.inputIdleSeconds(); });
+    ASSERT_TRUE(x11.has_value());
+    EXPECT_NE(*x11, 7.5);
+
+    services.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    services.unregisterService(QStringLiteral("org.gnome.Mutter.IdleMonitor"));
+    services.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-idle"));
 }
 
 } // namespace

@@ -219,6 +219,16 @@ std::optional<bool> LinuxSessionProbe::mainDisplayAsleep() const {
 }
 
 std::optional<double> LinuxSessionProbe::inputIdleSeconds() const {
+    // The X server knows best; without its extension (or an X server), the
+    // desktop's own idle services answer.
+    if (const std::optional<double> x = x11IdleSeconds())
+        return x;
+    if (const std::optional<double> mutter = mutterIdleSeconds())
+        return mutter;
+    return screenSaverIdleSeconds();
+}
+
+std::optional<double> LinuxSessionProbe::x11IdleSeconds() const {
     const std::shared_ptr<X11Connection> connection = m_display.connection();
     if (!connection || !connection->hasScreenSaver())
         return std::nullopt;
@@ -229,6 +239,27 @@ std::optional<double> LinuxSessionProbe::inputIdleSeconds() const {
     if (!info)
         return std::nullopt;
     return info->ms_since_user_input / 1000.0;
+}
+
+// GNOME's compositor: milliseconds since the last input.
+std::optional<double> LinuxSessionProbe::mutterIdleSeconds() const {
+    const auto reply = call(m_session, QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
+    if (!reply || reply->first().metaType() != QMetaType::fromType<qulonglong>())
+        return std::nullopt;
+    return reply->first().toULongLong() / 1000.0;
+}
+
+// The screensaver service's session idle time, in seconds as its interface
+// gives it.
+std::optional<double> LinuxSessionProbe::screenSaverIdleSeconds() const {
+    const auto reply = call(m_session, QStringLiteral("org.freedesktop.ScreenSaver"),
+                            QStringLiteral("/org/freedesktop/ScreenSaver"),
+                            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"));
+    if (!reply || reply->first().metaType() != QMetaType::fromType<uint>())
+        return std::nullopt;
+    return double(reply->first().toUInt());
 }
 
 std::optional<int> LinuxSessionProbe::displaySleepInhibitorCount() const {

@@ -24,7 +24,8 @@ int idleBlockingInhibitorCount(const QList<LoginInhibitor> &inhibitors);
 
 // The session as the login manager (system bus) and the X server tell it:
 // locked and active from our logind session, else the screensaver service of
-// the session bus; display power from DPMS; idle time from MIT-SCREEN-SAVER;
+// the session bus; display power from DPMS; idle time from MIT-SCREEN-SAVER,
+// else GNOME's idle monitor, else the screensaver service;
 // idle inhibitors from logind and the session manager. Every D-Bus call has
 // a short timeout, so a stuck service costs a moment, not the capture.
 class LinuxSessionProbe final : public SessionProbe {
@@ -49,6 +50,9 @@ private:
 
     std::optional<bool> screenSaverActive() const;
     std::optional<int> loginIdleInhibitors() const;
+    std::optional<double> x11IdleSeconds() const;
+    std::optional<double> mutterIdleSeconds() const;
+    std::optional<double> screenSaverIdleSeconds() const;
     std::optional<int> sessionManagerIdleInhibitors() const;
 
     const X11Display &m_display;
