@@ -1,6 +1,8 @@
 #include "SettingsFixture.h"
 
+#include "capture/AccessibilityPermission.h"
 #include "settings/AccessibleValue.h"
+#include "settings/ConsentDialog.h"
 #include "settings/OnboardingView.h"
 #include "settings/PermissionExplainer.h"
 #include "settings/PermissionGrantRow.h"
@@ -23,41 +25,55 @@ protected:
     }
 };
 
+// The consent dialog on screen, if any.
+ConsentDialog *shownConsent() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ConsentDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
 TEST_F(PermissionsTest, ScreenRecordingRequestStates) {
+    enum class Answer { none, allow, dontAllow };
     struct Row {
         const char *what;
-        bool grantedBefore, grantOnRequest, askedBefore;
-        int requests;   // times the user was asked
+        bool allowedBefore, askedBefore;
+        Answer answer;  // to the consent dialog; none: no dialog comes
         bool polling;   // a poll runs afterwards
         WatcherStatus status;
     };
     const Row rows[] = {
-        {"already allowed", true, false, false, 0, false, WatcherStatus::watching},
-        {"first ask, allowed", false, true, false, 1, false, WatcherStatus::watching},
-        {"first ask, refused", false, false, false, 1, true, WatcherStatus::needsScreenRecording},
-        {"asked before in this run", false, true, true, 0, true, WatcherStatus::needsScreenRecording},
+        {"already allowed", true, false, Answer::none, false, WatcherStatus::watching},
+        {"first ask, allowed", false, false, Answer::allow, false, WatcherStatus::watching},
+        {"first ask, refused", false, false, Answer::dontAllow, false, WatcherStatus::needsScreenRecording},
+        {"asked before in this run", false, true, Answer::none, true, WatcherStatus::needsScreenRecording},
     };
     for (const Row &r : rows) {
-        world.screenCapture = {};
-        world.screenCapture.granted = r.grantedBefore;
-        world.screenCapture.grantOnRequest = r.grantOnRequest;
+        SimWorld w;
+        w.screenCapture.granted = true;
+        if (r.allowedBefore)
+            w.allowScreenRecording();
         screenRecordingRequested() = r.askedBefore;
-        AppModel &m = makeModel();
+        AppModel m(w.platform);
         requestScreenRecording(m);
-        EXPECT_EQ(world.screenCapture.requestCalls, r.requests) << r.what;
+        ConsentDialog *ask = shownConsent();
+        EXPECT_EQ(ask != nullptr, r.answer != Answer::none) << r.what;
+        if (ask)
+            (r.answer == Answer::allow ? ask->allowButton() : ask->dontAllowButton())->click();
         EXPECT_EQ(m.activePollCount() > 0, r.polling) << r.what;
         EXPECT_EQ(m.status(), r.status) << r.what;
-        EXPECT_TRUE(screenRecordingRequested() || r.grantedBefore) << r.what;
-        model.reset();
+        EXPECT_TRUE(screenRecordingRequested() || r.allowedBefore) << r.what;
     }
 }
 
 TEST_F(PermissionsTest, APollFollowsALaterGrant) {
     AppModel &m = makeModel();
-    requestScreenRecording(m); // refused: poll
+    screenRecordingRequested() = true; // the user was asked earlier in this run
+    requestScreenRecording(m);
     ASSERT_GT(m.activePollCount(), 0);
     world.scheduler.advance(3);
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     world.scheduler.advance(1);
     EXPECT_EQ(m.status(), WatcherStatus::watching);
     EXPECT_EQ(m.activePollCount(), 0);
@@ -66,24 +82,30 @@ TEST_F(PermissionsTest, APollFollowsALaterGrant) {
 TEST_F(PermissionsTest, AccessibilityGrantStates) {
     struct Row {
         const char *what;
-        bool trustedBefore, grantOnRequest;
-        bool trustedAfter, polling;
+        bool allowedBefore;
+        bool clickAllow; // the answer to the consent dialog, when one comes
+        bool trustedAfter;
     };
     const Row rows[] = {
-        {"already trusted", true, false, true, false},
-        {"allowed on request", false, true, true, false},
-        {"refused", false, false, false, true},
+        {"already trusted", true, false, true},
+        {"allowed on request", false, true, true},
+        {"refused", false, false, false},
     };
     for (const Row &r : rows) {
-        world.accessibility = {};
-        world.accessibility.trusted = r.trustedBefore;
-        world.accessibility.grantOnRequest = r.grantOnRequest;
-        AppModel &m = makeModel();
+        SimWorld w;
+        accessibilityPromptShown() = false;
+        if (r.allowedBefore) {
+            w.accessibility.trusted = true;
+            w.allowAccessibility();
+        }
+        AppModel m(w.platform);
         grantAccessibility(m);
+        if (ConsentDialog *ask = shownConsent())
+            (r.clickAllow ? ask->allowButton() : ask->dontAllowButton())->click();
         EXPECT_EQ(m.accessibilityTrusted(), r.trustedAfter) << r.what;
-        EXPECT_EQ(m.activePollCount() > 0, r.polling) << r.what;
-        model.reset();
+        EXPECT_EQ(m.activePollCount(), 0) << r.what;
     }
+    accessibilityPromptShown() = false;
 }
 
 TEST_F(PermissionsTest, GrantRowsShowButtonOrOnAndFollowTheModel) {
@@ -99,14 +121,17 @@ TEST_F(PermissionsTest, GrantRowsShowButtonOrOnAndFollowTheModel) {
     EXPECT_FALSE(screen->onLabel()->isVisible());
     EXPECT_EQ(accessibleValue(screen->texts()), "Off");
 
-    world.screenCapture.grantOnRequest = true;
+    world.screenCapture.granted = true;
     screen->button()->click();
+    ASSERT_NE(shownConsent(), nullptr) << "the grant asks in our own dialog";
+    shownConsent()->allowButton()->click();
     EXPECT_EQ(m.status(), WatcherStatus::watching);
     EXPECT_FALSE(screen->button()->isVisible());
     EXPECT_TRUE(screen->onLabel()->isVisible());
     EXPECT_EQ(accessibleValue(screen->texts()), "On");
 
     world.accessibility.trusted = true;
+    world.allowAccessibility();
     m.refreshAccessibilityTrust();
     EXPECT_EQ(accessibleValue(access->texts()), "On");
     EXPECT_FALSE(access->button()->isVisible());
@@ -121,6 +146,7 @@ TEST_F(PermissionsTest, ExplainerNamesTheX11SessionOnWayland) {
     EXPECT_TRUE(wayland.message()->text().contains("X11 session"));
     EXPECT_EQ(x11.button()->objectName(), "permissions.openScreenRecording");
     world.screenCapture.granted = true;
+    world.allowScreenRecording();
     x11.show(); // coming on screen re-reads the permissions
     EXPECT_EQ(m.status(), WatcherStatus::watching);
 }
@@ -145,6 +171,8 @@ TEST_F(OnboardingTest, ContinueRules) {
     for (const Row &r : rows) {
         world.screenCapture.granted = r.screenRecording;
         world.accessibility.trusted = r.accessibility;
+        world.allowScreenRecording();
+        world.allowAccessibility();
         AppModel &m = makeModel();
         OnboardingView view(m);
         view.show();
@@ -169,6 +197,7 @@ TEST_F(OnboardingTest, ShowsTheLabelsReReadsPermissionsAndPicksTheSlotLength) {
     EXPECT_EQ(view.slotGrainPicker()->objectName(), "onboarding.slotGrain");
     EXPECT_FALSE(view.continueButton()->isEnabled());
     world.screenCapture.granted = true; // allowed while the screen was away
+    world.allowScreenRecording();
     view.show();
     EXPECT_TRUE(view.continueButton()->isEnabled());
     EXPECT_TRUE(view.screenRecordingRow()->isGranted());
