@@ -12,6 +12,9 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -70,9 +73,24 @@ private:
 };
 
 TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordField) {
+    QTemporaryDir data, config;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    {
+        // The desktop's accessibility alone is not the user's yes.
+        LinuxPlatform unasked;
+        ASSERT_TRUE(unasked.platform().accessibility->busEnabled()) << "the wrapper turns accessibility on";
+        EXPECT_FALSE(unasked.platform().accessibility->isTrusted());
+    }
+    QDir().mkpath(config.path() + "/Velmora");
+    QFile prefs(config.path() + "/Velmora/preferences.json");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("{\"accessibilityAllowed\": true}\n");
+    prefs.close();
+
     LinuxPlatform linuxPlatform;
     Platform &platform = linuxPlatform.platform();
-    ASSERT_TRUE(platform.accessibility->isTrusted()) << "the wrapper turns accessibility on";
+    ASSERT_TRUE(platform.accessibility->isTrusted()) << "allowed, and the wrapper turns accessibility on";
     AppModel model(platform);
     AccessibilityTape &tape = *model.tapeRecorder();
     EXPECT_TRUE(model.accessibilityTrusted());
