@@ -160,6 +160,11 @@ TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {
 // The entry that `cmake --install` puts in place names Velmora under our own
 // desktop-file ID, so our windows (and the autostart entry) find it.
 TEST(OwnDesktopEntry, TheInstalledEntryIsVelmorasUnderItsOwnId) {
+    // The entry counts as installed only where its program is.
+    QTemporaryDir tmp;
+    addProgram(tmp.path() + "/bin/velmora");
+    ScopedEnv env;
+    env.set("PATH", tmp.path() + "/bin");
     DesktopEntryAppCatalog::Options options;
     options.applicationDirs = {QStringLiteral(VELMORA_SOURCE_DIR "/data")};
     options.procRoot = QStringLiteral("/nonexistent");

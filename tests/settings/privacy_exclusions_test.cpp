@@ -57,6 +57,7 @@ struct PrivacyDesk {
     PrivacyDesk() {
         world.clock.setNow(Date(kMorning));
         world.screenCapture.granted = true;
+        world.allowScreenRecording();
         model = std::make_unique<AppModel>(world.platform);
         model->watcher()->setExecutor(&executor);
         model->setMainWindowAccess(&mainWindow);
