@@ -101,22 +101,46 @@ TEST_F(AppIdentityTest, WorksOutEachProcessOnce) {
         return WindowAppHints{"org.example.Terminal", {}, {}, {}};
     };
 
-    EXPECT_EQ(resolver.identifyWindow(20, 0x100, hints).bundleID, "org.example.Terminal");
-    EXPECT_EQ(resolver.identifyWindow(20, 0x200, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(resolver.identifyWindow(20, hints).bundleID, "org.example.Terminal");
+    EXPECT_EQ(resolver.identifyWindow(20, hints).bundleID, "org.example.Terminal");
     EXPECT_EQ(resolver.identifyProcess(20).bundleID, "org.example.Terminal");
     EXPECT_EQ(reads, 1);
 
     // The pid now belongs to another process: worked out again.
     addProcess(20, "other", "0::/user.slice\n", 5000);
     EXPECT_EQ(resolver.identifyProcess(20), (AppIdentity{"", "other"}));
-    EXPECT_EQ(resolver.identifyWindow(20, 0x300, [] { return WindowAppHints{{}, {}, "calc", "calc-tool"}; }),
+    EXPECT_EQ(resolver.identifyWindow(20, [] { return WindowAppHints{{}, {}, "calc", "calc-tool"}; }),
               (AppIdentity{"calc-tool", "Calculator"}))
         << "a window's hints count even after a windowless answer";
+}
 
-    // Without a pid, the window is what is kept.
-    EXPECT_EQ(resolver.identifyWindow(std::nullopt, 0x400, hints).bundleID, "org.example.Terminal");
-    EXPECT_EQ(resolver.identifyWindow(std::nullopt, 0x400, hints).bundleID, "org.example.Terminal");
+TEST_F(AppIdentityTest, AWindowSeenBeforeItsClientNamedItIsLookedAtAgain) {
+    // The first window seen of a process may not carry its hints yet (a
+    // client writes them after creating it; the active-window property may
+    // still name an id the server has just handed to the new client).
+    addProcess(30, "keepsafe");
+    const AppIdentityResolver resolver(*catalog, proc, 0);
+    WindowAppHints written;
+    int reads = 0;
+    const auto hints = [&] {
+        ++reads;
+        return written;
+    };
+
+    EXPECT_EQ(resolver.identifyWindow(30, hints), (AppIdentity{"", "keepsafe"}));
+    written = {{}, {}, "netbrowse", "Xmessage"};
+    EXPECT_EQ(resolver.identifyWindow(30, hints), (AppIdentity{"org.example.Browser", "Browser"}));
+    written = {"org.example.Terminal", {}, {}, {}};
+    EXPECT_EQ(resolver.identifyWindow(30, hints), (AppIdentity{"org.example.Browser", "Browser"}))
+        << "an answer tied to an entry is kept";
     EXPECT_EQ(reads, 2);
+
+    // Without a pid nothing tells a window from a later one given the same
+    // id, so each look reads the window again.
+    written = {"org.example.Terminal", {}, {}, {}};
+    EXPECT_EQ(resolver.identifyWindow(std::nullopt, hints).bundleID, "org.example.Terminal");
+    written = {{}, {}, "mystery", "Mystery"};
+    EXPECT_EQ(resolver.identifyWindow(std::nullopt, hints), (AppIdentity{"", "Mystery"}));
 }
 
 } // namespace

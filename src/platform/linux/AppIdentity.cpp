@@ -122,24 +122,14 @@ void AppIdentityResolver::pruneLocked() const {
                 ++it;
         }
     }
-    if (m_byWindow.size() > kKeptLimit)
-        m_byWindow.clear();
 }
 
-AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid, quint32 window,
+AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
                                                 const std::function<WindowAppHints()> &readHints) const {
-    if (!pid || *pid <= 0) {
-        {
-            QMutexLocker lock(&m_mutex);
-            if (const auto it = m_byWindow.constFind(window); it != m_byWindow.constEnd())
-                return *it;
-        }
-        const AppIdentity identity = resolve(std::nullopt, readHints());
-        QMutexLocker lock(&m_mutex);
-        pruneLocked();
-        m_byWindow.insert(window, identity);
-        return identity;
-    }
+    // Without an owner there is nothing to key an answer on: the server hands a
+    // window's id to another client once its own has gone.
+    if (!pid || *pid <= 0)
+        return resolve(std::nullopt, readHints());
 
     const quint64 started = startTime(*pid);
     {
@@ -150,6 +140,11 @@ AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid, quint
     }
     // Worked out without the lock: reading the hints talks to the X server.
     const AppIdentity identity = resolve(pid, readHints());
+    // Only an answer tied to a desktop entry is final: a window may be seen
+    // before its client has named it (or a process's first window may be
+    // one that never is), and a later window of it may say more.
+    if (identity.bundleID.isEmpty())
+        return identity;
     QMutexLocker lock(&m_mutex);
     pruneLocked();
     m_byPid.insert(*pid, Kept{started, true, identity});

@@ -39,8 +39,10 @@ struct AppIdentity {
 // WM_CLASS class, else the process name, else "Unknown". Our own process is
 // always our own desktop-file ID, installed or not.
 //
-// An answer is kept per process (told apart from a later one with the same
-// pid by its start time), so each app is worked out once. Thread-safe.
+// An answer that ties a window to a desktop entry is kept per process (told
+// apart from a later one with the same pid by its start time), so each app is
+// worked out once; any other answer is worked out afresh each time, since the
+// window may not have been named yet. Thread-safe.
 class AppIdentityResolver {
 public:
     explicit AppIdentityResolver(const DesktopEntryAppCatalog &catalog,
@@ -48,8 +50,8 @@ public:
                                  qint64 ownPid = QCoreApplication::applicationPid());
 
     // The app owning a window; `readHints` runs only when nothing is kept for
-    // the process (or, without a pid, for the window).
-    AppIdentity identifyWindow(std::optional<qint64> pid, quint32 window,
+    // the process.
+    AppIdentity identifyWindow(std::optional<qint64> pid,
                                const std::function<WindowAppHints()> &readHints) const;
     // The app of a process seen without a window.
     AppIdentity identifyProcess(qint64 pid) const;
@@ -75,7 +77,6 @@ private:
     qint64 m_ownPid;
     mutable QMutex m_mutex;
     mutable QHash<qint64, Kept> m_byPid;
-    mutable QHash<quint32, AppIdentity> m_byWindow; // windows whose owner is unknown
 };
 
 } // namespace velmora

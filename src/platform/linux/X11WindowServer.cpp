@@ -223,7 +223,7 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
         WindowInfo info = x11WindowInfo(facts, currentDesktop);
         if (onScreenOnly && !info.isOnScreen)
             continue;
-        const AppIdentity app = m_identity.identifyWindow(facts.pid, facts.id, [&x, &r] {
+        const AppIdentity app = m_identity.identifyWindow(facts.pid, [&x, &r] {
             return x11WindowAppHints(x, r.window);
         });
         info.ownerName = app.name;

@@ -23,7 +23,7 @@ std::optional<FrontApplication> X11Workspace::frontmostApplication() const {
     const std::optional<qint64> pid = x11WindowOwnerPid(x, window);
     if (!pid)
         return std::nullopt;
-    const AppIdentity app = m_identity.identifyWindow(pid, window, [&x, window] {
+    const AppIdentity app = m_identity.identifyWindow(pid, [&x, window] {
         return x11WindowAppHints(x, window);
     });
     return FrontApplication{*pid, app.name, app.bundleID};
