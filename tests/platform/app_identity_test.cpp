@@ -29,6 +29,9 @@ protected:
         writeFile(apps + "/browser-helper.desktop", entry("Helper", "StartupWMClass=NetBrowse\nNoDisplay=true\n"));
         writeFile(apps + "/calc-tool.desktop", entry("Calculator"));
         writeFile(apps + "/snapapp_snapapp.desktop", entry("Snapped"));
+        // Installed where our path does not reach.
+        writeFile(apps + "/org.example.Vault.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Vault\nExec=no-such-vault-program\nStartupWMClass=vault\n");
         catalog.emplace(DesktopEntryAppCatalog::Options{{apps}, proc, QStringLiteral("C"), 60});
     }
 
@@ -74,6 +77,8 @@ TEST_F(AppIdentityTest, ResolvesInTheFixedOrder) {
         {"snap scope of the process", 12, {{}, {}, {}, {}}, {"snapapp_snapapp", "Snapped"}},
         {"StartupWMClass, visible entry first", 10, {{}, {}, "netbrowse", "NetBrowse"},
          {"org.example.Browser", "Browser"}},
+        {"StartupWMClass matches the instance", 10, {{}, {}, "vault", "Xmessage"},
+         {"org.example.Vault", "Vault"}},
         {"entry id matches the class, any case", 10, {{}, {}, "x", "Calc-Tool"}, {"calc-tool", "Calculator"}},
         {"entry id matches the instance", 10, {{}, {}, "org.example.terminal", "Term"},
          {"org.example.Terminal", "Terminal"}},

@@ -67,7 +67,10 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
     writeFile(home + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
     writeFile(b + "/applications/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
     writeFile(b + "/applications/uninstalled.desktop",
-              "[Desktop Entry]\nType=Application\nName=Uninstalled\nExec=no-such-program-here\n");
+              "[Desktop Entry]\nType=Application\nName=Uninstalled\nExec=no-such-program-here\n"
+              "StartupWMClass=vault\n");
+    writeFile(b + "/applications/tried.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tried\nTryExec=no-such-program-here\nExec=tool\n");
 
     ScopedEnv env;
     env.set("PATH", bin);
@@ -84,7 +87,8 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
         {"vendor-tool", true},
         {"gone", false},   // hidden by the user's own entry
         {"site", false},   // not an application
-        {"uninstalled", false}, // its program is gone
+        {"uninstalled", false}, // its program is not on the path
+        {"tried", false},       // its TryExec program is gone
         {"org.example.Missing", false},
         {"", false},
     };
@@ -93,6 +97,12 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
         EXPECT_EQ(catalog.isInstalled(c.id), c.installed);
     }
     EXPECT_EQ(catalog.entry("org.example.Editor")->name, "Editor"); // first folder wins
+    // An app whose program is not on our path (run from elsewhere) is not
+    // offered as installed, yet its windows are still tied to its entry.
+    ASSERT_TRUE(catalog.entry("uninstalled"));
+    EXPECT_EQ(catalog.entry("uninstalled")->name, "Uninstalled");
+    EXPECT_EQ(catalog.desktopFileIdForWindowClass("vault", "Xmessage"), "uninstalled");
+    EXPECT_FALSE(catalog.entry("tried")) << "TryExec says whether the app is there at all";
     EXPECT_EQ(catalog.entry("vendor-tool")->name, "Tool Kit");
     EXPECT_EQ(catalog.desktopFileIdForPath(b + "/applications/vendor/tool.desktop"), "vendor-tool");
     EXPECT_EQ(catalog.desktopFileIdForPath(tmp.path() + "/elsewhere/x.y.desktop"), "x.y");

@@ -148,12 +148,7 @@ void stop(QProcess &process) {
     process.waitForFinished(3000);
 }
 
-// Disabled: after the first program in this test has gone, the front app of
-// a later one (KeePassXC, the second Velmora) comes out as its bare process
-// name, without the window's WM_CLASS or desktop-file hints (xprop shows them
-// set), so neither is tied to its desktop entry and both are captured. The
-// app identity of later windows needs mending before this can run.
-TEST(FirstMinutesSmoke, DISABLED_APasswordManagerOrASecondVelmoraInFrontIsNeverCaptured) {
+TEST(FirstMinutesSmoke, APasswordManagerOrASecondVelmoraInFrontIsNeverCaptured) {
     UserFolders folders;
     folders.use();
     writeFile(folders.data.path() + "/applications/org.keepassxc.KeePassXC.desktop",

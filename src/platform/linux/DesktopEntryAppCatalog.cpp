@@ -44,13 +44,11 @@ AppIconSource iconOf(GIcon *icon) {
     return source;
 }
 
-// The arguments of an entry's Exec line as the desktop would run them (GIO
-// unescapes the value, GLib splits it by the same quoting rules), without the
-// field codes (%f, %U, …).
-QStringList execArguments(GDesktopAppInfo *app) {
-    const char *exec = g_app_info_get_commandline(G_APP_INFO(app));
+// The arguments of an entry's Exec line (as GIO reads the value, unescaped)
+// split by the desktop's quoting rules, without the field codes (%f, %U, …).
+QStringList execArguments(const QString &exec) {
     gchar **argv = nullptr;
-    if (!exec || !g_shell_parse_argv(exec, nullptr, &argv, nullptr))
+    if (exec.isEmpty() || !g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr))
         return {};
     QStringList args = takeStrv(argv);
     args.removeIf([](const QString &a) {
@@ -148,12 +146,18 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
     if (!g_key_file_load_from_file(keyFile.get(), QFile::encodeName(path).constData(),
                                    G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
         return std::nullopt;
-    // GIO turns away what is not an application and an entry whose program
-    // (TryExec, else Exec) is not installed, as the desktop's menus do; a
-    // deleted (Hidden) entry it reads but marks.
+    // GIO turns away what is not an application, an entry whose TryExec
+    // program is missing and one whose Exec program is not on our path; a
+    // deleted (Hidden) entry it reads but marks. An app run from elsewhere
+    // still names its windows after its entry, so the Exec program is looked
+    // for here and only decides whether the app counts as installed.
+    const QString exec = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                          G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+    g_key_file_remove_key(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
     GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_keyfile(keyFile.get()));
     if (!app || g_desktop_app_info_get_is_hidden(app.get()))
         return std::nullopt;
+    const QStringList args = execArguments(exec);
 
     DesktopEntryInfo info;
     info.id = id;
@@ -165,6 +169,8 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
     if (info.name.isEmpty())
         info.name = id;
     info.noDisplay = g_desktop_app_info_get_nodisplay(app.get());
+    info.programFound = args.isEmpty()
+        || !takeString(g_find_program_in_path(QFile::encodeName(args.first()).constData())).isEmpty();
     info.startupWMClass = QString::fromUtf8(g_desktop_app_info_get_startup_wm_class(app.get()));
     info.icon = iconOf(g_app_info_get_icon(G_APP_INFO(app.get())));
 
@@ -172,7 +178,7 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
         if (!key.isEmpty() && !info.processKeys.contains(key))
             info.processKeys << key;
     };
-    addKey(programKey(execArguments(app.get())));
+    addKey(programKey(args));
     addKey(baseName(takeString(g_desktop_app_info_get_string(app.get(), "TryExec"))).toLower());
     addKey(info.startupWMClass.toLower());
     addKey(id.toLower());
@@ -372,7 +378,9 @@ bool DesktopEntryAppCatalog::isInstalled(const QString &desktopFileId) const {
     if (desktopFileId.isEmpty())
         return false;
     QMutexLocker lock(&m_mutex);
-    return entriesLocked().byId.contains(desktopFileId);
+    const Entries &entries = entriesLocked();
+    const auto it = entries.byId.constFind(desktopFileId);
+    return it != entries.byId.constEnd() && it->programFound;
 }
 
 std::optional<DesktopEntryInfo> DesktopEntryAppCatalog::entry(const QString &desktopFileId) const {

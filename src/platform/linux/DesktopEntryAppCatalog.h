@@ -17,6 +17,9 @@ struct DesktopEntryInfo {
     QString id;          // desktop-file ID ("org.gnome.Terminal", "kde-foo")
     QString name;        // Name in the user's language, else Name
     bool noDisplay = false;
+    // Its Exec program is on our path (or it names none): the desktop offers
+    // only such apps as installed.
+    bool programFound = true;
     QString startupWMClass; // as written; empty when the entry gives none
     // Lower-case names a process of this app is likely to carry: the Exec
     // program's file name, TryExec's, StartupWMClass and the ID itself.
