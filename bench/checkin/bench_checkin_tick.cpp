@@ -32,6 +32,12 @@ public:
     WatcherStatus status() const override { return WatcherStatus::watching; }
     SlotGrain slotGrain() const override { return SlotGrain::fiveMinutes; }
     const QList<StillSample> &samples() const override { return stills; }
+    // The stills are edited directly here: any edit that changes the length
+    // or an end counts as a new revision.
+    qint64 stillsRevision() const override {
+        return stills.isEmpty() ? 0
+                                : qint64(qHashMulti(0, stills.size(), stills.constFirst().id, stills.constLast().id));
+    }
     QString slotNote(Date day, Date slotStart) const override {
         for (const QString &key : candidateSlotKeys(day, slotStart, 5))
             if (const auto it = notes.constFind(key); it != notes.constEnd() && !it->trimmed().isEmpty())

@@ -72,7 +72,7 @@ int main() {
     qint64 revision = 0;
     SlotGrain grain = SlotGrain::fifteenMinutes;
     DayIndex index(DayIndexSources{&samples, &tape, &summaries, &notes, &revision, &grain});
-    index.samplesDidChange({});
+    index.stillsChanged({StillsChange::Kind::replaced, {}, {}});
 
     // The last day is a full one; appended stills land on it.
     const Date lastDay = samples.constLast().capturedAt;
@@ -99,13 +99,12 @@ int main() {
                     runs,
                     [&] {
                         index.inferredBlocks(lastDay);
-                        const QList<StillSample> old = samples;
                         StillSample s = samples.constLast();
                         s.id = QUuid::createUuid();
                         at += 30;
                         s.capturedAt = Date(at);
                         samples.append(s);
-                        index.samplesDidChange(old);
+                        index.stillsChanged({StillsChange::Kind::appended, {s}, {}});
                     },
                     [&] { index.inferredBlocks(lastDay); }));
 

@@ -31,6 +31,8 @@ public:
     // from their encoding marks): any change to the list changes its length or
     // the id of its first or last still.
     virtual const QList<StillSample> &samples() const = 0;
+    // Raised by one on every change of the stills list.
+    virtual qint64 stillsRevision() const = 0;
 
     // The slot's note as stored (untrimmed), or empty.
     virtual QString slotNote(Date day, Date slotStart) const = 0;

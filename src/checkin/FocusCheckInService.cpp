@@ -176,8 +176,21 @@ FocusCheckInPolicy::Interval FocusCheckInService::currentInterval() const {
 }
 
 const StillTimeIndex &FocusCheckInService::syncedStills(const CheckInModelAccess &model) {
-    m_stills.sync(model.samples());
+    const qint64 revision = model.stillsRevision();
+    if (m_stillsRevision != revision) {
+        m_stills.sync(model.samples());
+        m_stillsRevision = revision;
+    }
     return m_stills;
+}
+
+void FocusCheckInService::stillsChanged(const StillsChange &change, qint64 revision) {
+    // Only a change that follows the one seen last can be applied; anything
+    // else leaves the revisions apart and the next read checks the list.
+    if (!m_stillsRevision || *m_stillsRevision + 1 != revision)
+        return;
+    if (m_stills.apply(change))
+        m_stillsRevision = revision;
 }
 
 std::optional<FocusCheckInSessions::Target> FocusCheckInService::sessionTarget(Date now) {

@@ -76,6 +76,9 @@ public:
     bool hasRecordedStill(Date end, double window);
     // Adds a saved answer to the note of the slot it belongs to.
     void writeCheckInNotes(const FocusCheckInController::NoteWrite &write);
+    // The model's stills changed as said; `revision` is its stills revision
+    // after the change. The still times follow in place.
+    void stillsChanged(const StillsChange &change, qint64 revision);
 
 private:
     CheckInModelAccess *model() const;
@@ -97,6 +100,9 @@ private:
     FocusCheckInGate m_gate;
     FocusCheckInController m_controller;
     StillTimeIndex m_stills;
+    // The model's stills revision the time index has followed; another one
+    // means a change went by unseen, and the index checks the list whole.
+    std::optional<qint64> m_stillsRevision;
 };
 
 } // namespace velmora

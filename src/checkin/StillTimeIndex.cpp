@@ -12,6 +12,19 @@ template <class T> void StillTimeIndex::FrontTrimmedVector<T>::dropFront(size_t 
     }
 }
 
+template <class T> void StillTimeIndex::FrontTrimmedVector<T>::eraseAt(const QList<qsizetype> &positions) {
+    size_t kept = m_start;
+    qsizetype next = 0;
+    for (size_t i = m_start; i < m_items.size(); ++i) {
+        if (next < positions.size() && size_t(positions.at(next)) == i - m_start) {
+            ++next;
+            continue;
+        }
+        m_items[kept++] = std::move(m_items[i]);
+    }
+    m_items.resize(kept);
+}
+
 template <class T> void StillTimeIndex::FrontTrimmedVector<T>::makeRoom() {
     if (m_start > 0 && m_items.size() == m_items.capacity()) {
         m_items.erase(m_items.begin(), m_items.begin() + m_start);
@@ -58,6 +71,55 @@ void StillTimeIndex::sync(const QList<StillSample> &stills) {
     rebuild(stills);
 }
 
+bool StillTimeIndex::apply(const StillsChange &change) {
+    if (!m_synced)
+        return false; // the next sync builds it whole
+    switch (change.kind) {
+    case StillsChange::Kind::appended:
+        for (const StillSample &still : change.stills)
+            append(still);
+        return true;
+    case StillsChange::Kind::removed:
+    case StillsChange::Kind::pruned:
+        if (followRemoved(change))
+            return true;
+        break;
+    case StillsChange::Kind::replaced:
+        break;
+    }
+    m_synced = false;
+    return false;
+}
+
+void StillTimeIndex::append(const StillSample &still) {
+    m_recorded.pushBack({still.id, still.capturedAt, still.isWallpaperOnly});
+    m_all.insertSorted(still.capturedAt);
+    if (!still.isWallpaperOnly)
+        m_work.insertSorted(still.capturedAt);
+}
+
+bool StillTimeIndex::followRemoved(const StillsChange &change) {
+    const QList<qsizetype> &positions = change.positions;
+    if (positions.size() != change.stills.size())
+        return false;
+    const qsizetype known = qsizetype(m_recorded.size());
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const qsizetype at = positions.at(i);
+        if (at < 0 || at >= known || (i > 0 && at <= positions.at(i - 1)) || m_recorded[at].id != change.stills.at(i).id)
+            return false;
+    }
+    for (const StillSample &gone : change.stills) {
+        m_all.removeSorted(gone.capturedAt);
+        if (!gone.isWallpaperOnly)
+            m_work.removeSorted(gone.capturedAt);
+    }
+    if (!positions.isEmpty() && positions.constLast() == positions.size() - 1)
+        m_recorded.dropFront(size_t(positions.size()));
+    else
+        m_recorded.eraseAt(positions);
+    return true;
+}
+
 // The list is the one seen last with its oldest `pruned` stills gone and new
 // ones appended: the surviving run must start the new list and end where the
 // old list ended.
@@ -82,13 +144,8 @@ bool StillTimeIndex::followPrunedAndAppended(const QList<StillSample> &stills) {
             m_work.removeSorted(gone.capturedAt);
     }
     m_recorded.dropFront(pruned);
-    for (qsizetype i = surviving; i < stills.size(); ++i) {
-        const StillSample &still = stills.at(i);
-        m_recorded.pushBack({still.id, still.capturedAt, still.isWallpaperOnly});
-        m_all.insertSorted(still.capturedAt);
-        if (!still.isWallpaperOnly)
-            m_work.insertSorted(still.capturedAt);
-    }
+    for (qsizetype i = surviving; i < stills.size(); ++i)
+        append(stills.at(i));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StillSample.h"
+#include "core/StillsChange.h"
 #include "platform/Date.h"
 
 #include <QList>
@@ -16,12 +17,18 @@ namespace velmora {
 // a month of stills. The stills list is in recording order, which is not
 // time order once the clock has been set back, hence the copy.
 //
-// sync() costs nothing while the list is unchanged and follows the two
-// changes capture makes all day cheaply: stills appended at the end and the
-// oldest stills pruned from the front. Any other change rebuilds the index.
+// The model tells it each change of the list (apply()): appended, removed and
+// pruned stills are followed in place. sync() is the check behind that: it
+// costs nothing while the list is as the index last saw it, follows stills
+// appended at the end and the oldest pruned from the front, and rebuilds on
+// anything else.
 class StillTimeIndex {
 public:
     void sync(const QList<StillSample> &stills);
+    // A change the model made, with the list as it is after it. False when
+    // the index could not follow it (not built yet, a replaced list, or a
+    // change that does not fit what it holds): the next sync rebuilds.
+    bool apply(const StillsChange &change);
 
     // Every still, wallpaper-only ones included.
     std::span<const Date> allTimes() const { return m_all.view(); }
@@ -48,6 +55,8 @@ private:
             m_items.push_back(item);
         }
         void dropFront(size_t n);
+        // Removes the items at these positions (ascending, within size()).
+        void eraseAt(const QList<qsizetype> &positions);
         // Sorted use: insert keeping the order, remove one equal item.
         void insertSorted(const T &item);
         void removeSorted(const T &item);
@@ -72,6 +81,8 @@ private:
 
     void rebuild(const QList<StillSample> &stills);
     bool followPrunedAndAppended(const QList<StillSample> &stills);
+    void append(const StillSample &still);
+    bool followRemoved(const StillsChange &change);
 
     bool m_synced = false;
     FrontTrimmedVector<Recorded> m_recorded; // the list as last seen, in its order

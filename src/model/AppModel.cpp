@@ -115,7 +115,7 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
 
     // Files.
     m_store.migrateEventsToTape();
-    setSamples(m_store.loadSamples());
+    replaceStills(m_store.loadSamples());
     setTape(m_store.loadTape());
     setSlotSummaries(m_store.loadSummaries());
     setSlotNotes(toHash(m_store.loadSlotNotes()));
@@ -185,28 +185,50 @@ void AppModel::setSelectedDate(Date date) {
 }
 
 void AppModel::setToday(Date date) {
-    if (storeIfChanged(m_today, date))
-        Q_EMIT todayChanged();
+    if (!storeIfChanged(m_today, date))
+        return;
+    // Once a day the pruning lists the stills folder again, for whatever
+    // changed there without us.
+    m_store.stillFiles().markStale();
+    Q_EMIT todayChanged();
 }
 
-void AppModel::setSamples(QList<StillSample> samples) {
-    const QList<StillSample> old = m_samples;
-    const bool changed = storeIfChanged(m_samples, std::move(samples));
-    // The index first: observers read the day's stills through it.
-    m_dayIndex.samplesDidChange(old);
-    if (changed)
-        Q_EMIT samplesChanged();
+void AppModel::replaceStills(QList<StillSample> stills) {
+    if (storeIfChanged(m_samples, std::move(stills)))
+        stillsDidChange(StillsChange{StillsChange::Kind::replaced, {}, {}});
+    else
+        m_dayIndex.stillsChanged(StillsChange{StillsChange::Kind::replaced, {}, {}});
 }
 
-void AppModel::samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
-    m_dayIndex.samplesDidChange(oldCount, oldLastID);
+void AppModel::appendStill(StillSample still) {
+    m_samples.append(still);
+    stillsDidChange(StillsChange{StillsChange::Kind::appended, {std::move(still)}, {}});
+}
+
+StillsChange AppModel::removeStills(const std::function<bool(const StillSample &)> &matches,
+                                    StillsChange::Kind kind) {
+    StillsChange change{kind, {}, {}};
+    for (qsizetype i = 0; i < m_samples.size(); ++i) {
+        if (matches(m_samples.at(i))) {
+            change.stills.append(m_samples.at(i));
+            change.positions.append(i);
+        }
+    }
+    if (change.stills.isEmpty())
+        return change;
+    m_samples.removeIf(matches);
+    stillsDidChange(change);
+    return change;
+}
+
+void AppModel::stillsDidChange(const StillsChange &change) {
+    ++m_stillsRevision;
+    m_dayIndex.stillsChanged(change);
+    if (m_checkInService)
+        m_checkInService->stillsChanged(change, m_stillsRevision);
     Q_EMIT samplesChanged();
-}
-
-std::optional<QUuid> AppModel::lastSampleID() const {
-    if (m_samples.isEmpty())
-        return std::nullopt;
-    return m_samples.constLast().id;
+    Q_EMIT stillsRevisionChanged();
+    Q_EMIT stillsChanged(change);
 }
 
 void AppModel::setAccessibilityTrusted(bool trusted) {
@@ -458,11 +480,11 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     StillSample record = m_store.makeStillRecord(*fileName, front, still);
     if (m_checkInService)
         m_checkInService->controller().recordStill();
-    const qsizetype oldCount = m_samples.size();
-    const std::optional<QUuid> oldLastID = lastSampleID();
-    m_samples.append(std::move(record));
-    samplesEdited(oldCount, oldLastID);
-    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    // One journal line now; the whole file only now and then.
+    m_store.journalSample(record);
+    appendStill(std::move(record));
+    if (m_store.samplesCompactionDue())
+        m_store.compactSamplesInBackground(m_samples);
     if (!still.isWallpaperOnly) {
         // The captured pixels, when they came along, spare decoding the file.
         if (!still.image.isNull())
@@ -470,8 +492,6 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
         else
             m_store.recompressStill(*fileName);
     }
-    // Listing a month of stills takes longer than a tick should block the
-    // main thread; the pass runs on a worker and its result comes back here.
     pruneInBackground();
 }
 
@@ -479,7 +499,9 @@ void AppModel::appendTapeEvent(const TapeEvent &event) {
     m_tape.append(event);
     Q_EMIT tapeChanged();
     m_dayIndex.tapeChanged();
-    m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+    m_store.journalTapeEvent(event);
+    if (m_store.tapeCompactionDue())
+        m_store.compactTapeInBackground(m_tape);
 }
 
 void AppModel::deleteStills(const QSet<QUuid> &ids) {
@@ -490,17 +512,21 @@ void AppModel::deleteStills(const QSet<QUuid> &ids) {
     if (files.isEmpty())
         return;
     m_store.deleteStillFiles(files);
-    const qsizetype oldCount = m_samples.size();
-    const std::optional<QUuid> oldLastID = lastSampleID();
-    m_samples.removeIf([&ids](const StillSample &s) { return ids.contains(s.id); });
-    samplesEdited(oldCount, oldLastID);
-    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    const StillsChange change =
+        removeStills([&ids](const StillSample &s) { return ids.contains(s.id); }, StillsChange::Kind::removed);
+    QList<QUuid> removedIDs;
+    for (const StillSample &s : change.stills)
+        removedIDs.append(s.id);
+    // The removal goes to the journal first, so a crash before the file is
+    // rewritten cannot bring the records back.
+    m_store.journalRemovedSamples(removedIDs);
+    m_store.compactSamplesInBackground(m_samples);
+    // Deleting by hand is rare; let the next pruning list the folder afresh.
+    m_store.stillFiles().markStale();
     raiseSupportFolderEpoch();
 }
 
 void AppModel::upgradeStillRevisions() {
-    const qsizetype oldCount = m_samples.size();
-    const std::optional<QUuid> oldLastID = lastSampleID();
     bool changed = false;
     for (qsizetype i = 0; i < m_samples.size(); ++i) {
         if (m_samples.at(i).hasCurrentEncodingMark())
@@ -513,8 +539,8 @@ void AppModel::upgradeStillRevisions() {
     }
     if (!changed)
         return;
-    samplesEdited(oldCount, oldLastID);
-    m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+    stillsDidChange(StillsChange{StillsChange::Kind::replaced, {}, {}});
+    m_store.compactSamplesInBackground(m_samples);
 }
 
 void AppModel::applyRetention() {
@@ -533,15 +559,29 @@ void AppModel::pruneInBackground() {
         // One pass at a time; the next still asks again.
         return;
     }
-    m_pruneRunning = true;
     const Date now = m_platform.clock->now();
+    StillFileList &files = m_store.stillFiles();
+    if (files.isCurrent()) {
+        // The store knows its files: no listing, only the expired ones go.
+        applyPruning(now, files.pruneExpired(m_store.stillsFolder(), now, *period));
+        // Unless a file had changed behind our back: then the folder is
+        // listed as it would have been.
+        if (files.isCurrent())
+            return;
+    }
+    // Listing a month of stills takes longer than a tick should block the
+    // main thread; the listing runs on a worker and comes back here.
+    m_pruneRunning = true;
+    files.beginListing();
     const QString folder = m_store.stillsFolder();
     const double seconds = *period;
-    runInBackground<QSet<QString>>(
-        *m_executor, this, [folder, now, seconds] { return deleteExpiredStillsIn(folder, now, seconds); },
-        [this, now](QSet<QString> removed) {
+    runInBackground<StillFolderListing>(
+        *m_executor, this, [folder, now, seconds] { return listAndPruneStillsFolder(folder, now, seconds); },
+        [this, now](StillFolderListing listing) {
             m_pruneRunning = false;
-            applyPruning(now, removed);
+            if (listing.listed)
+                m_store.stillFiles().adoptListing(std::move(listing.kept));
+            applyPruning(now, listing.removed);
         });
 }
 
@@ -551,20 +591,31 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
     const auto period = retentionPeriodSeconds(m_stillRetention);
     const Date cutoff = period ? now.addingTimeInterval(-*period) : Date::distantPast();
     if (!removed.isEmpty()) {
-        const qsizetype oldCount = m_samples.size();
-        const std::optional<QUuid> oldLastID = lastSampleID();
-        m_samples.removeIf([&removed](const StillSample &s) { return removed.contains(s.fileName); });
-        if (m_samples.size() != oldCount)
-            samplesEdited(oldCount, oldLastID);
-        m_store.writeJSONInBackground(m_samples, m_store.supportFilePath(StillStore::samplesFile));
+        const StillsChange change = removeStills(
+            [&removed](const StillSample &s) { return removed.contains(s.fileName); }, StillsChange::Kind::pruned);
+        QList<QUuid> ids;
+        for (const StillSample &s : change.stills)
+            ids.append(s.id);
+        // Pruning goes on with every still once the retention is full: the
+        // removal is a journal line, the file follows at the next compaction.
+        m_store.journalRemovedSamples(ids);
+        if (m_store.samplesCompactionDue())
+            m_store.compactSamplesInBackground(m_samples);
     }
-    const qsizetype tapeBefore = m_tape.size();
-    m_tape.removeIf([cutoff](const TapeEvent &e) { return e.at < cutoff; });
+    QList<QUuid> prunedEvents;
+    m_tape.removeIf([cutoff, &prunedEvents](const TapeEvent &e) {
+        if (!(e.at < cutoff))
+            return false;
+        prunedEvents.append(e.id);
+        return true;
+    });
     m_dayIndex.tapeChanged();
-    const bool tapeChangedCount = m_tape.size() != tapeBefore;
+    const bool tapeChangedCount = !prunedEvents.isEmpty();
     if (tapeChangedCount) {
         Q_EMIT tapeChanged();
-        m_store.writeJSONInBackground(m_tape, m_store.supportFilePath(StillStore::tapeFile));
+        m_store.journalRemovedTapeEvents(prunedEvents);
+        if (m_store.tapeCompactionDue())
+            m_store.compactTapeInBackground(m_tape);
     }
     if (!removed.isEmpty() || tapeChangedCount)
         raiseSupportFolderEpoch();
@@ -688,6 +739,11 @@ void AppModel::flushPendingSlotNotes() {
 
 void AppModel::flushWrites() {
     flushPendingSlotNotes();
+    // Fold the journals into their files, so they start the next launch empty.
+    if (m_store.samplesJournalPending())
+        m_store.compactSamples(m_samples);
+    if (m_store.tapeJournalPending())
+        m_store.compactTape(m_tape);
     m_store.flush();
 }
 

@@ -7,6 +7,7 @@
 #include "core/SlotSummary.h"
 #include "core/StillRetention.h"
 #include "core/StillSample.h"
+#include "core/StillsChange.h"
 #include "store/StillStore.h"
 #include "core/TapeEvent.h"
 #include "core/WatcherStatus.h"
@@ -74,7 +75,9 @@ public:
     Date selectedDate() const { return m_selectedDate; }
     Date today() const { return m_today; }
     const QList<StillSample> &samples() const override { return m_samples; }
-    void setSamples(QList<StillSample> samples);
+    // Raised by one on every change of the stills list; stillsChanged says
+    // what the change was.
+    qint64 stillsRevision() const override { return m_stillsRevision; }
     bool accessibilityTrusted() const { return m_accessibilityTrusted; }
     void setAccessibilityTrusted(bool trusted) override;
     const QList<TapeEvent> &tape() const { return m_tape; }
@@ -175,6 +178,10 @@ Q_SIGNALS:
     void selectedDateChanged();
     void todayChanged();
     void samplesChanged();
+    void stillsRevisionChanged();
+    // After every change of the stills, with what it was (after
+    // samplesChanged and stillsRevisionChanged).
+    void stillsChanged(const velmora::StillsChange &change);
     void accessibilityTrustedChanged();
     void tapeChanged();
     void slotSummariesChanged();
@@ -197,14 +204,21 @@ Q_SIGNALS:
 private:
     void setStatus(WatcherStatus status);
     void setIsPaused(bool paused);
-    // After an in-place change of the stills (append, delete, prune,
-    // re-encode), told the previous length and last id.
-    void samplesEdited(qsizetype oldCount, const std::optional<QUuid> &oldLastID);
-    std::optional<QUuid> lastSampleID() const;
+    // The stills change only through these: one appended, some deleted,
+    // some pruned, or the whole list replaced (the load). Each tells the day
+    // index, the check-in's still times and observers what it was.
+    void appendStill(StillSample still);
+    // Removes the stills that match, as `kind` (removed or pruned); gives
+    // what was removed.
+    StillsChange removeStills(const std::function<bool(const StillSample &)> &matches, StillsChange::Kind kind);
+    void replaceStills(QList<StillSample> stills);
+    void stillsDidChange(const StillsChange &change);
     // Drops the records of pruned files and the tape events past the
     // retention, and tells observers.
     void applyPruning(Date now, const QSet<QString> &removedFiles);
-    // The pruning pass of a recorded still, listed on a worker thread.
+    // The pruning pass after a recorded still (and at start-up): from the
+    // store's list of still files while it is current, else from a listing
+    // of the folder on a worker thread.
     void pruneInBackground();
     // Runs `check` once a second until it answers true, at most 45 times.
     void runPoll(std::function<bool()> check);
@@ -215,7 +229,6 @@ private:
     void raiseSupportFolderEpoch();
     void setPrivacyExclusions(QList<PrivacyExclusion> exclusions, bool notifyAlways);
 
-    void samplesDidChange(const QList<StillSample> &old);
     void applyTapeRule();
     void checkInSettingsDidChange();
     void scheduleMidnightTimer();
@@ -234,6 +247,7 @@ private:
     Date m_selectedDate;
     Date m_today;
     QList<StillSample> m_samples;
+    qint64 m_stillsRevision = 0;
     bool m_accessibilityTrusted = false;
     QList<TapeEvent> m_tape;
     QList<SlotSummary> m_slotSummaries;

@@ -194,20 +194,77 @@ int DayIndex::grainMinutes() const {
     return m_sources.slotGrain ? rawValue(*m_sources.slotGrain) : kDefaultGrainMinutes;
 }
 
-void DayIndex::samplesDidChange(const QList<StillSample> &old) { samplesDidChange(old.size(), lastID(old)); }
-
-void DayIndex::samplesDidChange(qsizetype oldCount, const std::optional<QUuid> &oldLastID) {
-    const QList<StillSample> &now = samples();
-    if (now.size() == oldCount + 1 && lastID(now) != oldLastID) {
+void DayIndex::stillsChanged(const StillsChange &change) {
+    switch (change.kind) {
+    case StillsChange::Kind::appended: {
+        const QList<StillSample> &now = samples();
+        if (now.isEmpty())
+            break;
         indexAppendedSample(now.size() - 1);
         m_inferredBlocksByDay.remove(startOfDay(now.constLast().capturedAt).secondsSince1970);
         return;
     }
+    case StillsChange::Kind::removed:
+    case StillsChange::Kind::pruned:
+        if (change.positions.size() != change.stills.size())
+            break;
+        unindexRemovedSamples(change);
+        return;
+    case StillsChange::Kind::replaced:
+        break;
+    }
     resetDayCaches();
+}
+
+void DayIndex::unindexRemovedSamples(const StillsChange &change) {
+    QSet<double> days;
+    for (const StillSample &gone : change.stills)
+        days.insert(startOfDay(gone.capturedAt).secondsSince1970);
+    for (double day : std::as_const(days))
+        m_inferredBlocksByDay.remove(day);
+    if (!m_sampleDayIndex || change.positions.isEmpty())
+        return;
+    SampleDayIndex &index = *m_sampleDayIndex;
+    const QList<qsizetype> &positions = change.positions;
+    const qsizetype count = positions.size();
+    // The oldest stills of the list (what the retention nearly always
+    // removes): the others keep their numbers once the base moves on.
+    const bool front = positions.constFirst() == 0 && positions.constLast() == count - 1;
+    if (front) {
+        const qsizetype firstKept = m_positionBase + count;
+        for (double day : std::as_const(days)) {
+            const auto it = index.find(day);
+            if (it == index.end())
+                continue;
+            it->removeIf([firstKept](qsizetype entry) { return entry < firstKept; });
+            if (it->isEmpty())
+                index.erase(it);
+        }
+        m_positionBase = firstKept;
+        return;
+    }
+    // Anywhere else: every later still moves down by the removed before it.
+    QList<qsizetype> removed = positions;
+    for (qsizetype &p : removed)
+        p += m_positionBase;
+    for (auto it = index.begin(); it != index.end();) {
+        QList<qsizetype> &day = *it;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < day.size(); ++i) {
+            const qsizetype entry = day.at(i);
+            const auto below = std::lower_bound(removed.cbegin(), removed.cend(), entry);
+            if (below != removed.cend() && *below == entry)
+                continue;
+            day[kept++] = entry - (below - removed.cbegin());
+        }
+        day.resize(kept);
+        it = day.isEmpty() ? index.erase(it) : std::next(it);
+    }
 }
 
 void DayIndex::resetDayCaches() {
     m_sampleDayIndex.reset();
+    m_positionBase = 0;
     m_inferredBlocksByDay.clear();
 }
 
@@ -243,6 +300,7 @@ const DayIndex::SampleDayIndex &DayIndex::sampleIndex() {
             std::stable_sort(day.begin(), day.end(), earlier);
     }
     m_sampleDayIndex = std::move(byDay);
+    m_positionBase = 0;
     return *m_sampleDayIndex;
 }
 
@@ -252,7 +310,7 @@ void DayIndex::indexAppendedSample(qsizetype position) {
     if (!m_sampleDayIndex)
         return;
     const Date at = samples().at(position).capturedAt;
-    (*m_sampleDayIndex)[startOfDay(at).secondsSince1970].append(position);
+    (*m_sampleDayIndex)[startOfDay(at).secondsSince1970].append(position + m_positionBase);
 }
 
 QList<StillSample> DayIndex::samplesOfDay(double key) {
@@ -263,8 +321,9 @@ QList<StillSample> DayIndex::samplesOfDay(double key) {
     const QList<StillSample> &all = samples();
     QList<StillSample> stills;
     stills.reserve(it->size());
-    for (qsizetype position : *it) {
-        if (position < all.size())
+    for (qsizetype entry : *it) {
+        const qsizetype position = entry - m_positionBase;
+        if (position >= 0 && position < all.size())
             stills.append(all[position]);
     }
     return stills;

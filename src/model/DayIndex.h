@@ -5,6 +5,7 @@
 #include "core/SlotGrain.h"
 #include "core/SlotSummary.h"
 #include "core/StillSample.h"
+#include "core/StillsChange.h"
 #include "core/TapeEvent.h"
 #include "platform/Date.h"
 
@@ -42,14 +43,12 @@ class DayIndex {
 public:
     explicit DayIndex(DayIndexSources sources);
 
-    // Runs after every write of the stills, with the previous list. One
-    // appended still extends its day's list (other days are untouched) and
-    // drops that day's blocks; anything else drops the still index and every
-    // day's blocks.
-    void samplesDidChange(const QList<StillSample> &old);
-    // The same from the previous list's length and last id, so an append
-    // need not copy the list to describe what it was.
-    void samplesDidChange(qsizetype oldCount, const std::optional<QUuid> &oldLastID);
+    // Runs after every change of the stills, told what it was. An appended
+    // still extends its day's list; removed or pruned stills leave their
+    // days' lists (other days are untouched); each drops the blocks of the
+    // days it touched. A replacement drops the still index and every day's
+    // blocks.
+    void stillsChanged(const StillsChange &change);
     // Drops the still index and every day's blocks (also on a grain change).
     void resetDayCaches();
     // Every change of the tape (assignment, append, pruning) drops its index.
@@ -77,8 +76,9 @@ private:
         qint64 grain = 0;
         QList<ActualBlock> blocks;
     };
-    // Day key → positions in the model's stills, in index order. Positions
-    // stay valid because any change but an append drops the index.
+    // Day key → the stills of the day, in index order, each as its position
+    // in the model's list plus m_positionBase: pruning the oldest stills then
+    // only raises the base instead of renumbering every day.
     using SampleDayIndex = QMap<double, QList<qsizetype>>;
 
     const QList<StillSample> &samples() const;
@@ -90,12 +90,14 @@ private:
 
     const SampleDayIndex &sampleIndex();
     void indexAppendedSample(qsizetype position);
+    void unindexRemovedSamples(const StillsChange &change);
     QList<StillSample> samplesOfDay(double key);
     const QHash<double, QList<SlotSummary>> &summariesIndex();
     const QHash<double, QList<TapeEvent>> &tapeIndex();
 
     DayIndexSources m_sources;
     std::optional<SampleDayIndex> m_sampleDayIndex;
+    qsizetype m_positionBase = 0;
     std::optional<QHash<double, QList<TapeEvent>>> m_tapeDayIndex;
     std::optional<QHash<double, QList<SlotSummary>>> m_summariesByDay;
     QHash<double, InferredBlocksCache> m_inferredBlocksByDay;

@@ -72,7 +72,8 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix) {
 }
 
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
-    : m_location(std::move(location)), m_clock(clock), m_defaults(defaults) {}
+    : m_location(std::move(location)), m_clock(clock), m_defaults(defaults),
+      m_samplesJournal(supportFilePath(samplesJournalFile)), m_tapeJournal(supportFilePath(tapeJournalFile)) {}
 
 StillStore::~StillStore() = default;
 
@@ -154,11 +155,106 @@ StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode) c
     return {FileState::loaded, std::move(*decoded)};
 }
 
-QList<StillSample> StillStore::loadSamples() const {
-    return loadFile<QList<StillSample>>(samplesFile, &decodeStillSamples).value;
+QList<StillSample> StillStore::loadSamples() {
+    return replayJournalOver(m_samplesJournal, loadFile<QList<StillSample>>(samplesFile, &decodeStillSamples).value,
+                             samplesFile);
 }
 
-QList<TapeEvent> StillStore::loadTape() const { return loadFile<QList<TapeEvent>>(tapeFile, &decodeTapeEvents).value; }
+QList<TapeEvent> StillStore::loadTape() {
+    return replayJournalOver(m_tapeJournal, loadFile<QList<TapeEvent>>(tapeFile, &decodeTapeEvents).value, tapeFile);
+}
+
+template <typename T>
+QList<T> StillStore::replayJournalOver(JournaledFile &file, QList<T> records, const QString &name) {
+    const RecordJournal::Contents contents = file.journal.read();
+    if (contents.lines.isEmpty())
+        return records;
+    const JournalReplay replayed = replayJournal(records, contents.lines);
+    // Start with an empty journal: fold it into the file now. A damaged line
+    // goes aside with its journal once the file holds the rest.
+    if (writeRecords(records, supportFilePath(name))) {
+        if (replayed.undecodable > 0)
+            file.journal.keepAside();
+        else
+            file.journal.dropThrough(file.journal.endMark());
+    }
+    return records;
+}
+
+// --- Journals ---
+
+bool StillStore::journal(JournaledFile &file, const QByteArray &line) {
+    if (!file.journal.append(line))
+        return false;
+    file.bytesSinceCompaction += line.size() + 1;
+    if (!file.firstLineSinceCompaction)
+        file.firstLineSinceCompaction = m_clock.now();
+    return true;
+}
+
+bool StillStore::journalSample(const StillSample &sample) { return journal(m_samplesJournal, journalLine(sample)); }
+
+bool StillStore::journalTapeEvent(const TapeEvent &event) { return journal(m_tapeJournal, journalLine(event)); }
+
+bool StillStore::journalRemovedSamples(const QList<QUuid> &ids) {
+    return ids.isEmpty() || journal(m_samplesJournal, removalJournalLine(ids));
+}
+
+bool StillStore::journalRemovedTapeEvents(const QList<QUuid> &ids) {
+    return ids.isEmpty() || journal(m_tapeJournal, removalJournalLine(ids));
+}
+
+bool StillStore::compactionDue(const JournaledFile &file) const {
+    if (file.bytesSinceCompaction >= journalCompactionBytes)
+        return true;
+    // Either way round: a clock set back must not hold the file back forever.
+    return file.firstLineSinceCompaction &&
+           std::abs(m_clock.now().timeIntervalSince(*file.firstLineSinceCompaction)) >= journalCompactionSeconds;
+}
+
+bool StillStore::samplesCompactionDue() const { return compactionDue(m_samplesJournal); }
+bool StillStore::tapeCompactionDue() const { return compactionDue(m_tapeJournal); }
+bool StillStore::samplesJournalPending() const { return m_samplesJournal.bytesSinceCompaction > 0; }
+bool StillStore::tapeJournalPending() const { return m_tapeJournal.bytesSinceCompaction > 0; }
+
+template <typename T>
+void StillStore::compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name) {
+    // Everything journalled up to here is in `records`; lines appended while
+    // the file is written stay for the next compaction.
+    const qint64 mark = file.journal.endMark();
+    file.bytesSinceCompaction = 0;
+    file.firstLineSinceCompaction.reset();
+    RecordJournal *journal = &file.journal;
+    backgroundWriter(supportFilePath(name)).submit([records, journal, mark](const QString &target) {
+        return writeRecords(records, target) && journal->dropThrough(mark);
+    });
+}
+
+template <typename T>
+bool StillStore::compactNow(JournaledFile &file, const QList<T> &records, const QString &name) {
+    const QString path = supportFilePath(name);
+    waitForBackgroundWrites(path);
+    const qint64 mark = file.journal.endMark();
+    if (!writeRecords(records, path) || !file.journal.dropThrough(mark))
+        return false;
+    file.bytesSinceCompaction = 0;
+    file.firstLineSinceCompaction.reset();
+    return true;
+}
+
+void StillStore::compactSamplesInBackground(const QList<StillSample> &samples) {
+    compactInBackground(m_samplesJournal, samples, samplesFile);
+}
+
+void StillStore::compactTapeInBackground(const QList<TapeEvent> &events) {
+    compactInBackground(m_tapeJournal, events, tapeFile);
+}
+
+bool StillStore::compactSamples(const QList<StillSample> &samples) {
+    return compactNow(m_samplesJournal, samples, samplesFile);
+}
+
+bool StillStore::compactTape(const QList<TapeEvent> &events) { return compactNow(m_tapeJournal, events, tapeFile); }
 
 QList<SlotSummary> StillStore::loadSummaries() const {
     return loadFile<QList<SlotSummary>>(summariesFile, &decodeSlotSummaries).value;
@@ -214,6 +310,7 @@ std::optional<QString> StillStore::writeStillFile(const QByteArray &data, const 
             continue;
         if (!writeFileAtomically(target.filePath(), data))
             return std::nullopt;
+        m_stillFiles.noteWritten(folder, name, true);
         return name;
     }
     return std::nullopt;
@@ -234,9 +331,10 @@ StillSample StillStore::makeStillRecord(const QString &fileName, const Frontmost
     return sample;
 }
 
-void StillStore::deleteStillFiles(const QStringList &fileNames) const {
+void StillStore::deleteStillFiles(const QStringList &fileNames) {
     if (fileNames.isEmpty())
         return;
+    m_stillFiles.forget(fileNames);
     const QString folder = stillsFolder();
     for (const QString &name : fileNames) {
         if (!isBareFileName(name))
@@ -248,37 +346,23 @@ void StillStore::deleteStillFiles(const QStringList &fileNames) const {
     }
 }
 
-QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) const {
-    return deleteExpiredStillsIn(stillsFolder(), now, periodSeconds);
+QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) {
+    QSet<QString> removed;
+    if (m_stillFiles.isCurrent()) {
+        removed = m_stillFiles.pruneExpired(stillsFolder(), now, periodSeconds);
+        if (m_stillFiles.isCurrent())
+            return removed;
+        // A file changed behind our back: the folder decides.
+    }
+    m_stillFiles.beginListing();
+    StillFolderListing listing = listAndPruneStillsFolder(stillsFolder(), now, periodSeconds);
+    if (listing.listed)
+        m_stillFiles.adoptListing(std::move(listing.kept));
+    return removed.unite(listing.removed);
 }
 
 QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds) {
-    const Date cutoff = now.addingTimeInterval(-periodSeconds);
-    QSet<QString> removed;
-    // This runs after every still over a folder that holds a month of them,
-    // so each entry costs one lstat and nothing more.
-    DIR *folder = ::opendir(QFile::encodeName(stillsFolder).constData());
-    if (!folder)
-        return removed;
-    const int folderFd = ::dirfd(folder);
-    while (const dirent *entry = ::readdir(folder)) {
-        // Hidden entries (".", ".." included) are left out.
-        if (entry->d_name[0] == '.')
-            continue;
-        // Only regular files are candidates, never folders or symbolic links;
-        // a file whose time cannot be read stays.
-        struct stat info;
-        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        // Millisecond precision, as the file's time reads elsewhere.
-        const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-        if (!(Date(double(modifiedMs) / 1000.0) < cutoff))
-            continue;
-        ::unlinkat(folderFd, entry->d_name, 0);
-        removed.insert(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(folder);
-    return removed;
+    return listAndPruneStillsFolder(stillsFolder, now, periodSeconds).removed;
 }
 
 std::optional<QString> StillStore::existingStillPath(const QString &fileName) const {
@@ -288,7 +372,7 @@ std::optional<QString> StillStore::existingStillPath(const QString &fileName) co
     return path;
 }
 
-void StillStore::recompressStill(const QString &fileName) const {
+void StillStore::recompressStill(const QString &fileName) {
     const std::optional<QString> path = existingStillPath(fileName);
     if (!path)
         return;
@@ -304,22 +388,24 @@ void StillStore::recompressStill(const QString &fileName) const {
     const QImage image = reader.read();
     if (image.isNull())
         return;
-    rewriteStill(*path, image);
+    rewriteStill(fileName, *path, image);
 }
 
-void StillStore::writeReencodedStill(const QString &fileName, const QImage &image) const {
+void StillStore::writeReencodedStill(const QString &fileName, const QImage &image) {
     const std::optional<QString> path = existingStillPath(fileName);
     if (!path || image.isNull())
         return;
-    rewriteStill(*path, image);
+    rewriteStill(fileName, *path, image);
 }
 
-void StillStore::rewriteStill(const QString &path, const QImage &image) {
+void StillStore::rewriteStill(const QString &fileName, const QString &path, const QImage &image) {
     const std::optional<QByteArray> bytes =
         encodeJPEG(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality);
     if (!bytes)
         return;
-    writeFileAtomically(path, *bytes);
+    // The rewrite gives the file a new time, which the pruning ages it by.
+    if (writeFileAtomically(path, *bytes))
+        m_stillFiles.noteWritten(stillsFolder(), fileName, false);
 }
 
 } // namespace velmora

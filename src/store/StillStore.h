@@ -11,6 +11,8 @@
 #include "platform/Date.h"
 #include "platform/FileSafety.h"
 #include "platform/SupportFolder.h"
+#include "store/RecordJournal.h"
+#include "store/StillFileList.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -69,6 +71,12 @@ public:
     static inline const QString privacyFile = QStringLiteral("privacy.json");
     static inline const QString legacyEventsFile = QStringLiteral("events.json");
     static inline const QString stillsFolderName = QStringLiteral("stills");
+    static inline const QString samplesJournalFile = QStringLiteral("samples.journal");
+    static inline const QString tapeJournalFile = QStringLiteral("tape.journal");
+    // A journal is folded into its file once it holds this much, or once its
+    // oldest line is this old (and at quit).
+    static constexpr qint64 journalCompactionBytes = 1'000'000;
+    static constexpr double journalCompactionSeconds = 3600;
     // Preference set once the legacy tape file has been dealt with.
     static inline const QString didMigrateKey = QStringLiteral("didMigratePlanToEvents");
 
@@ -107,9 +115,35 @@ public:
     // the destructor does the same.
     void flush();
 
+    // --- Journals of "samples.json" and "tape.json" ---
+    // A new record, or the removal of records, as one synced journal line.
+    // False when the line could not be written (the next compaction still
+    // stores the list as it is in memory).
+    bool journalSample(const StillSample &sample);
+    bool journalTapeEvent(const TapeEvent &event);
+    bool journalRemovedSamples(const QList<QUuid> &ids);
+    bool journalRemovedTapeEvents(const QList<QUuid> &ids);
+    // Whether the journal has outgrown its bound since the last compaction.
+    bool samplesCompactionDue() const;
+    bool tapeCompactionDue() const;
+    // Whether the journal holds lines not yet folded into the file.
+    bool samplesJournalPending() const;
+    bool tapeJournalPending() const;
+    // Rewrites the whole file from the list on its writer thread, then drops
+    // the journal lines the list covers. The list must hold every record
+    // journalled so far.
+    void compactSamplesInBackground(const QList<StillSample> &samples);
+    void compactTapeInBackground(const QList<TapeEvent> &events);
+    // The same, on this thread, once earlier background writes are done.
+    bool compactSamples(const QList<StillSample> &samples);
+    bool compactTape(const QList<TapeEvent> &events);
+
     // The start-up loads; empty when missing, unreadable or undecodable.
-    QList<StillSample> loadSamples() const;
-    QList<TapeEvent> loadTape() const;
+    // Stills and tape events: the file, then its journal replayed over it; a
+    // journal that held anything is folded into the file at once (a journal
+    // line that does not decode is then kept aside).
+    QList<StillSample> loadSamples();
+    QList<TapeEvent> loadTape();
     QList<SlotSummary> loadSummaries() const;
     SlotNotes loadSlotNotes() const;
 
@@ -131,6 +165,9 @@ public:
     // when the write failed.
     std::optional<QString> writeStillFile(const QByteArray &data, const QString &appName);
 
+    // The still files this store knows of and their times, for the pruning.
+    StillFileList &stillFiles() { return m_stillFiles; }
+
     // The record of a still just written as `fileName`: a new id, capturedAt
     // read from the clock now, the current encoding mark.
     StillSample makeStillRecord(const QString &fileName, const FrontmostInfo &front,
@@ -138,24 +175,25 @@ public:
 
     // Deletes the stills' files; refused names and failures are ignored.
     // Only regular files are deleted, never folders or symbolic links.
-    void deleteStillFiles(const QStringList &fileNames) const;
+    void deleteStillFiles(const QStringList &fileNames);
 
     // Deletes every regular, non-hidden file directly in the stills folder
     // whose modification time is before now - period, and gives the names
     // it tried (deleted or not). Files whose time cannot be read stay, and
     // so do folders and symbolic links. A folder that cannot be listed
-    // gives an empty set.
-    QSet<QString> deleteExpiredStills(Date now, double periodSeconds) const;
+    // gives an empty set. Uses the list of still files while it is current,
+    // else lists the folder (here, on this thread) and keeps what it found.
+    QSet<QString> deleteExpiredStills(Date now, double periodSeconds);
 
     // Rewrites a still in place at most storedStillMaxWidth wide at
     // storedStillJPEGQuality. A missing file, a refused name or any failure
     // leaves the file as it was. An already narrow still is re-encoded too.
-    void recompressStill(const QString &fileName) const;
+    void recompressStill(const QString &fileName);
 
     // The same rewrite from `image`, the pixels the still's file was just
     // encoded from, so the file need not be decoded again. A missing file, a
     // refused name, a null image or any failure leaves the file as it was.
-    void writeReencodedStill(const QString &fileName, const QImage &image) const;
+    void writeReencodedStill(const QString &fileName, const QImage &image);
 
 private:
     enum class FileState { missing, corrupt, loaded };
@@ -170,8 +208,22 @@ private:
 
     // stillPath, when it names a regular file (not a link) that exists.
     std::optional<QString> existingStillPath(const QString &fileName) const;
-    // Writes `image` over the still at `path` in the stored form.
-    static void rewriteStill(const QString &path, const QImage &image);
+    // Writes `image` over the still `fileName` at `path` in the stored form.
+    void rewriteStill(const QString &fileName, const QString &path, const QImage &image);
+
+    // A record file with its journal and what was journalled since the last
+    // compaction.
+    struct JournaledFile {
+        explicit JournaledFile(const QString &journalPath) : journal(journalPath) {}
+        RecordJournal journal;
+        qint64 bytesSinceCompaction = 0;
+        std::optional<Date> firstLineSinceCompaction;
+    };
+    bool journal(JournaledFile &file, const QByteArray &line);
+    bool compactionDue(const JournaledFile &file) const;
+    template <typename T> void compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name);
+    template <typename T> bool compactNow(JournaledFile &file, const QList<T> &records, const QString &name);
+    template <typename T> QList<T> replayJournalOver(JournaledFile &file, QList<T> records, const QString &name);
 
     BackgroundFileWriter &backgroundWriter(const QString &path);
     // Waits for the background writes of `path`, if it has any.
@@ -180,6 +232,10 @@ private:
     SupportFolderLocation m_location;
     Clock &m_clock;
     UserDefaults &m_defaults;
+    StillFileList m_stillFiles;
+    // Before the writers: a writer's compaction cuts its journal.
+    JournaledFile m_samplesJournal;
+    JournaledFile m_tapeJournal;
     // Created on the first background write of each file; caller's thread only.
     std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
 };

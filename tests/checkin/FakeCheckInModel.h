@@ -21,6 +21,12 @@ public:
     WatcherStatus status() const override { return watcherStatus; }
     SlotGrain slotGrain() const override { return grain; }
     const QList<StillSample> &samples() const override { return stills; }
+    // The stills are edited directly here: any edit that changes the length
+    // or an end counts as a new revision.
+    qint64 stillsRevision() const override {
+        return stills.isEmpty() ? 0
+                                : qint64(qHashMulti(0, stills.size(), stills.constFirst().id, stills.constLast().id));
+    }
 
     QString slotNote(Date day, Date slotStart) const override {
         return notes.value(candidateSlotKeys(day, slotStart, rawValue(grain)).first());

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "core/DayCalendar.h"
+#include "core/RecordJson.h"
 #include "core/SlotKeys.h"
 #include "core/TimeZoneOverride.h"
 #include "capture/AccessibilityTape.h"
@@ -45,9 +46,9 @@ protected:
         image.fill(QColor(30, 120, 200));
         return *encodeJPEG(image, 1.0);
     }
-    // The stills' file is written in the background; wait for it first.
+    // What "samples.json" holds once the journal is folded in, as at quit.
     QJsonArray samplesOnDisk(AppModel &model) const {
-        model.store().flush();
+        model.flushWrites();
         QFile f(supportFile("samples.json"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -476,32 +477,77 @@ TEST_F(AppModelTest, ExclusionsAddOnceAndRemoveAlwaysSaves) {
 
 namespace {
 
-TEST_F(AppModelTest, RecordedStillPrunesOnAWorkerAndAppliesTheResultLater) {
+TEST_F(AppModelTest, PruningAfterAStillUsesTheStoresListAndListsTheFolderOnlyWhenItMayHaveChanged) {
+    // File times are real ones here, so the clock is too.
+    const double realNow = double(QDateTime::currentSecsSinceEpoch());
+    world.clock.setNow(Date(realNow));
+    const QString stills = world.supportPath() + "/stills";
+    QDir().mkpath(stills);
+    const auto writeOld = [&](const QString &name, double ageSeconds) {
+        QFile f(stills + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
+                                  QFileDevice::FileModificationTime));
+    };
+    writeOld("before-start.jpg", 3 * 86400);
+    writeOld("kept-at-start.jpg", 23 * 3600);
+    StillSample seeded;
+    seeded.id = QUuid::createUuid();
+    seeded.capturedAt = Date(realNow - 23 * 3600);
+    seeded.appName = "Seeded";
+    seeded.fileName = "kept-at-start.jpg";
+    seeded.didVisionSummarize = true;
+    seeded.summaryRevision = StillSample::currentSummaryRevision;
+    writeSupportFile("samples.json", QJsonDocument(QJsonArray{stillSampleToJson(seeded)}).toJson());
+
     auto model = makeModel();
-    // Let the start-up pass (on the shared pool) finish and report first.
+    // The start-up pass runs on the shared pool: it lists the folder once.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(stills + "/before-start.jpg"));
+    ASSERT_TRUE(QFile::exists(stills + "/kept-at-start.jpg"));
     SimBackgroundExecutor executor;
     executor.hold = true;
     model->setBackgroundExecutor(&executor);
-    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
-    executor.finishPending(); // the first still's own pass finds nothing to prune
-    const QString oldFile = model->samples().first().fileName;
-    QFile f(world.supportPath() + "/stills/" + oldFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400),
-                              QFileDevice::FileModificationTime));
-    f.close();
 
+    const auto record = [&](const QString &app) {
+        model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+    };
+    record("Editor");
+    // Two hours on, the seeded still is past the retention; the pass takes
+    // it from the store's list, without listing the folder.
+    world.clock.advance(2 * 3600);
+    QSignalSpy changes(model.get(), &AppModel::stillsChanged);
+    const qint64 epoch = model->supportFolderEpoch();
+    record("Browser");
+    EXPECT_EQ(executor.pendingCount(), 0) << "the folder was listed again";
+    EXPECT_FALSE(QFile::exists(stills + "/kept-at-start.jpg"));
+    ASSERT_EQ(model->samples().size(), 2);
+    EXPECT_EQ(model->samples().first().appName, "Editor");
+    EXPECT_EQ(model->supportFolderEpoch(), epoch + 1);
+    ASSERT_EQ(changes.count(), 2);
+    const auto pruned = changes.at(1).at(0).value<StillsChange>();
+    EXPECT_EQ(pruned.kind, StillsChange::Kind::pruned);
+    EXPECT_EQ(pruned.positions, QList<qsizetype>{0});
+    EXPECT_EQ(pruned.stills.first().id, seeded.id);
+
+    // A file put there from outside is not seen by the list...
+    writeOld("from-outside.jpg", 3 * 86400);
     world.clock.advance(30);
-    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
-    // The pass is still running: nothing has changed yet.
-    EXPECT_EQ(model->samples().size(), 2);
-    EXPECT_EQ(model->supportFolderEpoch(), 0);
+    record("Terminal");
+    EXPECT_EQ(executor.pendingCount(), 0);
+    EXPECT_TRUE(QFile::exists(stills + "/from-outside.jpg"));
+    // ...until the day changes, when the folder is listed again on a worker.
+    world.clock.advance(12 * 3600);
+    Q_EMIT world.dayEvents.calendarDayChanged();
+    QCoreApplication::processEvents();
+    record("Mail");
+    EXPECT_EQ(executor.pendingCount(), 1);
     executor.finishPending();
-    ASSERT_EQ(model->samples().size(), 1);
-    EXPECT_EQ(model->samples().first().appName, "Browser");
-    EXPECT_EQ(model->supportFolderEpoch(), 1);
+    EXPECT_FALSE(QFile::exists(stills + "/from-outside.jpg"));
+    EXPECT_EQ(model->samples().size(), 4);
 }
 
 } // namespace

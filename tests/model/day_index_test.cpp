@@ -75,15 +75,25 @@ QStringList describe(const QList<ActualBlock> &blocks) {
 
 class DayIndexTest : public ::testing::Test {
 protected:
+    // The model's named changes of the stills, told to the index as they are.
     void setSamples(QList<StillSample> next) {
-        const QList<StillSample> old = samples;
         samples = std::move(next);
-        index.samplesDidChange(old);
+        index.stillsChanged({StillsChange::Kind::replaced, {}, {}});
     }
     void append(const StillSample &s) {
-        const QList<StillSample> old = samples;
         samples.append(s);
-        index.samplesDidChange(old);
+        index.stillsChanged({StillsChange::Kind::appended, {s}, {}});
+    }
+    void remove(const QSet<QUuid> &ids, StillsChange::Kind kind) {
+        StillsChange change{kind, {}, {}};
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            if (ids.contains(samples.at(i).id)) {
+                change.stills.append(samples.at(i));
+                change.positions.append(i);
+            }
+        }
+        samples.removeIf([&ids](const StillSample &s) { return ids.contains(s.id); });
+        index.stillsChanged(change);
     }
 
     QList<StillSample> samples;

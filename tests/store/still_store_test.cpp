@@ -299,20 +299,20 @@ TEST_F(StillStoreTest, AnUndecodableFileIsKeptAsideAndReadsEmpty) {
     struct Case {
         QString file;
         QByteArray content;
-        std::function<bool(const StillStore &)> readsEmpty;
+        std::function<bool(StillStore &)> readsEmpty;
     };
     const QByteArray missingFileName = R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
         "capturedAt":"2025-01-31T09:05:00Z","appName":"Safari","bundleID":"","windowTitle":""}])";
     const Case cases[] = {
-        {StillStore::samplesFile, "{not json", [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
-        {StillStore::samplesFile, missingFileName, [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
-        {StillStore::samplesFile, "", [](const StillStore &s) { return s.loadSamples().isEmpty(); }},
-        {StillStore::tapeFile, "{}", [](const StillStore &s) { return s.loadTape().isEmpty(); }},
-        {StillStore::summariesFile, "[1]", [](const StillStore &s) { return s.loadSummaries().isEmpty(); }},
-        {StillStore::slotNotesFile, R"({"1-2": 3})", [](const StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
-        {StillStore::slotNotesFile, "[]", [](const StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
+        {StillStore::samplesFile, "{not json", [](StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::samplesFile, missingFileName, [](StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::samplesFile, "", [](StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::tapeFile, "{}", [](StillStore &s) { return s.loadTape().isEmpty(); }},
+        {StillStore::summariesFile, "[1]", [](StillStore &s) { return s.loadSummaries().isEmpty(); }},
+        {StillStore::slotNotesFile, R"({"1-2": 3})", [](StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
+        {StillStore::slotNotesFile, "[]", [](StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
         {StillStore::privacyFile, "[{}]",
-         [](const StillStore &s) {
+         [](StillStore &s) {
              const StoredExclusions e = s.loadPrivacyExclusionsFile();
              return e.state == StoredExclusions::State::corrupt && e.list.isEmpty();
          }},

@@ -1,0 +1,157 @@
+#include "store/StillFileList.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+// Millisecond precision, as the file's time reads elsewhere.
+qint64 modifiedMsOf(const struct stat &info) {
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+}
+
+bool isBefore(qint64 modifiedMs, Date cutoff) { return Date(double(modifiedMs) / 1000.0) < cutoff; }
+
+bool earlier(const StillFileEntry &a, const StillFileEntry &b) { return a.modifiedMs < b.modifiedMs; }
+
+} // namespace
+
+StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds) {
+    const Date cutoff = now.addingTimeInterval(-periodSeconds);
+    StillFolderListing listing;
+    // Each entry costs one lstat and nothing more.
+    DIR *folder = ::opendir(QFile::encodeName(stillsFolder).constData());
+    if (!folder)
+        return listing;
+    listing.listed = true;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent *entry = ::readdir(folder)) {
+        // Hidden entries (".", ".." included) are left out.
+        if (entry->d_name[0] == '.')
+            continue;
+        // Only regular files are candidates, never folders or symbolic links;
+        // a file whose time cannot be read stays.
+        struct stat info;
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 modifiedMs = modifiedMsOf(info);
+        if (!isBefore(modifiedMs, cutoff)) {
+            listing.kept.push_back({modifiedMs, QFile::decodeName(entry->d_name)});
+            continue;
+        }
+        ::unlinkat(folderFd, entry->d_name, 0);
+        listing.removed.insert(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(folder);
+    return listing;
+}
+
+void StillFileList::beginListing() {
+    m_listing = true;
+    m_writtenDuringListing.clear();
+    m_forgottenDuringListing.clear();
+}
+
+void StillFileList::adoptListing(std::vector<StillFileEntry> kept) {
+    std::stable_sort(kept.begin(), kept.end(), earlier);
+    m_files.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    if (!m_forgottenDuringListing.isEmpty()) {
+        std::erase_if(m_files, [this](const StillFileEntry &e) { return m_forgottenDuringListing.contains(e.name); });
+    }
+    for (StillFileEntry &written : m_writtenDuringListing) {
+        erase(written.name);
+        insert(std::move(written));
+    }
+    m_writtenDuringListing.clear();
+    m_forgottenDuringListing.clear();
+    m_listing = false;
+    m_current = true;
+}
+
+void StillFileList::noteWritten(const QString &stillsFolder, const QString &name, bool isNew) {
+    struct stat info;
+    const QByteArray path = QFile::encodeName(stillsFolder + QLatin1Char('/') + name);
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_current = false;
+        return;
+    }
+    StillFileEntry entry{modifiedMsOf(info), name};
+    if (m_listing) {
+        m_forgottenDuringListing.remove(name);
+        m_writtenDuringListing.push_back(entry);
+    }
+    if (!isNew)
+        erase(name);
+    insert(std::move(entry));
+}
+
+void StillFileList::forget(const QStringList &names) {
+    if (names.isEmpty())
+        return;
+    const QSet<QString> gone(names.cbegin(), names.cend());
+    std::erase_if(m_files, [&gone](const StillFileEntry &e) { return gone.contains(e.name); });
+    if (m_listing) {
+        m_forgottenDuringListing.unite(gone);
+        std::erase_if(m_writtenDuringListing, [&gone](const StillFileEntry &e) { return gone.contains(e.name); });
+    }
+}
+
+QSet<QString> StillFileList::pruneExpired(const QString &stillsFolder, Date now, double periodSeconds) {
+    const Date cutoff = now.addingTimeInterval(-periodSeconds);
+    QSet<QString> removed;
+    if (m_files.empty() || !isBefore(m_files.front().modifiedMs, cutoff))
+        return removed;
+    const int folderFd =
+        ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        m_current = false;
+        return removed;
+    }
+    while (!m_files.empty() && isBefore(m_files.front().modifiedMs, cutoff)) {
+        const StillFileEntry entry = std::move(m_files.front());
+        m_files.pop_front();
+        const QByteArray name = QFile::encodeName(entry.name);
+        struct stat info;
+        // The file changed behind our back (gone, replaced, touched): a listing
+        // decides about it, as it would have without this list.
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            modifiedMsOf(info) != entry.modifiedMs) {
+            m_current = false;
+            continue;
+        }
+        if (::unlinkat(folderFd, name.constData(), 0) != 0)
+            m_current = false; // tried again by the next listing
+        removed.insert(entry.name);
+    }
+    ::close(folderFd);
+    return removed;
+}
+
+void StillFileList::insert(StillFileEntry entry) {
+    // Files arrive newest last, so this nearly always appends.
+    auto it = m_files.end();
+    while (it != m_files.begin() && entry.modifiedMs < std::prev(it)->modifiedMs)
+        --it;
+    m_files.insert(it, std::move(entry));
+}
+
+void StillFileList::erase(const QString &name) {
+    // A name written again is nearly always among the newest.
+    for (auto it = m_files.end(); it != m_files.begin();) {
+        --it;
+        if (it->name == name) {
+            m_files.erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace velmora {
+
+// One still file and its modification time (milliseconds since 1970).
+struct StillFileEntry {
+    qint64 modifiedMs = 0;
+    QString name;
+};
+
+// What one pass over the stills folder found: the names it pruned (deleted or
+// tried), the files it kept, and whether the folder could be listed at all.
+struct StillFolderListing {
+    bool listed = false;
+    QSet<QString> removed;
+    std::vector<StillFileEntry> kept;
+};
+
+// Lists the stills folder once: every regular, non-hidden file directly in it
+// whose modification time is before now - period is deleted and named in
+// `removed` (also when the deletion failed); the others are kept, with their
+// times. Folders, links and files whose time cannot be read are neither. Touches
+// no shared state, so it may run on any thread.
+StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds);
+
+// The still files of the stills folder and their times, kept by the store so
+// that the pruning after every still does not list a folder of a month of
+// stills. Filled from a listing (at start-up, on a worker), then kept up to
+// date with the files the store writes, rewrites and deletes. It is listed
+// again only when something outside may have changed the folder: the list is
+// then marked stale (a day change, a user's deletion, a delete that failed, a
+// file found changed).
+//
+// Pruning from the list deletes the same files a listing would: before a
+// file is deleted its time is checked again, and a file that changed or went
+// away is left to the next listing. Main thread only.
+class StillFileList {
+public:
+    // Whether the list can stand for the folder.
+    bool isCurrent() const { return m_current; }
+    void markStale() { m_current = false; }
+
+    // A listing is about to start on a worker: remember what the store
+    // writes and deletes meanwhile, so the listing's result can be brought up
+    // to date when it comes back.
+    void beginListing();
+    // The listing's kept files become the list, with the changes made since
+    // beginListing() applied on top.
+    void adoptListing(std::vector<StillFileEntry> kept);
+
+    // A still file the store has just written (`isNew`: under a name not
+    // taken before) or rewritten; its time is read from the file now.
+    void noteWritten(const QString &stillsFolder, const QString &name, bool isNew);
+    // Files the store deleted (or tried to).
+    void forget(const QStringList &names);
+
+    // Prunes from the list: deletes every listed file older than now - period
+    // and gives the names a listing would have given.
+    QSet<QString> pruneExpired(const QString &stillsFolder, Date now, double periodSeconds);
+
+    qsizetype size() const { return qsizetype(m_files.size()); }
+
+private:
+    void insert(StillFileEntry entry);
+    void erase(const QString &name);
+
+    bool m_current = false;
+    bool m_listing = false;
+    std::deque<StillFileEntry> m_files; // oldest first
+    std::vector<StillFileEntry> m_writtenDuringListing;
+    QSet<QString> m_forgottenDuringListing;
+};
+
+} // namespace velmora
