@@ -93,6 +93,50 @@ TEST(StillTimeIndex, KeepsUpWithARollingWindowOfStills) {
     EXPECT_EQ(std::vector<Date>(work.begin(), work.end()), sortedTimes(stills, true));
 }
 
+// The model says what changed; the index follows without looking at the list.
+TEST(StillTimeIndex, AppliesTheChangesTheModelTellsInPlace) {
+    QList<StillSample> stills{still(100), still(130), still(160, true), still(170), still(180)};
+    StillTimeIndex index;
+    EXPECT_FALSE(index.apply({StillsChange::Kind::appended, {still(1)}, {}})) << "nothing built yet";
+    index.sync(stills);
+    const auto removeAt = [&stills](QList<qsizetype> positions, StillsChange::Kind kind) {
+        StillsChange change{kind, {}, positions};
+        for (qsizetype p : positions)
+            change.stills.append(stills.at(p));
+        for (qsizetype i = positions.size() - 1; i >= 0; --i)
+            stills.removeAt(positions.at(i));
+        return change;
+    };
+    const auto appended = [&stills](const StillSample &s) {
+        stills.append(s);
+        return StillsChange{StillsChange::Kind::appended, {s}, {}};
+    };
+    const struct {
+        const char *name;
+        std::function<StillsChange()> change;
+    } steps[] = {
+        {"appended", [&] { return appended(still(190)); }},
+        {"appended earlier than the rest", [&] { return appended(still(120, true)); }},
+        {"deleted in the middle", [&] { return removeAt({1, 3}, StillsChange::Kind::removed); }},
+        {"oldest pruned", [&] { return removeAt({0, 1}, StillsChange::Kind::pruned); }},
+        {"appended after a prune", [&] { return appended(still(200)); }},
+        {"last deleted", [&] { return removeAt({qsizetype(stills.size() - 1)}, StillsChange::Kind::removed); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(index.apply(step.change()));
+        const auto all = index.allTimes();
+        const auto work = index.workTimes();
+        EXPECT_EQ(std::vector<Date>(all.begin(), all.end()), sortedTimes(stills, false));
+        EXPECT_EQ(std::vector<Date>(work.begin(), work.end()), sortedTimes(stills, true));
+    }
+    // A removal that does not match what the index holds is not guessed at.
+    EXPECT_FALSE(index.apply({StillsChange::Kind::removed, {still(999)}, {0}}));
+    index.sync(stills);
+    const auto all = index.allTimes();
+    EXPECT_EQ(std::vector<Date>(all.begin(), all.end()), sortedTimes(stills, false));
+}
+
 TEST(StillTimeIndex, WindowLookupsIncludeTheStartAndExcludeTheEnd) {
     const std::vector<Date> times{Date(10), Date(20), Date(30)};
     const struct {

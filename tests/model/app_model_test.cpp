@@ -551,3 +551,79 @@ TEST_F(AppModelTest, PruningAfterAStillUsesTheStoresListAndListsTheFolderOnlyWhe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppModelTest, StillsGoToTheJournalAndTheFileIsRewrittenOnDeletionAndAtQuit) {
+    auto model = makeModel();
+    QSignalSpy changes(model.get(), &AppModel::stillsChanged);
+    const qint64 revision = model->stillsRevision();
+    const auto record = [&](const QString &app) {
+        model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+        world.clock.advance(30);
+    };
+    record("Editor");
+    record("Browser");
+    record("Mail");
+    model->store().flush();
+    // Three lines in the journal; the whole file was not written for them.
+    EXPECT_FALSE(QFile::exists(supportFile("samples.json")));
+    QFile journal(supportFile("samples.journal"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journal.readAll().count('\n'), 3);
+    journal.close();
+    EXPECT_EQ(model->stillsRevision(), revision + 3);
+    ASSERT_EQ(changes.count(), 3);
+    EXPECT_EQ(changes.at(2).at(0).value<StillsChange>().kind, StillsChange::Kind::appended);
+
+    // A deletion rewrites the file at once.
+    const StillSample browser = model->samples().at(1);
+    model->deleteStills({browser.id});
+    const auto removed = changes.at(3).at(0).value<StillsChange>();
+    EXPECT_EQ(removed.kind, StillsChange::Kind::removed);
+    EXPECT_EQ(removed.positions, QList<qsizetype>{1});
+    EXPECT_EQ(model->stillsRevision(), revision + 4);
+    model->store().flush();
+    QFile file(supportFile("samples.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 2);
+    file.close();
+
+    // One more, then quit: the file holds it and the journal is empty.
+    record("Terminal");
+    model.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 3);
+    EXPECT_EQ(QFileInfo(supportFile("samples.journal")).size(), 0);
+}
+
+TEST_F(AppModelTest, AStartAfterACrashReplaysTheJournals) {
+    QList<StillSample> stills;
+    QList<TapeEvent> tape;
+    {
+        auto model = makeModel();
+        for (const char *app : {"Editor", "Browser"}) {
+            model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+            model->appendTapeEvent(
+                TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, app, "", "", ""});
+            world.clock.advance(30);
+        }
+        stills = model->samples();
+        tape = model->tape();
+        model->store().flush();
+        // What a crash leaves: the journals only (nothing at quit).
+        QFile::copy(supportFile("samples.journal"), supportFile("saved.samples"));
+        QFile::copy(supportFile("tape.journal"), supportFile("saved.tape"));
+    }
+    QFile::remove(supportFile("samples.json"));
+    QFile::remove(supportFile("tape.json"));
+    QFile::remove(supportFile("samples.journal"));
+    QFile::remove(supportFile("tape.journal"));
+    QFile::rename(supportFile("saved.samples"), supportFile("samples.journal"));
+    QFile::rename(supportFile("saved.tape"), supportFile("tape.journal"));
+    auto model = makeModel();
+    EXPECT_EQ(model->samples(), stills);
+    EXPECT_EQ(model->tape(), tape);
+}
+
+} // namespace

@@ -481,3 +481,66 @@ TEST_F(DayIndexTest, CachedBlocksFollowTapeNotesAndSummaries) {
     index.summariesChanged();
     EXPECT_EQ(index.inferredBlocks(kDay).size(), 3);
 }
+
+namespace {
+
+TEST_F(DayIndexTest, AReplacedListThatGrewByOneIsNotTakenForAnAppend) {
+    const StillSample mon1 = still("2025-01-27T09:00:00Z");
+    const StillSample mon2 = still("2025-01-27T09:30:00Z");
+    setSamples({mon1, mon2});
+    const Date monday = utc("2025-01-27T12:00:00Z");
+    const Date wednesday = utc("2025-01-29T12:00:00Z");
+    ASSERT_EQ(idsOf(index.samplesOn(monday)), (QList<QUuid>{mon1.id, mon2.id}));
+
+    // Another list, one longer, with a new last still: a replacement.
+    const StillSample wed1 = still("2025-01-29T09:00:00Z");
+    const StillSample wed2 = still("2025-01-29T09:30:00Z");
+    const StillSample wed3 = still("2025-01-29T10:00:00Z");
+    setSamples({wed1, wed2, wed3});
+    EXPECT_TRUE(index.samplesOn(monday).isEmpty());
+    EXPECT_EQ(idsOf(index.samplesOn(wednesday)), (QList<QUuid>{wed1.id, wed2.id, wed3.id}));
+    EXPECT_EQ(index.availableDays(wednesday, wednesday), QList<Date>{startOfDay(wednesday)});
+}
+
+TEST_F(DayIndexTest, RemovedAndPrunedStillsLeaveOnlyTheirDays) {
+    const StillSample mon1 = still("2025-01-27T09:00:00Z");
+    const StillSample mon2 = still("2025-01-27T09:30:00Z");
+    const StillSample tue1 = still("2025-01-28T09:00:00Z");
+    const StillSample wed1 = still("2025-01-29T09:00:00Z");
+    const StillSample wed2 = still("2025-01-29T09:30:00Z");
+    const StillSample wed3 = still("2025-01-29T10:00:00Z");
+    setSamples({mon1, mon2, tue1, wed1, wed2, wed3});
+    const Date monday = utc("2025-01-27T12:00:00Z");
+    const Date tuesday = utc("2025-01-28T12:00:00Z");
+    const Date wednesday = utc("2025-01-29T12:00:00Z");
+    ASSERT_EQ(index.samplesOn(wednesday).size(), 3);
+    ASSERT_EQ(index.inferredBlocks(wednesday).size(), 3);
+
+    // The oldest go (the retention's usual case).
+    remove({mon1.id}, StillsChange::Kind::pruned);
+    EXPECT_EQ(idsOf(index.samplesOn(monday)), QList<QUuid>{mon2.id});
+    EXPECT_EQ(idsOf(index.samplesOn(wednesday)), (QList<QUuid>{wed1.id, wed2.id, wed3.id}));
+    // An append after it lands at the right place.
+    const StillSample wed4 = still("2025-01-29T10:30:00Z");
+    append(wed4);
+    EXPECT_EQ(idsOf(index.samplesOn(wednesday)), (QList<QUuid>{wed1.id, wed2.id, wed3.id, wed4.id}));
+
+    // Stills from the middle, emptying a day.
+    remove({tue1.id, wed2.id}, StillsChange::Kind::removed);
+    EXPECT_EQ(idsOf(index.samplesOn(monday)), QList<QUuid>{mon2.id});
+    EXPECT_TRUE(index.samplesOn(tuesday).isEmpty());
+    EXPECT_EQ(idsOf(index.samplesOn(wednesday)), (QList<QUuid>{wed1.id, wed3.id, wed4.id}));
+    EXPECT_EQ(index.availableDays(wednesday, wednesday), (QList<Date>{startOfDay(wednesday), startOfDay(monday)}));
+    EXPECT_EQ(index.inferredBlocks(wednesday).size(), 3);
+    EXPECT_EQ(index.inferredBlocks(wednesday).constFirst().sampleIDs, QList<QUuid>{wed1.id});
+
+    // Pruning a whole day at the front, then everything.
+    remove({mon2.id}, StillsChange::Kind::pruned);
+    EXPECT_EQ(index.availableDays(wednesday, wednesday), QList<Date>{startOfDay(wednesday)});
+    remove({wed1.id, wed3.id, wed4.id}, StillsChange::Kind::pruned);
+    EXPECT_TRUE(index.samplesOn(wednesday).isEmpty());
+    append(wed2);
+    EXPECT_EQ(idsOf(index.samplesOn(wednesday)), QList<QUuid>{wed2.id});
+}
+
+} // namespace
