@@ -22,6 +22,8 @@
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
 
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,51 +42,9 @@
 #include <unistd.h>
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
-
-constexpr QSize kWindowSize(2560, 1440);
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Something like a code editor: a side bar, a gutter and many coloured lines
-// of text, so the encoder has real detail to work on.
-QImage busyContent(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(250, 250, 248));
-    QPainter p(&image);
-    QLinearGradient side(0, 0, 0, size.height());
-    side.setColorAt(0, QColor(40, 44, 52));
-    side.setColorAt(1, QColor(70, 74, 90));
-    p.fillRect(0, 0, 360, size.height(), side);
-    QFont font(QStringLiteral("monospace"));
-    font.setPixelSize(22);
-    p.setFont(font);
-    const QColor colours[] = {QColor(20, 20, 20), QColor(160, 30, 120), QColor(20, 110, 170), QColor(60, 130, 40)};
-    quint32 seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int y = 30, line = 1; y < size.height(); y += 28, ++line) {
-        p.setPen(QColor(200, 200, 210));
-        p.drawText(10, y, QStringLiteral("src/capture/file_%1.cpp").arg(line % 37));
-        p.setPen(QColor(150, 150, 150));
-        p.drawText(380, y, QString::number(line).rightJustified(4));
-        int x = 460 + int(next() % 6) * 22;
-        for (int word = 0; word < 14 && x < size.width() - 80; ++word) {
-            QString text;
-            const int len = 2 + int(next() % 10);
-            for (int i = 0; i < len; ++i)
-                text.append(QChar('a' + int(next() % 26)));
-            p.setPen(colours[next() % 4]);
-            p.drawText(x, y, text);
-            x += (len + 1) * 13;
-        }
-    }
-    return image;
-}
 
 struct Figure {
     double cpuPerStill = 0;
@@ -135,6 +95,9 @@ Figure realPath(int stills, quint32 windowID, const QString &title, LinuxPlatfor
     world.platform.windows = desktop.platform().windows;
     world.platform.windowImages = desktop.platform().windowImages;
     world.platform.displays = desktop.platform().displays;
+    // The capture's retries wait on the scheduler: the real one, or a failed
+    // first attempt would wait for simulated time that never passes.
+    world.platform.scheduler = desktop.platform().scheduler;
     AppModel model(world.platform);
     const FrontmostInfo front{QStringLiteral("Bench"), QString(), title, windowID};
     ScreenCaptureClient client(world.platform, sharedBackgroundExecutor());
@@ -167,58 +130,6 @@ Figure realPath(int stills, quint32 windowID, const QString &title, LinuxPlatfor
     f.wallPerStill = f.stills ? wall.nsecsElapsed() / 1e9 / f.stills : 0;
     f.captured = captured;
     return f;
-}
-
-// scrot on the focused window, its own CPU time per run.
-std::optional<Figure> scrotPath(int runs, const QString &folder) {
-    const QString scrot = QStandardPaths::findExecutable(QStringLiteral("scrot"));
-    if (scrot.isEmpty())
-        return std::nullopt;
-    double cpu = 0;
-    QElapsedTimer wall;
-    wall.start();
-    for (int i = 0; i < runs; ++i) {
-        const QByteArray out = (folder + QStringLiteral("/scrot-%1.jpg").arg(i)).toLocal8Bit();
-        const QByteArray program = scrot.toLocal8Bit();
-        const pid_t pid = fork();
-        if (pid < 0)
-            return std::nullopt;
-        if (pid == 0) {
-            execl(program.constData(), "scrot", "-u", "-q", "100", out.constData(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return std::nullopt;
-        cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    }
-    return Figure{cpu / runs, wall.nsecsElapsed() / 1e9 / runs, runs};
-}
-
-// Shows `content` in a frameless window at the top left and waits until the
-// window manager reports it active. Gives its window number, or none.
-std::optional<quint32> showFocusedWindow(QLabel &window, const QImage &content, const QString &title,
-                                         LinuxPlatform &desktop) {
-    window.setWindowTitle(title);
-    window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setPixmap(QPixmap::fromImage(content));
-    window.setGeometry(QRect(QPoint(0, 0), kWindowSize));
-    window.show();
-    window.raise();
-    window.activateWindow();
-    const quint32 id = quint32(window.winId());
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        const auto active = desktop.platform().windows->activeWindow();
-        if (active && active->number == id) {
-            QApplication::processEvents(QEventLoop::AllEvents, 300); // let it paint
-            return id;
-        }
-    }
-    return std::nullopt;
 }
 
 void print(const char *label, const Figure &f) {
@@ -267,12 +178,12 @@ int main(int argc, char **argv) {
     }
     print("ours, X server", ours);
     QTemporaryDir folder;
-    const std::optional<Figure> scrot = scrotPath(stills, folder.path());
+    const std::optional<ScrotFigure> scrot = scrotShots(stills, folder.path());
     if (!scrot) {
         std::printf("scrot is not installed or failed: no comparison.\n");
         return 0;
     }
-    print("scrot -u -q 100 (JPEG, written once)", *scrot);
-    std::printf("ratio ours / scrot (CPU): %.2f\n", ours.cpuPerStill / scrot->cpuPerStill);
+    print("scrot -u -q 100 (JPEG, written once)", Figure{scrot->cpuPerShot, scrot->wallPerShot, scrot->shots, {}});
+    std::printf("ratio ours / scrot (CPU): %.2f\n", ours.cpuPerStill / scrot->cpuPerShot);
     return 0;
 }

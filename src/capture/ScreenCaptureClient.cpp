@@ -37,13 +37,16 @@ void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCa
             if (result.capture.image && encoder) {
                 const QImage &image = *result.capture.image;
                 CapturedJPEG jpeg;
-                jpeg.data = encoder(image, captureJPEGQuality).value_or(QByteArray());
+                // A captured still is never wallpaper-only, so the store would
+                // replace a full-quality JPEG at once by its re-encoding from
+                // these same pixels: encode that stored form now, once, and
+                // spare the large encoding and the large write.
+                jpeg.data = encoder(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality)
+                                .value_or(QByteArray());
                 jpeg.width = image.width();
                 jpeg.height = image.height();
                 jpeg.isWallpaperOnly = false;
-                // Kept (shared, not copied) for the store's re-encoding.
-                if (!jpeg.data.isEmpty())
-                    jpeg.image = image;
+                jpeg.isStoredForm = true;
                 result.jpeg = std::move(jpeg);
             }
             return result;

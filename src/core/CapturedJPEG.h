@@ -17,10 +17,15 @@ struct CapturedJPEG {
     // otherwise): the store re-encodes from these rather than decoding
     // `data` again. Not part of the value: the JPEG is.
     QImage image;
+    // `data` is already in the stored form (at most 1280 pixels wide, the
+    // stored quality), made straight from the captured pixels: the store
+    // writes it once and has nothing left to re-encode. `width` and
+    // `height` stay those of the capture.
+    bool isStoredForm = false;
 
     friend bool operator==(const CapturedJPEG &a, const CapturedJPEG &b) {
         return a.data == b.data && a.width == b.width && a.height == b.height
-               && a.isWallpaperOnly == b.isWallpaperOnly;
+               && a.isWallpaperOnly == b.isWallpaperOnly && a.isStoredForm == b.isStoredForm;
     }
 };
 

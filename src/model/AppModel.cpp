@@ -216,7 +216,21 @@ StillsChange AppModel::removeStills(const std::function<bool(const StillSample &
     }
     if (change.stills.isEmpty())
         return change;
-    m_samples.removeIf(matches);
+    // By position: a month of stills is not matched a second time. The
+    // oldest (what pruning removes) go without moving the rest.
+    if (change.positions.constLast() == change.positions.size() - 1) {
+        m_samples.remove(0, change.positions.size());
+        stillsDidChange(change);
+        return change;
+    }
+    qsizetype at = 0;
+    qsizetype next = 0;
+    m_samples.removeIf([&](const StillSample &) {
+        const bool drop = next < change.positions.size() && change.positions.at(next) == at;
+        next += drop ? 1 : 0;
+        ++at;
+        return drop;
+    });
     stillsDidChange(change);
     return change;
 }
@@ -485,7 +499,7 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     appendStill(std::move(record));
     if (m_store.samplesCompactionDue())
         m_store.compactSamplesInBackground(m_samples);
-    if (!still.isWallpaperOnly) {
+    if (!still.isWallpaperOnly && !still.isStoredForm) {
         // The captured pixels, when they came along, spare decoding the file.
         if (!still.image.isNull())
             m_store.writeReencodedStill(*fileName, still.image);
@@ -591,8 +605,14 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
     const auto period = retentionPeriodSeconds(m_stillRetention);
     const Date cutoff = period ? now.addingTimeInterval(-*period) : Date::distantPast();
     if (!removed.isEmpty()) {
+        // Usually one file per still: comparing names beats hashing every
+        // record's name.
+        const QStringList few = removed.size() <= 8 ? QStringList(removed.cbegin(), removed.cend()) : QStringList();
         const StillsChange change = removeStills(
-            [&removed](const StillSample &s) { return removed.contains(s.fileName); }, StillsChange::Kind::pruned);
+            [&removed, &few](const StillSample &s) {
+                return few.isEmpty() ? removed.contains(s.fileName) : few.contains(s.fileName);
+            },
+            StillsChange::Kind::pruned);
         QList<QUuid> ids;
         for (const StillSample &s : change.stills)
             ids.append(s.id);

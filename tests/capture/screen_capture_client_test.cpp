@@ -110,11 +110,9 @@ TEST_F(ScreenCaptureClientTest, RetriesThenFallsBackToTheCroppedScreen) {
         EXPECT_EQ(result.jpeg->width, 1200);
         EXPECT_EQ(result.jpeg->height, 800);
         EXPECT_FALSE(result.jpeg->isWallpaperOnly);
+        // Already the stored form (narrower than 1280 pixels: not scaled).
+        EXPECT_TRUE(result.jpeg->isStoredForm);
         EXPECT_EQ(QImage::fromData(result.jpeg->data, "JPEG").size(), QSize(1200, 800));
-        // The pixels the JPEG was made from come along: the window's, or the cut.
-        EXPECT_EQ(result.jpeg->image.size(), QSize(1200, 800));
-        if (!c.screenCaptured)
-            EXPECT_EQ(result.jpeg->image, SimWindowImages::solidImage(QSize(1200, 800)));
     }
 }
 
@@ -125,7 +123,7 @@ TEST_F(ScreenCaptureClientTest, FallbackCutsTheWindowOutOfTheScreenAtItsPixelDen
     world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(2020.25, 50.5, 300, 200))};
     capture([](const QImage &image, double quality) -> std::optional<QByteArray> {
         // Lossless, to look at the pixels: which part of the screen came back.
-        EXPECT_EQ(quality, 1.0);
+        EXPECT_EQ(quality, storedStillJPEGQuality);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -138,7 +136,6 @@ TEST_F(ScreenCaptureClientTest, FallbackCutsTheWindowOutOfTheScreenAtItsPixelDen
     // (100.25, 50.5, 300, 200) points at 2x: (200.5, 101, 600, 400) -> whole pixels (200, 101, 601, 400).
     const QImage image = QImage::fromData(result.jpeg->data, "PNG");
     EXPECT_EQ(QSize(result.jpeg->width, result.jpeg->height), QSize(601, 400));
-    EXPECT_EQ(result.jpeg->image, image);
     EXPECT_EQ(image.pixel(0, 0), SimWindowImages::screenPixel(200, 101));
     EXPECT_EQ(image.pixel(600, 399), SimWindowImages::screenPixel(800, 500));
 }
@@ -248,6 +245,25 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackNeverShowsAnExcludedWindow) {
         EXPECT_EQ(result.jpeg.has_value(), c.captured);
         EXPECT_EQ(screenCalls().size(), c.captured ? 1 : 0);
     }
+}
+
+TEST_F(ScreenCaptureClientTest, AWideWindowIsEncodedOnceInItsStoredForm) {
+    world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(0, 0, 2560, 1440))};
+    world.windowImages.windowImages.insert(kWindow, SimWindowImages::solidImage(QSize(2560, 1440)));
+    QList<QSize> encoded;
+    QList<double> qualities;
+    capture([&](const QImage &image, double quality) {
+        encoded.append(image.size());
+        qualities.append(quality);
+        return encodeJPEG(image, quality);
+    });
+    ASSERT_TRUE(result.jpeg);
+    EXPECT_EQ(encoded, QList<QSize>{QSize(1280, 720)});
+    EXPECT_EQ(qualities, QList<double>{storedStillJPEGQuality});
+    EXPECT_TRUE(result.jpeg->isStoredForm);
+    EXPECT_EQ(QImage::fromData(result.jpeg->data, "JPEG").size(), QSize(1280, 720));
+    // The still's size is the capture's.
+    EXPECT_EQ(QSize(result.jpeg->width, result.jpeg->height), QSize(2560, 1440));
 }
 
 TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) {

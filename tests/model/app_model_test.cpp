@@ -181,6 +181,17 @@ TEST_F(AppModelTest, RecordStillReencodesFromTheCapturedImageWhenItCameAlong) {
     }
 }
 
+TEST_F(AppModelTest, AStillInItsStoredFormIsWrittenOnceAsItCame) {
+    auto model = makeModel();
+    CapturedJPEG still{jpeg(1280, 720), 2560, 1440, false};
+    still.isStoredForm = true;
+    model->recordStill(still, FrontmostInfo{"Editor", "", "", 1u});
+    ASSERT_EQ(model->samples().size(), 1);
+    QFile stored(world.supportPath() + "/stills/" + model->samples().first().fileName);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), still.data);
+}
+
 TEST_F(AppModelTest, WallpaperOnlyStillKeepsCaptureSizeAndFailedWriteRecordsNothing) {
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(1600, 900), 1600, 900, true}, FrontmostInfo{"Desktop", "", "", {}});
