@@ -16,6 +16,11 @@
 // window manager) and scrot for the comparison.
 //
 // Usage: bench_still_path [stored [stills]]   (no argument: all three sizes)
+//        bench_still_path --prepare <support folder> <stored>
+//            writes a support folder for the real program (its records, one
+//            empty file per still), to measure the program itself
+//        bench_still_path --window <seconds>
+//            shows the busy window, focused, for the real program to capture
 
 #include "model/AppModel.h"
 #include "core/DayCalendar.h"
@@ -33,6 +38,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -202,6 +208,23 @@ int runOne(int stored, int stills) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--prepare") == 0) {
+        QCoreApplication app(argc, argv);
+        SimClock clock;
+        MemoryUserDefaults defaults;
+        const Date now(double(QDateTime::currentSecsSinceEpoch()));
+        prepareSupportFolder(SupportFolderLocation(QString::fromLocal8Bit(argv[2])), clock, defaults, atoi(argv[3]), now);
+        return 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--window") == 0) {
+        QApplication app(argc, argv);
+        LinuxPlatform desktop;
+        QLabel window;
+        if (!showFocusedWindow(window, busyContent(kWindowSize), QStringLiteral("Busy window"), desktop))
+            return 1;
+        QTimer::singleShot(atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("No DISPLAY: this benchmark needs an X server (e.g. Xvfb -screen 0 2560x1440x24).\n");
         return 0;

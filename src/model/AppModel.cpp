@@ -593,8 +593,13 @@ void AppModel::pruneInBackground() {
         *m_executor, this, [folder, now, seconds] { return listAndPruneStillsFolder(folder, now, seconds); },
         [this, now](StillFolderListing listing) {
             m_pruneRunning = false;
-            if (listing.listed)
-                m_store.stillFiles().adoptListing(std::move(listing.kept));
+            if (listing.listed) {
+                QSet<QString> recordNames;
+                recordNames.reserve(m_samples.size());
+                for (const StillSample &s : std::as_const(m_samples))
+                    recordNames.insert(s.fileName);
+                m_store.stillFiles().adoptListing(std::move(listing.kept), recordNames);
+            }
             applyPruning(now, listing.removed);
         });
 }

@@ -2,6 +2,7 @@
 #include "model/AppModel.h"
 #include "shell/QuitOnSignals.h"
 #include "shell/ApplicationBus.h"
+#include "shell/MemoryPolicy.h"
 #include "shell/SingleInstance.h"
 #include "shell/VelmoraApp.h"
 #include "platform/SupportFolder.h"
@@ -15,6 +16,7 @@
 using namespace velmora;
 
 int main(int argc, char **argv) {
+    keepLargeBuffersOutOfTheHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));

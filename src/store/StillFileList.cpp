@@ -60,7 +60,14 @@ void StillFileList::beginListing() {
     m_forgottenDuringListing.clear();
 }
 
-void StillFileList::adoptListing(std::vector<StillFileEntry> kept) {
+void StillFileList::adoptListing(std::vector<StillFileEntry> kept, const QSet<QString> &knownNames) {
+    if (!knownNames.isEmpty()) {
+        for (StillFileEntry &entry : kept) {
+            const auto known = knownNames.constFind(entry.name);
+            if (known != knownNames.cend())
+                entry.name = *known;
+        }
+    }
     std::stable_sort(kept.begin(), kept.end(), earlier);
     m_files.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     if (!m_forgottenDuringListing.isEmpty()) {

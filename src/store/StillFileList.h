@@ -53,8 +53,10 @@ public:
     // to date when it comes back.
     void beginListing();
     // The listing's kept files become the list, with the changes made since
-    // beginListing() applied on top.
-    void adoptListing(std::vector<StillFileEntry> kept);
+    // beginListing() applied on top. A name found in `knownNames` (the
+    // records' file names) is kept as that string, so a month of names is
+    // held once, not twice.
+    void adoptListing(std::vector<StillFileEntry> kept, const QSet<QString> &knownNames = {});
 
     // A still file the store has just written (`isNew`: under a name not
     // taken before) or rewritten; its time is read from the file now.

@@ -200,9 +200,13 @@ struct X11SharedImageBuffer {
 
 namespace {
 
-// Gives a lent buffer back when the image over it goes.
+// Gives a lent buffer back when the image over it goes. Its pages go back to
+// the system too: a still is taken every 30 s, and a window's worth of pixels
+// held in between would be a large part of what the program keeps resident.
+// The mapping (and the server's attachment) stays for the next capture.
 void returnSharedBuffer(void *info) {
     auto *buffer = static_cast<std::shared_ptr<X11SharedImageBuffer> *>(info);
+    ::madvise((*buffer)->memory, size_t((*buffer)->size), MADV_REMOVE);
     (*buffer)->lent.store(false, std::memory_order_release);
     delete buffer;
 }
