@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
     const Date lastDay(first + double(days - 1) * 86400);
     world.clock.setNow(lastDay.addingTimeInterval(86400 - 10)); // the last day is today
     AppModel model(world.platform);
-    model.setSamples(samples);
+    model.replaceStills(samples);
     for (int d = 0; d < days; ++d) {
         const Date day(first + d * 86400.0);
         model.setSlotNote(QStringLiteral("note"), day, day.addingTimeInterval(10 * 3600), true);
@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
                         at += 0.25;
                         s.capturedAt = Date(at);
                         next.append(s);
-                        model.setSamples(std::move(next));
+                        model.replaceStills(std::move(next));
                     },
                     [&] { session.reload(model, false); }));
 
@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
                         at += 0.25;
                         s.capturedAt = Date(at);
                         next.append(s);
-                        model.setSamples(std::move(next));
+                        model.replaceStills(std::move(next));
                     },
                     [&] {
                         model.samplesOn(lastDay);

@@ -78,6 +78,10 @@ public:
     // Raised by one on every change of the stills list; stillsChanged says
     // what the change was.
     qint64 stillsRevision() const override { return m_stillsRevision; }
+    // Replaces the whole list (the load at start-up; tests seeding a model):
+    // every index over the stills starts over. The other changes have their
+    // own operations (recordStill, deleteStills, the pruning).
+    void replaceStills(QList<StillSample> stills);
     bool accessibilityTrusted() const { return m_accessibilityTrusted; }
     void setAccessibilityTrusted(bool trusted) override;
     const QList<TapeEvent> &tape() const { return m_tape; }
@@ -204,14 +208,13 @@ Q_SIGNALS:
 private:
     void setStatus(WatcherStatus status);
     void setIsPaused(bool paused);
-    // The stills change only through these: one appended, some deleted,
-    // some pruned, or the whole list replaced (the load). Each tells the day
-    // index, the check-in's still times and observers what it was.
+    // The stills change only through these and replaceStills: one appended,
+    // some deleted, some pruned. Each tells the day index, the check-in's
+    // still times and observers what it was.
     void appendStill(StillSample still);
     // Removes the stills that match, as `kind` (removed or pruned); gives
     // what was removed.
     StillsChange removeStills(const std::function<bool(const StillSample &)> &matches, StillsChange::Kind kind);
-    void replaceStills(QList<StillSample> stills);
     void stillsDidChange(const StillsChange &change);
     // Drops the records of pruned files and the tape events past the
     // retention, and tells observers.

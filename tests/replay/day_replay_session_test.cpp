@@ -41,7 +41,7 @@ public:
     }
     StillSample add(Date at, const QString &app = "Xcode") {
         const StillSample s = makeStill(at, app);
-        model->setSamples(model->samples() + QList<StillSample>{s});
+        model->replaceStills(model->samples() + QList<StillSample>{s});
         return s;
     }
     void removeWhere(const std::function<bool(const StillSample &)> &pred) {
@@ -49,7 +49,7 @@ public:
         for (const StillSample &s : model->samples())
             if (!pred(s))
                 kept.append(s);
-        model->setSamples(kept);
+        model->replaceStills(kept);
     }
     void removeSlot(Date slot) {
         removeWhere([&](const StillSample &s) { return slotStart(s.capturedAt, 15) == slot; });
@@ -344,7 +344,7 @@ TEST_F(DayReplaySessionTest, ACaptionChangeRedrawsTheSlotsButNotTheTimeline) {
     session->reload(*model, true);
     QList<StillSample> samples = model->samples();
     samples[3].summary = QStringLiteral("  Reviewing a patch \n");
-    model->setSamples(samples);
+    model->replaceStills(samples);
     SessionSpies spies(session.get());
     session->reload(*model, false);
     EXPECT_EQ(spies.segments.count(), 1);
@@ -355,7 +355,7 @@ TEST_F(DayReplaySessionTest, ACaptionChangeRedrawsTheSlotsButNotTheTimeline) {
 TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
     StillSample wallpaper = makeStill(clock(9, 0, 30), "Finder");
     wallpaper.isWallpaperOnly = true;
-    model->setSamples({makeStill(clock(9, 0), "Xcode", "com.example.xcode"), wallpaper,
+    model->replaceStills({makeStill(clock(9, 0), "Xcode", "com.example.xcode"), wallpaper,
                        makeStill(clock(9, 1), "Xcode Beta", "com.example.xcode"),
                        makeStill(clock(9, 2), "Safari", QString())});
     model->setSlotNote("Wrote the parser", clock(0, 0), clock(11, 0), true);

@@ -73,7 +73,7 @@ protected:
         QList<StillSample> all = model->samples();
         for (Date t : times)
             all.append(still(t));
-        model->setSamples(all);
+        model->replaceStills(all);
     }
     // Slots 09:00 (3 stills), 09:15 (2) and 09:30 (2) of today.
     void fillThreeSlots() {
@@ -272,7 +272,7 @@ TEST_F(DayReplayViewTest, DateChangeKeepsTheSelectionWithinTheDayAndResetsItForA
         QList<StillSample> all = model->samples();
         all.append(still(Date(kDay - 86400 + 10 * 3600)));
         all.append(still(Date(kDay - 86400 + 11 * 3600)));
-        model->setSamples(all);
+        model->replaceStills(all);
     }
     open();
     view->session().select(segmentID(0));
@@ -298,7 +298,7 @@ TEST_F(DayReplayViewTest, ReloadsWhenAStillIsRecordedAndAnotherPrunedInOneChange
     all.erase(all.begin(), all.begin() + 3);
     all.append({still(at(9, 45)), still(at(9, 45, 30)), still(at(9, 46))});
     ASSERT_EQ(all.size(), count);
-    model->setSamples(all);
+    model->replaceStills(all);
     ASSERT_EQ(view->session().segments().size(), 3);
     EXPECT_EQ(view->session().segments().first().start, at(9, 15));
     EXPECT_EQ(view->session().segments().last().start, at(9, 45));
@@ -563,7 +563,7 @@ TEST_F(DayReplayViewTest, RestoredStillIndexStaysInsideASlotThatReplacedAVanishe
     for (const StillSample &s : model->samples())
         if (s.capturedAt == at(9, 0) || s.id == shown.first().id)
             kept.append(s);
-    model->setSamples(kept);
+    model->replaceStills(kept);
     view->deletePending(shown, 1, 3);
     ASSERT_EQ(view->session().segments().size(), 1);
     EXPECT_EQ(selection(), (P{0, 0})) << "index 1 would point past the only still";

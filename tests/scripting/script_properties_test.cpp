@@ -51,7 +51,7 @@ TEST_F(ScriptProperties, DuringSetupTheIndexesReadZeroAndSetupShows) {
 
 TEST_F(ScriptProperties, WithTheWindowClosedSlotsStillListButNothingIsSelected) {
     AppModel &m = makeModel();
-    m.setSamples({still(kNine + 60, "Xcode"), still(kNine + 120, "Safari"), still(kNine + 3600, "Xcode")});
+    m.replaceStills({still(kNine + 60, "Xcode"), still(kNine + 120, "Safari"), still(kNine + 3600, "Xcode")});
     EXPECT_EQ(scriptSlots().size(), 2);
     EXPECT_EQ(scriptSlotIndex(), 0);
     EXPECT_EQ(scriptStillIndex(), 0);
@@ -61,7 +61,7 @@ TEST_F(ScriptProperties, WithTheWindowClosedSlotsStillListButNothingIsSelected) 
 
 TEST_F(ScriptProperties, AnOpenReplayGivesOneBasedIndexesAndTheFocusedSlot) {
     AppModel &m = makeModel();
-    m.setSamples({still(kNine + 60, "Xcode"), still(kNine + 120, "Safari"), still(kNine + 3600, "Xcode")});
+    m.replaceStills({still(kNine + 60, "Xcode"), still(kNine + 120, "Safari"), still(kNine + 3600, "Xcode")});
     auto &replay = openReplay({2, 1});
     replay.selectedSlot = 1;
     replay.shownStill = 0;
@@ -88,7 +88,7 @@ TEST_F(ScriptProperties, SlotsCountTheStillsFoundAndMixTheirKinds) {
         stills << still(kNine + 30 * i, "Xcode");
     stills << still(kNine + 300, "ChatGPT");
     stills << still(kNine + 3600, "Safari");
-    m.setSamples(stills);
+    m.replaceStills(stills);
     const QList<ScriptSlot> slots = scriptSlots();
     ASSERT_EQ(slots.size(), 2);
     EXPECT_EQ(slots.at(0).index(), 1);
@@ -102,7 +102,7 @@ TEST_F(ScriptProperties, SlotsCountTheStillsFoundAndMixTheirKinds) {
 
     // Once the stills are gone, a slot kept by its note has none.
     m.setSlotNote("kept", Date(kDay), Date(kNine), true);
-    m.setSamples({});
+    m.replaceStills({});
     const QList<ScriptSlot> kept = scriptSlots();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.at(0).stillCount, 0);

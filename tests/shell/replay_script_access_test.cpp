@@ -28,7 +28,7 @@ protected:
         ShellFixture::SetUp();
         AppModel &m = makeModel();
         m.setHasCompletedOnboarding(true);
-        m.setSamples({still(kNine + 60, "Xcode"), still(kNine + 120, "Xcode"), still(kNine + 1000, "Firefox"),
+        m.replaceStills({still(kNine + 60, "Xcode"), still(kNine + 120, "Xcode"), still(kNine + 1000, "Firefox"),
                       still(kNine + 3600, "Xcode")});
         scriptingModel() = &m;
         access = std::make_unique<ReplayScriptAccess>(m);

@@ -68,7 +68,7 @@ TEST_F(ScriptingBusTest, PropertiesReadNeutrallyWithoutAModelAndAsTheirTypesWith
     EXPECT_EQ(reply.arguments().at(0).value<QDBusVariant>().variant().toString(), "Unknown");
 
     AppModel &m = makeModel();
-    m.setSamples({still(kNine + 60, "Xcode"), still(kNine + 3600, "Safari")});
+    m.replaceStills({still(kNine + 60, "Xcode"), still(kNine + 3600, "Safari")});
     reply = get("Slots");
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const QDBusArgument slots = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
