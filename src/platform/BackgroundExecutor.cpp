@@ -1,15 +1,53 @@
 #include "platform/BackgroundExecutor.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
+
+void BackgroundExecutor::runCancellable(BackgroundLane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
+                                        std::function<void()> work, std::function<void(bool ran)> done) {
+    // Without lanes of its own an executor runs every lane on its one pool.
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    run(
+        context,
+        [cancel, ran, work = std::move(work)] {
+            if (cancel && cancel->isCancelled())
+                return;
+            ran->store(true);
+            work();
+        },
+        [ran, done = std::move(done)] { done(ran->load()); });
+}
 
 namespace {
 
 class ThreadPoolExecutor final : public BackgroundExecutor {
 public:
+    ThreadPoolExecutor() { m_decodePool.setMaxThreadCount(decodeThreads); }
+
     void run(QObject *context, std::function<void()> work, std::function<void()> done) override {
+        start(QThreadPool::globalInstance(), context, std::move(work), std::move(done));
+    }
+
+    void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
+                        std::function<void()> work, std::function<void(bool ran)> done) override {
+        QThreadPool *pool = lane == BackgroundLane::decode ? &m_decodePool : QThreadPool::globalInstance();
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        start(
+            pool, context,
+            [cancel, ran, work = std::move(work)] {
+                if (cancel && cancel->isCancelled())
+                    return;
+                ran->store(true);
+                work();
+            },
+            [ran, done = std::move(done)] { done(ran->load()); });
+    }
+
+private:
+    static void start(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> done) {
         // The watcher lives and dies with the context, so a result that
         // arrives after the context has gone is dropped on the main thread
         // rather than delivered to a destroyed object.
@@ -18,8 +56,10 @@ public:
             watcher->deleteLater();
             done();
         });
-        watcher->setFuture(QtConcurrent::run(std::move(work)));
+        watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
     }
+
+    QThreadPool m_decodePool;
 };
 
 } // namespace

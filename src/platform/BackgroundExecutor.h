@@ -1,11 +1,27 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace velmora {
+
+// Asks background work that has not started yet not to start. Shared by the
+// one who submitted the work and the executor; safe from any thread.
+class BackgroundCancel {
+public:
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
+// Where a job runs: the shared pool, or the small pool of its own that image
+// decodes use so that a burst of them cannot crowd out other work.
+enum class BackgroundLane { shared, decode };
 
 // The shared executor for work that must stay off the main thread. `work`
 // runs on a worker thread; `done` then runs on the main thread, unless
@@ -13,11 +29,22 @@ namespace velmora {
 // its end, but nobody hears of it.
 class BackgroundExecutor {
 public:
+    // Threads of the decode lane.
+    static constexpr int decodeThreads = 2;
+
     virtual ~BackgroundExecutor() = default;
     virtual void run(QObject *context, std::function<void()> work, std::function<void()> done) = 0;
+
+    // As run, on `lane`, and cancellable: when `cancel` is set before the
+    // work starts, the work is skipped. `done` hears whether it ran, so the
+    // submitter can give back what it holds either way. Work that has
+    // started always runs to its end.
+    virtual void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
+                                std::function<void()> work, std::function<void(bool ran)> done);
 };
 
-// The process's executor: Qt's global thread pool.
+// The process's executor: Qt's global thread pool, and a pool of
+// decodeThreads threads for the decode lane.
 BackgroundExecutor &sharedBackgroundExecutor();
 
 // Runs `work` through `executor` and hands its value to `done`.

@@ -16,6 +16,7 @@ class LoginItem;
 class MediaDevices;
 class Scheduler;
 class ScreenCapturePermission;
+class ScreenScale;
 class SessionProbe;
 class UserDefaults;
 class WindowImages;
@@ -44,6 +45,7 @@ struct Platform {
     AppIconResolver *appIcons = nullptr;
     AppChooser *appChooser = nullptr;
     LoginItem *loginItem = nullptr;
+    ScreenScale *screenScale = nullptr;
 };
 
 } // namespace velmora

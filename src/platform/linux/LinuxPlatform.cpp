@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxSessionProbe.h"
 #include "platform/linux/ProcMediaDevices.h"
 #include "platform/linux/QtScheduler.h"
+#include "platform/linux/QtScreenScale.h"
 #include "platform/linux/RandrDisplays.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Connection.h"
@@ -42,6 +43,7 @@ struct LinuxPlatform::Services {
     RandrDisplays displays{display};
     FileDialogAppChooser appChooser{apps.applicationDirs()};
     XdgAutostartLoginItem loginItem;
+    QtScreenScale screenScale;
 };
 
 LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
@@ -64,6 +66,7 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.appIcons = &s.apps;
     m_platform.appChooser = &s.appChooser;
     m_platform.loginItem = &s.loginItem;
+    m_platform.screenScale = &s.screenScale;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -12,6 +12,7 @@
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimMediaDevices.h"
 #include "platform/sim/SimPermissions.h"
+#include "platform/sim/SimScreenScale.h"
 #include "platform/sim/SimScheduler.h"
 #include "platform/sim/SimSessionProbe.h"
 #include "platform/sim/SimWindowImages.h"
@@ -45,6 +46,7 @@ struct SimWorld {
         platform.appIcons = &appIcons;
         platform.appChooser = &appChooser;
         platform.loginItem = &loginItem;
+        platform.screenScale = &screenScale;
     }
     SimWorld(const SimWorld &) = delete;
     SimWorld &operator=(const SimWorld &) = delete;
@@ -74,6 +76,7 @@ struct SimWorld {
     SimAppIcons appIcons;
     SimAppChooser appChooser;
     SimLoginItem loginItem;
+    SimScreenScale screenScale;
     Platform platform;
 };
 
