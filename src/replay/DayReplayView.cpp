@@ -130,6 +130,7 @@ DayReplayView::DayReplayView(AppModel &model, QMainWindow *window, QWidget *pare
     connect(&model, &AppModel::slotGrainChanged, this, &DayReplayView::handleGrainChange);
     connect(&model, &AppModel::statusChanged, this, &DayReplayView::updateContent);
 
+    plugSlotParts();
     updateKeyMonitor();
     setFocusPolicy(model.showsSettings() ? Qt::NoFocus : Qt::StrongFocus);
     updateContent();
@@ -189,8 +190,10 @@ void DayReplayView::setRegionWidget(Region region, QWidget *widget) {
         container->layout()->removeWidget(old);
         delete old;
     }
-    if (widget)
+    if (widget) {
         container->layout()->addWidget(widget);
+        widget->show(); // a child added to a shown container would otherwise wait a turn
+    }
     updateRegions();
 }
 

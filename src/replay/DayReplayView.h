@@ -141,6 +141,8 @@ protected:
 
 private:
     void buildContent();
+    // Puts the carousel with its note and the notes pane into their regions.
+    void plugSlotParts();
     void updateContent();
     void updateRegions();
     void placeBanner();

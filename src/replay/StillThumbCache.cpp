@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundExecutor.h"
 #include "platform/ScreenScale.h"
+#include "model/AppModel.h"
 #include "replay/DecodeGate.h"
 #include "store/StillStore.h"
 
@@ -56,13 +57,18 @@ StillThumbCache::~StillThumbCache() {
         if (load->parked)
             m_gate.cancel(load->gateWaiter);
     }
+    // Their ends will not be heard (this object is their context): the
+    // grants go back now.
+    for (qsizetype i = 0; i < m_decoding.size(); ++i)
+        m_gate.release();
 }
 
-StillThumbCache &StillThumbCache::shared(const StillStore &store) {
-    static StillThumbCache *cache = new StillThumbCache(
-        [&store](const QString &fileName) { return store.stillPath(fileName); }, sharedBackgroundExecutor(),
-        DecodeGate::shared());
-    return *cache;
+StillThumbCache &StillThumbCache::shared(AppModel &model) {
+    if (auto *cache = model.findChild<StillThumbCache *>(QString(), Qt::FindDirectChildrenOnly))
+        return *cache;
+    StillStore *store = &model.store();
+    return *new StillThumbCache([store](const QString &fileName) { return store->stillPath(fileName); },
+                                sharedBackgroundExecutor(), DecodeGate::shared(), &model);
 }
 
 QString StillThumbCache::key(const QString &fileName, int maxPixel) {
@@ -152,6 +158,7 @@ void StillThumbCache::granted(const std::shared_ptr<Load> &load, bool granted) {
         return;
     }
     ++m_decodesStarted;
+    m_decoding.insert(load);
     auto result = std::make_shared<QImage>();
     const QString path = *load->path;
     const int maxPixel = load->maxPixel;
@@ -159,6 +166,7 @@ void StillThumbCache::granted(const std::shared_ptr<Load> &load, bool granted) {
         BackgroundLane::decode, this, load->decodeCancel,
         [result, path, maxPixel] { *result = decodeImage(path, maxPixel); },
         [this, load, result](bool) {
+            m_decoding.remove(load);
             m_gate.release();
             if (load->cancelled || result->isNull()) {
                 finish(load, QImage());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 namespace velmora {
 
+class AppModel;
 class BackgroundExecutor;
 class DecodeGate;
 class ScreenScale;
@@ -66,8 +68,9 @@ public:
     StillThumbCache(PathResolver resolve, BackgroundExecutor &executor, DecodeGate &gate, QObject *parent = nullptr);
     ~StillThumbCache() override;
 
-    // The process's cache, over the stills of `store`, made on first use.
-    static StillThumbCache &shared(const StillStore &store);
+    // The cache over the model's stills, made on first use and kept as long
+    // as the model (the life of the process).
+    static StillThumbCache &shared(AppModel &model);
 
     static QString key(const QString &fileName, int maxPixel);
 
@@ -99,6 +102,7 @@ private:
     BackgroundExecutor &m_executor;
     DecodeGate &m_gate;
     QHash<QString, std::shared_ptr<Load>> m_loads;
+    QSet<std::shared_ptr<Load>> m_decoding; // holding a grant, waited for or not
     quint64 m_nextSerial = 0;
     int m_decodesStarted = 0;
 

@@ -300,3 +300,32 @@ TEST_F(StillThumbCacheTest, StillThumbKeepsItsImageUntilTheNewKeyArrivesAndWithd
 }
 
 } // namespace
+
+namespace {
+
+TEST(StillThumbCacheLife, ACacheThatGoesAwayMidDecodeGivesItsGrantsBack) {
+    QTemporaryDir dir;
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(dir.filePath("a.jpg"), "JPEG"));
+    ASSERT_TRUE(image.save(dir.filePath("b.jpg"), "JPEG"));
+    ASSERT_TRUE(image.save(dir.filePath("c.jpg"), "JPEG"));
+    SimBackgroundExecutor executor;
+    executor.hold = true;
+    DecodeGate gate;
+    auto cache = std::make_unique<StillThumbCache>(
+        [&dir](const QString &name) { return std::optional<QString>(dir.filePath(name)); }, executor, gate);
+    int heard = 0;
+    auto a = cache->image("a.jpg", 160, [&heard](const QImage &) { ++heard; });
+    auto b = cache->image("b.jpg", 160, [&heard](const QImage &) { ++heard; });
+    auto c = cache->image("c.jpg", 160, [&heard](const QImage &) { ++heard; });
+    ASSERT_EQ(gate.active(), 2);
+    cache.reset();
+    EXPECT_EQ(gate.active(), 0);
+    EXPECT_EQ(gate.waitingCount(), 0);
+    executor.finishPending(); // the decodes end, heard by nobody
+    EXPECT_EQ(gate.active(), 0);
+    a.reset(); // requests outliving the cache are harmless
+}
+
+} // namespace
