@@ -352,17 +352,26 @@ void SlotNoteField::setMaxWidth(double maxWidth) {
 }
 
 QSize SlotNoteField::sizeHint() const {
+    if (m_hint.isValid() && m_hintText == draft() && m_hintWidth == m_maxWidth)
+        return m_hint;
     const QFontMetricsF fm(m_editor->font());
     const double line = fm.lineSpacing();
     const double textWidth = std::max(minimumWidth, m_maxWidth);
-    QTextDocument probe;
-    probe.setDefaultFont(m_editor->font());
-    probe.setDocumentMargin(0);
-    probe.setPlainText(draft().isEmpty() ? placeholder : draft());
-    probe.setTextWidth(textWidth);
-    const double lines = std::clamp(std::round(probe.size().height() / line), 1.0, 3.0);
-    return QSize(static_cast<int>(std::ceil(textWidth + 2 * hPad)),
-                 static_cast<int>(std::ceil(lines * line + 2 * vPad)));
+    // One line until the text could need more; then measure it laid out.
+    double lines = 1;
+    const QString text = draft();
+    if (text.contains(QLatin1Char('\n')) || fm.horizontalAdvance(text) > textWidth) {
+        QTextDocument probe;
+        probe.setDefaultFont(m_editor->font());
+        probe.setDocumentMargin(0);
+        probe.setPlainText(text);
+        probe.setTextWidth(textWidth);
+        lines = std::clamp(std::round(probe.size().height() / line), 1.0, 3.0);
+    }
+    m_hintText = text;
+    m_hintWidth = m_maxWidth;
+    m_hint = QSize(static_cast<int>(std::ceil(textWidth + 2 * hPad)), static_cast<int>(std::ceil(lines * line + 2 * vPad)));
+    return m_hint;
 }
 
 void SlotNoteField::updateGeometryForText() {

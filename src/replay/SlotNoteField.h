@@ -110,6 +110,9 @@ private:
     QString m_lastStored;
     std::optional<Date> m_lastCurrentStart;
     bool m_hovering = false;
+    mutable QSize m_hint; // measured for m_hintText at m_hintWidth
+    mutable QString m_hintText;
+    mutable double m_hintWidth = -1;
     bool m_contrast = false;
     bool m_settingDraft = false;
     bool m_shownOnce = false;

@@ -66,7 +66,7 @@ protected:
             const Placement place = placement(static_cast<double>(index) - m_pile->m_position, cw);
             // A soft shadow: a few widening layers, fainter outwards.
             const QRectF r = QRectF(view->geometry()).translated(0, place.shadowY);
-            const int layers = 4;
+            const int layers = 2;
             for (int i = layers; i >= 1; --i) {
                 const double grow = place.shadowRadius * i / layers;
                 QColor c(0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace velmora {
 
@@ -87,7 +88,15 @@ void StillThumb::paintEvent(QPaintEvent *) {
         faint.setAlphaF(0.06);
         p.fillRect(r, faint);
     } else {
-        p.drawImage(r, m_image);
+        // Scaled once per size, so that a repaint while scrolling is a plain copy.
+        const QSize device = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        if (m_scaled.isNull() || m_scaledFor != m_image.cacheKey() || m_scaled.size() != device) {
+            m_scaled = QPixmap::fromImage(
+                m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled.setDevicePixelRatio(devicePixelRatioF());
+            m_scaledFor = m_image.cacheKey();
+        }
+        p.drawPixmap(QPointF(0, 0), m_scaled);
     }
     if (m_borderWidth > 0) {
         p.setClipping(false);

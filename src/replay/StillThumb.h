@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <memory>
 
@@ -49,6 +50,8 @@ private:
     QString m_loadedKey; // the key of the latest load
     QString m_imageKey;  // the key `m_image` was made for
     QImage m_image;
+    QPixmap m_scaled; // m_image at the widget's device size
+    qint64 m_scaledFor = 0;
     std::unique_ptr<StillThumbCache::Request> m_request;
     double m_radius = 12;
     QColor m_border = Qt::transparent;
