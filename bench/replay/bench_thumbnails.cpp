@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
         if (::link(QFile::encodeName(sources[int(i % sources.size())]).constData(), QFile::encodeName(name).constData()) != 0)
             std::perror("link");
     }
-    model.setSamples(samples);
+    model.replaceStills(samples);
     model.selectDay(lastDay);
 
     // --- Resident memory with the window open -----------------------------

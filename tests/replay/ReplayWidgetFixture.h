@@ -40,7 +40,7 @@ public:
             s.summaryRevision = StillSample::currentSummaryRevision;
             samples.append(s);
         }
-        model->setSamples(samples);
+        model->replaceStills(samples);
         session->reload(*model, true);
     }
 
