@@ -11,6 +11,7 @@ class AppChooser;
 class AppIconResolver;
 class Clock;
 class DayEvents;
+class DesktopPrefs;
 class Displays;
 class LoginItem;
 class MediaDevices;
@@ -46,6 +47,7 @@ struct Platform {
     AppChooser *appChooser = nullptr;
     LoginItem *loginItem = nullptr;
     ScreenScale *screenScale = nullptr;
+    DesktopPrefs *desktopPrefs = nullptr;
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/LinuxDayEvents.h"
 #include "platform/linux/LinuxSessionProbe.h"
+#include "platform/linux/PortalDesktopPrefs.h"
 #include "platform/linux/ProcMediaDevices.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/linux/QtScreenScale.h"
@@ -44,6 +45,7 @@ struct LinuxPlatform::Services {
     FileDialogAppChooser appChooser{apps.applicationDirs()};
     XdgAutostartLoginItem loginItem;
     QtScreenScale screenScale;
+    PortalDesktopPrefs desktopPrefs;
 };
 
 LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
@@ -67,6 +69,7 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.appChooser = &s.appChooser;
     m_platform.loginItem = &s.loginItem;
     m_platform.screenScale = &s.screenScale;
+    m_platform.desktopPrefs = &s.desktopPrefs;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

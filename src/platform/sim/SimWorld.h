@@ -8,6 +8,7 @@
 #include "platform/sim/SimAppChooser.h"
 #include "platform/sim/SimAppIcons.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/SimDesktopPrefs.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimMediaDevices.h"
@@ -47,6 +48,7 @@ struct SimWorld {
         platform.appChooser = &appChooser;
         platform.loginItem = &loginItem;
         platform.screenScale = &screenScale;
+        platform.desktopPrefs = &desktopPrefs;
     }
     SimWorld(const SimWorld &) = delete;
     SimWorld &operator=(const SimWorld &) = delete;
@@ -77,6 +79,7 @@ struct SimWorld {
     SimAppChooser appChooser;
     SimLoginItem loginItem;
     SimScreenScale screenScale;
+    SimDesktopPrefs desktopPrefs;
     Platform platform;
 };
 
