@@ -6,6 +6,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/VelmoraApp.h"
 #include "platform/SupportFolder.h"
+#include "platform/DesktopPrefs.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11OwnWindowHints.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char **argv) {
     instance.publish();
 
     LinuxPlatform services;
-    AppModel model(services.platform(), std::make_unique<PanelCheckInPresenter>(services.platform()));
+    AppModel model(services.platform(), std::make_unique<PanelCheckInPresenter>(
+                                      services.platform(), [prefs = services.platform().desktopPrefs] { return prefs->reduceMotion(); }));
     AppModel::setShared(&model);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
 
