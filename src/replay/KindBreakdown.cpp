@@ -132,8 +132,8 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
 
     auto *title = new QLabel(QStringLiteral("Breakdown"), this);
     title->setFont(scaledFont(title->font(), 1.1, QFont::Bold, false));
-    title->setAccessibleName(QStringLiteral("Breakdown"));
     markSingleAccessibleElement(title, QAccessible::Heading);
+    title->setAccessibleName(QStringLiteral("Breakdown"));
     column->addWidget(title);
 
     auto *bar = new KindStackedBar(8, this);
@@ -170,9 +170,9 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
             rowsLayout->addWidget(divider);
         }
         auto *element = new QWidget(this);
+        markSingleAccessibleElement(element, QAccessible::StaticText);
         element->setObjectName(r.identifier);
         element->setAccessibleName(r.spoken);
-        markSingleAccessibleElement(element, QAccessible::StaticText);
         const QFont font = scaledFont(this->font(), 1.0, r.total ? QFont::DemiBold : QFont::Normal, false);
         auto *line = new QHBoxLayout(element);
         line->setContentsMargins(0, 0, 0, 0);
@@ -230,6 +230,9 @@ void KindBreakdown::keyPressEvent(QKeyEvent *event) {
 // ------------------------------------------------------------------ chip
 
 KindLegend::KindLegend(AppModel &model, QWidget *parent) : QAbstractButton(parent), m_model(&model) {
+    // Marked before anything names it: naming a widget can make its
+    // accessible interface, which is then kept.
+    setAccessibleValueText(this, QString());
     setObjectName(QStringLiteral("replay.breakdownChip"));
     setAccessibleName(QStringLiteral("Breakdown"));
     setToolTip(QStringLiteral("Show breakdown"));

@@ -1,5 +1,6 @@
 #include "replay/RecapSlotRow.h"
 
+#include "replay/ReplayAccessibility.h"
 #include "replay/SlotAppIcons.h"
 
 #include <QEvent>
@@ -76,6 +77,7 @@ bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b) {
 
 RecapSlotRow::RecapSlotRow(SlotCarouselFactory carouselFactory, QWidget *parent)
     : QWidget(parent), m_carouselFactory(std::move(carouselFactory)) {
+    installReplayAccessibility();
     setObjectName(QStringLiteral("replay.slot"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 10, 8, 10);

@@ -37,6 +37,8 @@ QFrame *rule(QWidget *parent) {
 
 BreakSeparatorRow::BreakSeparatorRow(Date start, Date end, QWidget *parent)
     : QWidget(parent), m_start(start), m_end(end) {
+    // Before anything names it: naming can make the accessible interface.
+    markSingleAccessibleElement(this, QAccessible::StaticText);
     setObjectName(QStringLiteral("replay.breakRow"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 10, 8, 10);
@@ -52,7 +54,6 @@ BreakSeparatorRow::BreakSeparatorRow(Date start, Date end, QWidget *parent)
     layout->addWidget(label);
     layout->addWidget(rule(this), 1);
     setAccessibleName(breakRowAccessibleLabel(start, end));
-    markSingleAccessibleElement(this, QAccessible::StaticText);
 }
 
 QString BreakSeparatorRow::caption() const { return breakRowCaption(m_start, m_end); }
