@@ -16,7 +16,7 @@ namespace velmora {
 
 bool DayReplayView::bringSelectionToSlotInView() {
     const std::optional<ReplaySegment> current = m_session->currentSegment();
-    std::optional<QUuid> target = m_mostVisibleSegmentID;
+    std::optional<QUuid> target = mostVisibleSegmentID();
     if (!target && current)
         target = current->id;
     if (!target)
@@ -55,10 +55,10 @@ bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
         if (mods != Qt::NoModifier)
             return false;
         const bool handled = moveSlot(event.key() == Qt::Key_Up ? -1 : +1);
-        if (isEditingText && m_mostVisibleSegmentID) {
+        if (isEditingText && mostVisibleSegmentID()) {
             // The note of the slot now in view takes the keyboard.
             for (const ReplaySegment &s : m_session->segments())
-                if (s.id == *m_mostVisibleSegmentID) {
+                if (s.id == *mostVisibleSegmentID()) {
                     m_session->setNoteFocusRequest(s.start);
                     break;
                 }

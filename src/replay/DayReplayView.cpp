@@ -6,12 +6,15 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "replay/CheckInSaveBanner.h"
+#include "replay/DayActiveTimeline.h"
 #include "replay/DayReplaySession.h"
 #include "replay/DayReplayToolbar.h"
 #include "replay/HoverCursorModifier.h"
 #include "replay/ReplayKeyView.h"
 #include "replay/ReplayLibraryWatcher.h"
 #include "replay/ReplayWindowChrome.h"
+#include "replay/SlotListController.h"
+#include "replay/SlotListView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,8 +29,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr double revealSuppressionSeconds = 0.55;
 
 QLabel *label(const QString &name, const QString &text, QFont::Weight weight, double scale) {
     auto *l = new QLabel(text);
@@ -100,6 +101,7 @@ DayReplayView::DayReplayView(AppModel &model, QMainWindow *window, QWidget *pare
         m_showNotesPane = *shown;
 
     buildContent();
+    buildSlotParts();
     m_banner = new CheckInSaveBanner(model, this);
     connect(m_banner, &CheckInSaveBanner::bannerShownChanged, this, &DayReplayView::placeBanner);
     m_watcher = new ReplayLibraryWatcher(model, *m_session, this);
@@ -191,8 +193,12 @@ void DayReplayView::setRegionWidget(Region region, QWidget *widget) {
         delete old;
     }
     if (widget) {
+        const bool explicitlyHidden = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
         container->layout()->addWidget(widget);
-        widget->show(); // a child added to a shown container would otherwise wait a turn
+        // A layout shows a new child of a visible container only later; the
+        // part must be there (and able to take the focus) at once.
+        if (!explicitlyHidden)
+            widget->show();
     }
     updateRegions();
 }
@@ -314,62 +320,54 @@ void DayReplayView::updateKeyMonitor() {
     }
 }
 
-void DayReplayView::followSlotJump(const QUuid &id) {
-    m_session->select(id);
-    setMostVisibleSegmentID(id);
-    if (m_model)
-        m_suppressMostVisibleUntil = m_model->platform().clock->now().addingTimeInterval(revealSuppressionSeconds);
-    if (m_slotScrollRequest == id)
-        setSlotScrollRequest(std::nullopt);
-    setSlotScrollRequest(id);
+void DayReplayView::buildSlotParts() {
+    const Platform &platform = m_model->platform();
+    m_slotList = new SlotListController(*m_session, *platform.clock, *platform.scheduler, this);
+    connect(m_slotList, &SlotListController::mostVisibleSegmentIDChanged, this,
+            &DayReplayView::mostVisibleSegmentIDChanged);
+    connect(m_slotList, &SlotListController::slotScrollRequestChanged, this,
+            &DayReplayView::slotScrollRequestChanged);
+
+    m_timeline = new DayActiveTimeline(*m_model, *platform.clock, *platform.scheduler, platform.desktopPrefs);
+    setRegionWidget(Region::timelineStrip, m_timeline);
+    m_slotListView = new SlotListView(*m_session, *m_model, *m_slotList, *platform.clock, *platform.scheduler,
+                                      platform.desktopPrefs);
+    setRegionWidget(Region::slotList, m_slotListView);
+
+    connect(m_timeline, &DayActiveTimeline::adjustRequested, this, [this](int step) { m_slotList->moveSlot(step); });
+    connect(m_timeline, &DayActiveTimeline::selectRequested, m_slotList, &SlotListController::selectFromTimeline);
+    connect(m_session, &DayReplaySession::timelineChanged, this, &DayReplayView::updateTimeline);
+    connect(m_session, &DayReplaySession::segmentsChanged, this, &DayReplayView::updateTimeline);
+    connect(m_session, &DayReplaySession::slotIndexChanged, this, &DayReplayView::updateTimeline);
+    connect(m_slotList, &SlotListController::mostVisibleSegmentIDChanged, this, &DayReplayView::updateTimeline);
+    updateTimeline();
 }
 
-void DayReplayView::setMostVisibleSegmentID(std::optional<QUuid> id) {
-    if (id == m_mostVisibleSegmentID)
+void DayReplayView::updateTimeline() {
+    if (!m_timeline)
         return;
-    m_mostVisibleSegmentID = id;
-    Q_EMIT mostVisibleSegmentIDChanged();
+    m_timeline->setModel(m_session->timeline());
+    m_timeline->setActiveSegmentID(m_slotList->mostVisibleSegmentID());
+    m_timeline->setActiveDescription(m_slotList->timelineAccessibilityValue());
 }
 
-void DayReplayView::setSlotScrollRequest(std::optional<QUuid> id) {
-    if (id == m_slotScrollRequest)
-        return;
-    m_slotScrollRequest = id;
-    Q_EMIT slotScrollRequestChanged();
+void DayReplayView::followSlotJump(const QUuid &id) { m_slotList->reveal(id); }
+
+std::optional<QUuid> DayReplayView::mostVisibleSegmentID() const { return m_slotList->mostVisibleSegmentID(); }
+
+void DayReplayView::setMostVisibleSegmentID(std::optional<QUuid> id) { m_slotList->setMostVisibleSegmentID(id); }
+
+std::optional<QUuid> DayReplayView::slotScrollRequest() const { return m_slotList->slotScrollRequest(); }
+
+std::optional<Date> DayReplayView::suppressMostVisibleUntil() const { return m_slotList->suppressMostVisibleUntil(); }
+
+void DayReplayView::setSuppressMostVisibleUntil(std::optional<Date> until) {
+    m_slotList->setSuppressMostVisibleUntil(until);
 }
 
-bool DayReplayView::isSuppressingMostVisible() const {
-    return m_model && m_suppressMostVisibleUntil && m_model->platform().clock->now() < *m_suppressMostVisibleUntil;
-}
+bool DayReplayView::isSuppressingMostVisible() const { return m_slotList->isSuppressingMostVisible(); }
 
-bool DayReplayView::moveSlot(int by) {
-    const QList<ReplaySegment> &segments = m_session->segments();
-    if (segments.isEmpty() || by == 0)
-        return false;
-    const std::optional<ReplaySegment> current = m_session->currentSegment();
-    std::optional<QUuid> start;
-    if (isSuppressingMostVisible() && m_slotScrollRequest)
-        start = m_slotScrollRequest;
-    else if (m_mostVisibleSegmentID)
-        start = m_mostVisibleSegmentID;
-    else if (current)
-        start = current->id;
-    if (!start)
-        return false;
-    qsizetype i = -1;
-    for (qsizetype k = 0; k < segments.size(); ++k)
-        if (segments.at(k).id == *start) {
-            i = k;
-            break;
-        }
-    if (i < 0)
-        return false;
-    const qsizetype j = i + by;
-    if (j < 0 || j >= segments.size())
-        return true; // a move past either end is consumed
-    followSlotJump(segments.at(j).id);
-    return true;
-}
+bool DayReplayView::moveSlot(int by) { return m_slotList->moveSlot(by); }
 
 void DayReplayView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

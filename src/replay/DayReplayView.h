@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "replay/DayActiveTimeline.h"
 #include "replay/ReplayRecords.h"
+#include "replay/SlotListView.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +23,10 @@ namespace velmora {
 class AppModel;
 class CheckInSaveBanner;
 class DayReplaySession;
+class DayActiveTimeline;
 class DayReplayToolbar;
+class SlotListController;
+class SlotListView;
 class ReplayKeyView;
 class ReplayLibraryWatcher;
 class ReplayWindowChrome;
@@ -49,6 +54,8 @@ class ReplayWindowChrome;
 // The regions show while the session has slots; otherwise the empty state
 // shows (the permission explainer while Screen Recording is missing; a
 // richer explainer can replace the plain one with setPermissionExplainer).
+// The view fills the timeline and slot-list regions itself (DayActiveTimeline,
+// SlotListView, with the SlotListController that decides the slot in view).
 // Parts read and drive the session (session()), reveal a slot with
 // followSlotJump, report the slot in view with setMostVisibleSegmentID, and
 // follow slotScrollRequestChanged / mostVisibleSegmentIDChanged. The
@@ -103,12 +110,17 @@ public:
     // selects it, treats it as the one in view for the next 0.55 s and asks
     // the list to scroll to it (again, when it asked already).
     void followSlotJump(const QUuid &id);
-    std::optional<QUuid> mostVisibleSegmentID() const { return m_mostVisibleSegmentID; }
+    std::optional<QUuid> mostVisibleSegmentID() const;
     void setMostVisibleSegmentID(std::optional<QUuid> id);
-    std::optional<QUuid> slotScrollRequest() const { return m_slotScrollRequest; }
-    std::optional<Date> suppressMostVisibleUntil() const { return m_suppressMostVisibleUntil; }
-    void setSuppressMostVisibleUntil(std::optional<Date> until) { m_suppressMostVisibleUntil = until; }
+    std::optional<QUuid> slotScrollRequest() const;
+    std::optional<Date> suppressMostVisibleUntil() const;
+    void setSuppressMostVisibleUntil(std::optional<Date> until);
     bool isSuppressingMostVisible() const;
+    // Where the slot in view, the scroll requests and their settling live.
+    SlotListController &slotListController() const { return *m_slotList; }
+    // The parts the view puts into its regions (none once a region is given another widget).
+    DayActiveTimeline *timeline() const { return m_timeline; }
+    SlotListView *slotListView() const { return m_slotListView; }
     // Moves to the slot `by` slots from the one in view; true when handled
     // (a move past either end is handled and changes nothing).
     bool moveSlot(int by);
@@ -146,7 +158,8 @@ private:
     void updateContent();
     void updateRegions();
     void placeBanner();
-    void setSlotScrollRequest(std::optional<QUuid> id);
+    void buildSlotParts();
+    void updateTimeline();
     void setPendingDelete(QList<ReplayStill> stills);
     void presentConfirmation();
     // The slot in view becomes the selected one; false when there is none.
@@ -171,9 +184,9 @@ private:
 
     QList<ReplayStill> m_pendingDelete;
     QPointer<QMessageBox> m_confirmation;
-    std::optional<QUuid> m_mostVisibleSegmentID;
-    std::optional<QUuid> m_slotScrollRequest;
-    std::optional<Date> m_suppressMostVisibleUntil;
+    SlotListController *m_slotList = nullptr;
+    QPointer<DayActiveTimeline> m_timeline;
+    QPointer<SlotListView> m_slotListView;
     bool m_showNotesPane = true;
     double m_gearPadding = 16;
     bool m_appeared = false;

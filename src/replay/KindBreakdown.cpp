@@ -3,6 +3,7 @@
 #include "core/ActivityKinds.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
+#include "replay/HoverCursorModifier.h"
 #include "replay/ReplayAccessibility.h"
 #include "replay/ReplayDescriptions.h"
 
@@ -236,7 +237,7 @@ KindLegend::KindLegend(AppModel &model, QWidget *parent) : QAbstractButton(paren
     setObjectName(QStringLiteral("replay.breakdownChip"));
     setAccessibleName(QStringLiteral("Breakdown"));
     setToolTip(QStringLiteral("Show breakdown"));
-    setCursor(Qt::PointingHandCursor);
+    new HoverCursorModifier(this, Qt::PointingHandCursor, model);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_bar = new KindStackedBar(5, this);

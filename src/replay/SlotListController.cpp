@@ -1,7 +1,6 @@
 #include "replay/SlotListController.h"
 
 #include "core/TimeTexts.h"
-#include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "replay/DayReplaySession.h"
@@ -33,9 +32,9 @@ qsizetype indexOf(const QList<ReplaySegment> &segments, const QUuid &id) {
 
 } // namespace
 
-SlotListController::SlotListController(DayReplaySession &session, AppModel &model, Clock &clock,
-                                       Scheduler &scheduler, QObject *parent)
-    : QObject(parent), m_session(session), m_model(model), m_clock(clock), m_scheduler(scheduler),
+SlotListController::SlotListController(DayReplaySession &session, Clock &clock, Scheduler &scheduler,
+                                       QObject *parent)
+    : QObject(parent), m_session(session), m_clock(clock), m_scheduler(scheduler),
       m_segmentCount(session.segments().size()) {
     connect(&m_session, &DayReplaySession::dayChanged, this, [this] { Q_EMIT scrollToLastSlotRequested(); });
     // Queued: the session's reload sets the selection after the segments, and
@@ -80,18 +79,18 @@ void SlotListController::updateMostVisible() {
     if (isSuppressingMostVisible()) {
         const std::optional<QUuid> target = m_scrollRequest ? m_scrollRequest : m_mostVisible;
         if (target) {
-            setMostVisible(target);
+            setMostVisibleSegmentID(target);
             return;
         }
     }
     std::optional<QUuid> picked = m_mostVisible;
     pickMostVisibleSegmentID(slotOrder(m_session.segments()), m_visibility, picked);
-    setMostVisible(picked);
+    setMostVisibleSegmentID(picked);
 }
 
 void SlotListController::beginReveal(const QUuid &segmentID) {
     m_session.select(segmentID);
-    setMostVisible(segmentID);
+    setMostVisibleSegmentID(segmentID);
     m_suppressUntil = m_clock.now().addingTimeInterval(suppressionSeconds);
     // Asking again for the slot asked for last must scroll again: the user
     // may have scrolled away since.
@@ -133,8 +132,6 @@ void SlotListController::selectStill(qsizetype index, const QUuid &segmentID) {
     m_session.setStillIndex(index);
 }
 
-void SlotListController::handleGrainChange() { m_session.reload(m_model, false); }
-
 QString SlotListController::timelineAccessibilityValue() const {
     const QList<ReplaySegment> &segments = m_session.segments();
     std::optional<QUuid> target = m_mostVisible;
@@ -158,7 +155,7 @@ std::optional<DateSpan> SlotListController::breakBefore(const QList<ReplaySegmen
     return std::nullopt;
 }
 
-void SlotListController::setMostVisible(std::optional<QUuid> id) {
+void SlotListController::setMostVisibleSegmentID(std::optional<QUuid> id) {
     if (m_mostVisible == id)
         return;
     m_mostVisible = id;
@@ -169,6 +166,7 @@ void SlotListController::setScrollRequest(std::optional<QUuid> id) {
     if (m_scrollRequest == id)
         return;
     m_scrollRequest = id;
+    Q_EMIT slotScrollRequestChanged();
     if (id)
         performScrollRequest(*id);
 }
@@ -180,7 +178,7 @@ void SlotListController::performScrollRequest(const QUuid &id) {
     m_settles.push_back(m_scheduler.after(scrollSettleSeconds, this, [this, id] {
         if (m_scrollRequest != id)
             return;
-        setMostVisible(id);
+        setMostVisibleSegmentID(id);
         m_suppressUntil.reset();
     }));
 }

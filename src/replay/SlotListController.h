@@ -16,7 +16,6 @@
 
 namespace velmora {
 
-class AppModel;
 class Clock;
 class DayReplaySession;
 class Scheduler;
@@ -40,8 +39,7 @@ public:
     // Slots further apart than this (end to start) get a break row between them.
     static constexpr double breakRowSeconds = 300;
 
-    SlotListController(DayReplaySession &session, AppModel &model, Clock &clock, Scheduler &scheduler,
-                       QObject *parent = nullptr);
+    SlotListController(DayReplaySession &session, Clock &clock, Scheduler &scheduler, QObject *parent = nullptr);
     ~SlotListController() override;
 
     std::optional<QUuid> mostVisibleSegmentID() const { return m_mostVisible; }
@@ -49,6 +47,8 @@ public:
     std::optional<Date> suppressMostVisibleUntil() const { return m_suppressUntil; }
     const QHash<QUuid, SlotVisibility> &slotVisibility() const { return m_visibility; }
     bool isSuppressingMostVisible() const;
+    void setMostVisibleSegmentID(std::optional<QUuid> id);
+    void setSuppressMostVisibleUntil(std::optional<Date> until) { m_suppressUntil = until; }
 
     // How much of a row with `frame` (in the scroll view's coordinates) shows
     // in a viewport of `viewport` at the origin: fraction in hundredths,
@@ -72,8 +72,6 @@ public:
     bool moveSlot(qsizetype delta);
     // A carousel step in a row: selects the row's slot and shows still `index`.
     void selectStill(qsizetype index, const QUuid &segmentID);
-    // The slot length changed: the loaded day is rebuilt, keeping the selection.
-    void handleGrainChange();
 
     // The timeline strip's spoken value: "9:00 – 9:15, Email, slot 3 of 12",
     // or "No slot".
@@ -85,6 +83,7 @@ public:
 
 Q_SIGNALS:
     void mostVisibleSegmentIDChanged();
+    void slotScrollRequestChanged();
     // Scroll the row of this slot to 8 % below the top of the list, in the
     // replay spring.
     void scrollToSlotRequested(const QUuid &segmentID);
@@ -92,7 +91,6 @@ Q_SIGNALS:
     void scrollToLastSlotRequested();
 
 private:
-    void setMostVisible(std::optional<QUuid> id);
     void setScrollRequest(std::optional<QUuid> id);
     void performScrollRequest(const QUuid &id);
     void updateMostVisible();
@@ -100,7 +98,6 @@ private:
     void beginReveal(const QUuid &segmentID);
 
     DayReplaySession &m_session;
-    AppModel &m_model;
     Clock &m_clock;
     Scheduler &m_scheduler;
     QHash<QUuid, SlotVisibility> m_visibility;

@@ -448,6 +448,9 @@ TEST_F(DayReplayViewTest, EditingUpAsksTheNewSlotsNoteToTakeTheFocus) {
     open();
     auto *note = new QPlainTextEdit(QStringLiteral("note"));
     view->setRegionWidget(DayReplayView::Region::slotDetail, note);
+    // The last slot in view, as the list settles on it.
+    view->followSlotJump(segmentID(2));
+    world.scheduler.advance(1);
     note->setFocus();
     QTest::keyClick(note, Qt::Key_Up);
     EXPECT_EQ(selection().first, 1);
@@ -497,7 +500,9 @@ TEST_F(DayReplayViewTest, DeletingTheFirstOfThreeShowsTheFormerSecondInItsPlace)
     makeModel();
     fillThreeSlots();
     open();
-    view->session().select(segmentID(0));
+    // The first slot scrolled into view: the keys act on it.
+    view->followSlotJump(segmentID(0));
+    world.scheduler.advance(1);
     const QUuid second = view->session().segments().at(0).stills.at(1).id;
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
@@ -519,7 +524,8 @@ TEST_F(DayReplayViewTest, DeletingTheLastOfThreeShowsTheNewLast) {
     makeModel();
     fillThreeSlots();
     open();
-    view->session().select(segmentID(0));
+    view->followSlotJump(segmentID(0));
+    world.scheduler.advance(1);
     view->session().setStillIndex(2);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Backspace);

@@ -15,7 +15,7 @@ class SlotListControllerTest : public ::testing::Test, public ReplayDay {
 public:
     SlotListControllerTest() { makeController(); }
     void makeController() {
-        controller = std::make_unique<SlotListController>(*session, *model, world.clock, world.scheduler);
+        controller = std::make_unique<SlotListController>(*session, world.clock, world.scheduler);
     }
     qsizetype selected() const { return session->slotIndex(); }
     // The row of slot i fully in view, the others out of it.

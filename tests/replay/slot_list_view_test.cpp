@@ -1,5 +1,5 @@
 #include "replay/DayActiveTimeline.h"
-#include "replay/ReplayLayout.h"
+#include "replay/DayReplayView.h"
 #include "replay/SlotListController.h"
 #include "replay/SlotListView.h"
 
@@ -18,27 +18,30 @@ namespace {
 
 class SlotListViewTest : public ::testing::Test, public ReplayDay {
 public:
-    void open(int width = 700, int height = 500) {
-        layout = std::make_unique<ReplayLayout>(*session, *model, world.platform);
+    // The replay window's view on its own, on the day the fixture filled.
+    void open(int width = 900, int height = 560) {
+        layout = std::make_unique<DayReplayView>(*model, nullptr);
         layout->resize(width, height);
         layout->show();
         QApplication::processEvents();
+        session = nullptr;
     }
-    SlotListView *list() const { return layout->list(); }
+    DayReplaySession &replay() const { return layout->session(); }
+    QUuid id(qsizetype i) const { return replay().segments().at(i).id; }
+    SlotListView *list() const { return layout->slotListView(); }
     QScrollBar *bar() const { return list()->verticalScrollBar(); }
-    std::unique_ptr<ReplayLayout> layout;
+    std::unique_ptr<DayReplayView> layout;
 };
 
 } // namespace
 
 TEST_F(SlotListViewTest, ABreakRowBetweenFarApartSlotsWithItsLabel) {
     add({still(at(9, 1), "Mail"), still(at(12, 46), "Mail")});
-    session->reload(*model, true);
     open();
     const auto breaks = list()->breakRows();
     ASSERT_EQ(breaks.size(), 1);
-    const ReplaySegment &first = session->segments().at(0);
-    const ReplaySegment &second = session->segments().at(1);
+    const ReplaySegment &first = replay().segments().at(0);
+    const ReplaySegment &second = replay().segments().at(1);
     EXPECT_EQ(breaks[0]->start(), first.end);
     EXPECT_EQ(breaks[0]->end(), second.start);
     QAccessibleInterface *element = QAccessible::queryAccessibleInterface(breaks[0]);
@@ -54,9 +57,9 @@ TEST_F(SlotListViewTest, OpensAtTheEndAndRevealsASlotNearTheTop) {
     EXPECT_EQ(lastRow->geometry().bottom() + 1 - bar()->value(), list()->viewport()->height());
     EXPECT_GT(bar()->value(), 0);
     // The last row is the one in view.
-    EXPECT_EQ(layout->controller().mostVisibleSegmentID(), id(19));
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(19));
 
-    layout->controller().reveal(id(3));
+    layout->slotListController().reveal(id(3));
     RecapSlotRow *row = list()->row(id(3));
     const int target = list()->targetScrollOffset();
     EXPECT_NEAR(target, row->y() + 0.08 * row->height() - 0.08 * list()->viewport()->height(), 1);
@@ -66,15 +69,15 @@ TEST_F(SlotListViewTest, OpensAtTheEndAndRevealsASlotNearTheTop) {
     EXPECT_EQ(layout->timeline()->strip()->activeSegmentID(), id(3));
     world.scheduler.advance(0.5);
     EXPECT_EQ(bar()->value(), target);
-    EXPECT_EQ(layout->controller().mostVisibleSegmentID(), id(3));
-    EXPECT_EQ(session->slotIndex(), 3);
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(3));
+    EXPECT_EQ(replay().slotIndex(), 3);
 }
 
 TEST_F(SlotListViewTest, ReducedMotionScrollsAtOnce) {
     world.desktopPrefs.setReduceMotion(true);
     fillSlots(20);
     open();
-    layout->controller().reveal(id(2));
+    layout->slotListController().reveal(id(2));
     EXPECT_EQ(bar()->value(), list()->targetScrollOffset());
     EXPECT_LT(bar()->value(), bar()->maximum());
 }
@@ -82,12 +85,12 @@ TEST_F(SlotListViewTest, ReducedMotionScrollsAtOnce) {
 TEST_F(SlotListViewTest, TheTimelineSpeaksForTheSlotInView) {
     fillSlots(12);
     open();
-    layout->controller().reveal(id(2));
+    layout->slotListController().reveal(id(2));
     QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(layout->timeline()->strip());
     EXPECT_TRUE(strip->text(QAccessible::Value).endsWith(", Mail, slot 3 of 12"));
     // Increment moves to the next slot.
     strip->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-    EXPECT_EQ(session->slotIndex(), 3);
+    EXPECT_EQ(replay().slotIndex(), 3);
     EXPECT_TRUE(strip->text(QAccessible::Value).endsWith("slot 4 of 12"));
 }
 
@@ -96,7 +99,7 @@ TEST_F(SlotListViewTest, RowsFollowTheSelectionAndTheSettings) {
     open();
     RecapSlotRow *last = list()->row(id(3));
     EXPECT_TRUE(last->input().selected);
-    session->select(id(1));
+    replay().select(id(1));
     EXPECT_FALSE(last->input().selected);
     EXPECT_TRUE(list()->row(id(1))->input().selected);
     model->setShowsSettings(true);
@@ -107,11 +110,11 @@ TEST_F(SlotListViewTest, RowsFollowTheSelectionAndTheSettings) {
     RecapSlotRow *first = list()->row(id(0));
     ASSERT_NE(first->carousel(), nullptr);
     Q_EMIT first->carousel()->stepRequested(+1);
-    EXPECT_EQ(session->slotIndex(), 0);
-    EXPECT_EQ(session->stillIndex(), 1);
+    EXPECT_EQ(replay().slotIndex(), 0);
+    EXPECT_EQ(replay().stillIndex(), 1);
 
     // A reload that keeps a slot keeps its row.
     add({still(at(9, 2), "Mail")});
-    session->reload(*model, false);
+    replay().reload(*model, false);
     EXPECT_EQ(list()->row(id(3)), last);
 }
