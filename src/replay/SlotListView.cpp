@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -67,38 +68,61 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     setObjectName(QStringLiteral("replay.slotList"));
     setAccessibleName(QStringLiteral("Slots"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("replay.slotListContent"));
-    m_layout = new QVBoxLayout(m_content);
-    // 8 above and below, and a margin of 44 under the last row.
-    m_layout->setContentsMargins(12, 8, 12, 8 + 44);
-    m_layout->setSpacing(0);
     setWidget(m_content);
 
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SlotListView::measureRows);
+    // The fixed parts of an entry's height, from the fonts in use.
+    {
+        ReplaySegment sample;
+        sample.timeLabel = QStringLiteral("00:00 – 00:00");
+        sample.detail = QStringLiteral("0m");
+        sample.apps = {ReplayApp{QStringLiteral("app"), QStringLiteral("App"), QString()}};
+        RecapSlotRow probe(placeholderCarouselFactory());
+        probe.setInput({sample, false, 0, true});
+        m_headerHeight = probe.header()->sizeHint().height();
+        BreakSeparatorRow breakProbe(Date(0), Date(600));
+        m_breakHeight = breakProbe.sizeHint().height();
+    }
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SlotListView::placeRows);
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scroll, &ReplayAnimation::stop);
     connect(m_scroll, &ReplayAnimation::valueChanged, this,
             [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
-    connect(&session, &DayReplaySession::segmentsChanged, this, &SlotListView::rebuild);
+    connect(&session, &DayReplaySession::segmentsChanged, this, &SlotListView::relayout);
     connect(&session, &DayReplaySession::slotIndexChanged, this, &SlotListView::refreshInputs);
     connect(&session, &DayReplaySession::stillIndexChanged, this, &SlotListView::refreshInputs);
     connect(&model, &AppModel::showsSettingsChanged, this, &SlotListView::refreshInputs);
     connect(&controller, &SlotListController::scrollToSlotRequested, this, &SlotListView::scrollToSlot);
     connect(&controller, &SlotListController::scrollToLastSlotRequested, this, &SlotListView::scrollToLastSlot);
-    rebuild();
+    relayout();
 }
 
 SlotListView::~SlotListView() = default;
 
 QList<BreakSeparatorRow *> SlotListView::breakRows() const {
-    QList<BreakSeparatorRow *> rows;
-    for (int i = 0; i < m_layout->count(); ++i)
-        if (auto *row = qobject_cast<BreakSeparatorRow *>(m_layout->itemAt(i)->widget()))
-            rows.append(row);
+    QList<BreakSeparatorRow *> rows = m_breaks.values();
+    std::sort(rows.begin(), rows.end(), [](auto *a, auto *b) { return a->start() < b->start(); });
     return rows;
+}
+
+QRect SlotListView::rowRect(const QUuid &segmentID) const {
+    const auto found = m_rowEntry.constFind(segmentID);
+    if (found == m_rowEntry.cend())
+        return {};
+    const Entry &e = m_entries[*found];
+    return QRect(sideMargin, e.y, std::max(0, m_content->width() - 2 * sideMargin), e.height);
+}
+
+int SlotListView::rowHeight(const ReplaySegment &segment, int width) const {
+    // Padding 10 above and below; the carousel takes the row's inner width and half of it as height.
+    int height = 10 + m_headerHeight + 10;
+    if (!segment.stills.isEmpty())
+        height += 8 + std::max(0, width - 2 * sideMargin - 16) / 2;
+    return height;
 }
 
 RecapSlotRowInput SlotListView::inputFor(qsizetype index, const std::optional<QUuid> &currentID) const {
@@ -111,87 +135,112 @@ RecapSlotRowInput SlotListView::inputFor(qsizetype index, const std::optional<QU
     return input;
 }
 
-void SlotListView::rebuild() {
+RecapSlotRow *SlotListView::makeRow() {
+    if (!m_spareRows.isEmpty())
+        return m_spareRows.takeLast();
+    ++m_rowsMade;
+    auto *row = new RecapSlotRow(m_carouselFactory, m_content);
+    connect(row, &RecapSlotRow::tapped, this, [this, row] { m_session.select(row->segmentID()); });
+    connect(row, &RecapSlotRow::selectRequested, this, [this, row] { m_controller.reveal(row->segmentID()); });
+    connect(row, &RecapSlotRow::stepRequested, this,
+            [this, row](qsizetype index) { m_controller.selectStill(index, row->segmentID()); });
+    return row;
+}
+
+void SlotListView::relayout() {
     const QList<ReplaySegment> &segments = m_session.segments();
-    // The current slot is read once per build, not per row.
+    const int width = viewport()->width();
+    m_entries.clear();
+    m_entries.reserve(size_t(segments.size()) * 2);
+    m_rowEntry.clear();
+    int y = topMargin;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (SlotListController::breakBefore(segments, i)) {
+            m_entries.push_back({i, true, y, m_breakHeight});
+            y += m_breakHeight;
+        }
+        const int height = rowHeight(segments[i], width);
+        m_rowEntry.insert(segments[i].id, qsizetype(m_entries.size()));
+        m_entries.push_back({i, false, y, height});
+        y += height;
+    }
+    m_laidOutWidth = width;
+    m_content->resize(width, y + bottomMargin);
+    placeRows();
+}
+
+void SlotListView::placeRows() {
+    const QList<ReplaySegment> &segments = m_session.segments();
+    const int offset = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    // Kept: within one viewport above and below the visible part.
+    const int keepFrom = offset - viewHeight;
+    const int keepTo = offset + 2 * viewHeight;
     const auto current = m_session.currentSegment();
     const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
+    const int rowWidth = std::max(0, m_content->width() - 2 * sideMargin);
 
-    m_content->setUpdatesEnabled(false);
-    while (m_layout->count() > 0)
-        delete m_layout->takeAt(0);
-
+    auto first = std::lower_bound(m_entries.begin(), m_entries.end(), keepFrom,
+                                  [](const Entry &e, int y) { return e.y + e.height < y; });
     QHash<QUuid, RecapSlotRow *> rows;
     QHash<double, BreakSeparatorRow *> breaks;
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        if (const auto gap = SlotListController::breakBefore(segments, i)) {
-            BreakSeparatorRow *breakRow = m_breaks.take(gap->start.secondsSince1970);
-            if (breakRow && breakRow->end() != gap->end) {
+    for (auto it = first; it != m_entries.end() && it->y <= keepTo; ++it) {
+        const ReplaySegment &segment = segments[it->segment];
+        const QRect place(sideMargin, it->y, rowWidth, it->height);
+        if (it->isBreak) {
+            const DateSpan gap{segments[it->segment - 1].end, segment.start};
+            BreakSeparatorRow *breakRow = m_breaks.take(gap.start.secondsSince1970);
+            if (breakRow && breakRow->end() != gap.end) {
                 delete breakRow;
                 breakRow = nullptr;
             }
             if (!breakRow)
-                breakRow = new BreakSeparatorRow(gap->start, gap->end, m_content);
-            breaks.insert(gap->start.secondsSince1970, breakRow);
-            m_layout->addWidget(breakRow);
+                breakRow = new BreakSeparatorRow(gap.start, gap.end, m_content);
+            breakRow->setGeometry(place);
+            breakRow->show();
+            breaks.insert(gap.start.secondsSince1970, breakRow);
+            continue;
         }
-        const QUuid id = segments[i].id;
-        RecapSlotRow *row = m_rows.take(id);
-        if (!row) {
-            row = new RecapSlotRow(m_carouselFactory, m_content);
-            connect(row, &RecapSlotRow::tapped, this, [this, row] { m_session.select(row->segmentID()); });
-            connect(row, &RecapSlotRow::selectRequested, this,
-                    [this, row] { m_controller.reveal(row->segmentID()); });
-            connect(row, &RecapSlotRow::stepRequested, this,
-                    [this, row](qsizetype index) { m_controller.selectStill(index, row->segmentID()); });
-        }
-        row->setInput(inputFor(i, currentID));
-        rows.insert(id, row);
-        m_layout->addWidget(row);
+        RecapSlotRow *row = m_rows.take(segment.id);
+        if (!row)
+            row = makeRow();
+        row->setInput(inputFor(it->segment, currentID));
+        row->setGeometry(place);
+        row->show();
+        rows.insert(segment.id, row);
     }
-    // Rows of slots that are gone leave the list and its measurements.
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
-        m_measured.remove(it.key());
+    // Rows leaving the kept range (or whose slot is gone) leave the
+    // measurements; a few are kept hidden for the rows that come next.
+    constexpr qsizetype spareLimit = 8;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         m_controller.forgetVisibility(it.key());
-        delete it.value();
+        if (m_spareRows.size() < spareLimit) {
+            it.value()->hide();
+            m_spareRows.append(it.value());
+        } else {
+            delete it.value();
+        }
     }
     qDeleteAll(m_breaks);
     m_rows = rows;
     m_breaks = breaks;
-    m_layout->addStretch(1);
-    for (RecapSlotRow *row : std::as_const(m_rows))
-        row->show();
-    for (BreakSeparatorRow *row : std::as_const(m_breaks))
-        row->show();
-    m_content->setUpdatesEnabled(true);
-    m_layout->activate();
     measureRows();
 }
 
 void SlotListView::refreshInputs() {
-    const QList<ReplaySegment> &segments = m_session.segments();
     const auto current = m_session.currentSegment();
     const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
-    for (qsizetype i = 0; i < segments.size(); ++i)
-        if (RecapSlotRow *row = m_rows.value(segments[i].id))
-            row->setInput(inputFor(i, currentID));
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (const auto entry = m_rowEntry.constFind(it.key()); entry != m_rowEntry.cend())
+            it.value()->setInput(inputFor(m_entries[*entry].segment, currentID));
 }
 
 void SlotListView::measureRows() {
     const QSizeF viewportSize = viewport()->size();
     const int offset = verticalScrollBar()->value();
-    // Rows within one viewport above and below count as laid out, like a lazily built list.
-    const double keepFrom = -viewportSize.height();
-    const double keepTo = 2 * viewportSize.height();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         const QRect geometry = it.value()->geometry();
         const QRectF frame(geometry.x(), geometry.y() - offset, geometry.width(), geometry.height());
-        if (frame.bottom() < keepFrom || frame.top() > keepTo) {
-            if (m_measured.remove(it.key()))
-                m_controller.forgetVisibility(it.key());
-            continue;
-        }
-        m_measured.insert(it.key());
         m_controller.recordVisibility(SlotListController::measureVisibility(it.key(), frame, viewportSize));
     }
 }
@@ -200,13 +249,23 @@ int SlotListView::targetScrollOffset() const {
     return m_scroll->isRunning() ? m_scroll->endValue().toInt() : verticalScrollBar()->value();
 }
 
+void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
+    m_carouselFactory = std::move(factory);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        m_controller.forgetVisibility(it.key());
+        delete it.value();
+    }
+    m_rows.clear();
+    qDeleteAll(m_spareRows);
+    m_spareRows.clear();
+    placeRows();
+}
+
 void SlotListView::scrollToSlot(const QUuid &segmentID) {
-    RecapSlotRow *row = m_rows.value(segmentID);
-    if (!row)
+    const QRect place = rowRect(segmentID);
+    if (place.isNull())
         return;
-    m_layout->activate();
-    const double rowHeight = row->height();
-    const double target = row->y() + scrollAnchorY * rowHeight - scrollAnchorY * viewport()->height();
+    const double target = place.y() + scrollAnchorY * place.height() - scrollAnchorY * viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     const int clamped = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
     m_scroll->start(bar->value(), clamped, replaySpringCurve(), replaySpringDurationMs());
@@ -216,30 +275,31 @@ void SlotListView::scrollToLastSlot() {
     const QList<ReplaySegment> &segments = m_session.segments();
     if (segments.isEmpty())
         return;
-    RecapSlotRow *row = m_rows.value(segments.last().id);
-    if (!row)
-        return;
-    m_layout->activate();
-    m_content->adjustSize();
+    const QRect place = rowRect(segments.last().id);
     QScrollBar *bar = verticalScrollBar();
-    const int target = row->geometry().bottom() + 1 - viewport()->height();
-    m_scroll->jumpTo(std::clamp(target, bar->minimum(), bar->maximum()));
-    bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+    const int target = std::clamp(place.bottom() + 1 - viewport()->height(), bar->minimum(), bar->maximum());
+    m_scroll->jumpTo(target);
+    bar->setValue(target);
 }
 
 void SlotListView::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    measureRows();
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+    else
+        placeRows();
 }
 
 void SlotListView::showEvent(QShowEvent *event) {
     QScrollArea::showEvent(event);
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
     // The list starts at its end.
     if (m_scrollToEndPending) {
         m_scrollToEndPending = false;
         scrollToLastSlot();
     }
-    measureRows();
+    placeRows();
 }
 
 } // namespace velmora

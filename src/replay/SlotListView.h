@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
-#include <QSet>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -35,34 +35,58 @@ private:
 
 // The vertically scrolling list of the day's slots: a break row before a slot
 // that starts more than five minutes after the previous one ended, then the
-// slot's row. Rows are kept per slot id and only redrawn when their content
-// changes. The list measures how much of each row near the viewport shows and
-// reports it to the controller, and performs the scrolls the controller asks
+// slot's row. Every entry's place is computed from the slots alone (a row is
+// its header plus, with stills, a carousel half as high as it is wide), and
+// only the rows within one viewport above and below the visible part exist
+// as widgets, so a long day costs only what is near the viewport. A kept row
+// is redrawn only when its content changes. The list measures how much of
+// each kept row shows and reports it to the controller (a row leaving the
+// kept range is forgotten), and performs the scrolls the controller asks
 // for: to a requested slot in the replay spring (at once with reduced
 // motion), to the last slot without animation.
 class SlotListView : public QScrollArea {
     Q_OBJECT
 public:
+    static constexpr int sideMargin = 12;
+    static constexpr int topMargin = 8;
+    static constexpr int bottomMargin = 8 + 44;
+
     SlotListView(DayReplaySession &session, AppModel &model, SlotListController &controller, Clock &clock,
                  Scheduler &scheduler, const DesktopPrefs *prefs,
                  SlotCarouselFactory carouselFactory = placeholderCarouselFactory(), QWidget *parent = nullptr);
     ~SlotListView() override;
 
+    // The row of a slot while it is kept (near the viewport); none otherwise.
     RecapSlotRow *row(const QUuid &segmentID) const { return m_rows.value(segmentID); }
+    // Where a slot's row lies in the list's content; empty for an unknown slot.
+    QRect rowRect(const QUuid &segmentID) const;
     QList<BreakSeparatorRow *> breakRows() const;
+    qsizetype keptRowCount() const { return m_rows.size(); }
+    // How many row widgets were ever made (rows are reused as the list scrolls).
+    int rowsMade() const { return m_rowsMade; }
     // The scroll offset the list is heading to (where it is, when not moving).
     int targetScrollOffset() const;
-    // Measures every row near the viewport now (also done after each scroll).
-    void measureRows();
+    // Replaces the carousels of the rows (the rows are made again).
+    void setCarouselFactory(SlotCarouselFactory factory);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
+    struct Entry {
+        qsizetype segment = 0; // index into the session's segments
+        bool isBreak = false;
+        int y = 0;
+        int height = 0;
+    };
+    void relayout();
+    void placeRows();
     void refreshInputs();
+    void measureRows();
+    int rowHeight(const ReplaySegment &segment, int width) const;
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
+    RecapSlotRow *makeRow();
     void scrollToSlot(const QUuid &segmentID);
     void scrollToLastSlot();
 
@@ -71,10 +95,15 @@ private:
     SlotListController &m_controller;
     SlotCarouselFactory m_carouselFactory;
     QWidget *m_content;
-    QVBoxLayout *m_layout;
+    std::vector<Entry> m_entries;
+    QHash<QUuid, qsizetype> m_rowEntry; // slot id → index into m_entries
     QHash<QUuid, RecapSlotRow *> m_rows;
-    QHash<double, BreakSeparatorRow *> m_breaks; // by start
-    QSet<QUuid> m_measured;
+    QList<RecapSlotRow *> m_spareRows; // hidden rows kept for the next slots that come near
+    int m_rowsMade = 0;
+    QHash<double, BreakSeparatorRow *> m_breaks; // kept break rows by start
+    int m_headerHeight = 0;
+    int m_breakHeight = 0;
+    int m_laidOutWidth = -1;
     ReplayAnimation *m_scroll;
     bool m_scrollToEndPending = true;
 };

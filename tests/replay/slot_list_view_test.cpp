@@ -53,16 +53,18 @@ TEST_F(SlotListViewTest, OpensAtTheEndAndRevealsASlotNearTheTop) {
     fillSlots(20);
     open();
     // The last row's bottom at the bottom of the list; the margin under it stays below.
-    RecapSlotRow *lastRow = list()->row(id(19));
-    EXPECT_EQ(lastRow->geometry().bottom() + 1 - bar()->value(), list()->viewport()->height());
+    EXPECT_EQ(list()->rowRect(id(19)).bottom() + 1 - bar()->value(), list()->viewport()->height());
+    // Only the rows near the viewport are made.
+    EXPECT_LT(list()->keptRowCount(), 10);
+    EXPECT_EQ(list()->row(id(0)), nullptr);
     EXPECT_GT(bar()->value(), 0);
     // The last row is the one in view.
     EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(19));
 
     layout->slotListController().reveal(id(3));
-    RecapSlotRow *row = list()->row(id(3));
+    const QRect row = list()->rowRect(id(3));
     const int target = list()->targetScrollOffset();
-    EXPECT_NEAR(target, row->y() + 0.08 * row->height() - 0.08 * list()->viewport()->height(), 1);
+    EXPECT_NEAR(target, row.y() + 0.08 * row.height() - 0.08 * list()->viewport()->height(), 1);
     // The spring runs on the scheduler; rows passing by do not move the highlight.
     world.scheduler.advance(0.1);
     EXPECT_NE(bar()->value(), target);
@@ -71,6 +73,9 @@ TEST_F(SlotListViewTest, OpensAtTheEndAndRevealsASlotNearTheTop) {
     EXPECT_EQ(bar()->value(), target);
     EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(3));
     EXPECT_EQ(replay().slotIndex(), 3);
+    // The revealed row is made and lies where the list said.
+    ASSERT_NE(list()->row(id(3)), nullptr);
+    EXPECT_EQ(list()->row(id(3))->geometry(), row);
 }
 
 TEST_F(SlotListViewTest, ReducedMotionScrollsAtOnce) {
@@ -96,7 +101,8 @@ TEST_F(SlotListViewTest, TheTimelineSpeaksForTheSlotInView) {
 
 TEST_F(SlotListViewTest, RowsFollowTheSelectionAndTheSettings) {
     fillSlots(4);
-    open();
+    open(700, 900); // every row near the viewport, so all are made
+    ASSERT_EQ(list()->keptRowCount(), 4);
     RecapSlotRow *last = list()->row(id(3));
     EXPECT_TRUE(last->input().selected);
     replay().select(id(1));
