@@ -1,8 +1,12 @@
 #include "replay/RecapSlotRow.h"
+#include "core/AppIconCache.h"
+#include "platform/sim/SimAppIcons.h"
 #include "replay/ReplayAccessibility.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,13 +98,27 @@ TEST(RecapSlotRow, RedrawsOnlyWhenItsContentChanges) {
 }
 
 TEST(RecapSlotRow, HeaderAndCarousel) {
+    // Icons for every app but App 2, from the app icon cache.
+    QTemporaryDir folder;
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString png = folder.path() + QStringLiteral("/icon.png");
+    ASSERT_TRUE(image.save(png));
+    SimAppIcons icons;
+    for (int i = 0; i < 9; ++i)
+        if (i != 2)
+            icons.byId.insert(QStringLiteral("org.app%1").arg(i), AppIconSource{{}, png});
+    appIconCache().setResolver(&icons);
+
     RecapSlotRow row;
     row.setInput({segment(0, 9), false, 0, true});
+    appIconCache().setResolver(nullptr);
     EXPECT_EQ(row.carousel(), nullptr);
-    EXPECT_EQ(visibleIcons(row), RecapSlotRow::maxAppIcons);
+    // The first six apps; the one without an icon takes no place.
+    EXPECT_EQ(visibleIcons(row), RecapSlotRow::maxAppIcons - 1);
     EXPECT_EQ(row.header()->objectName(), "replay.slotHeader");
     EXPECT_EQ(row.objectName(), "replay.slot");
-    EXPECT_EQ(row.header()->combinedText(), "09:00 – 09:15, App 0, App 1, App 2, App 3, App 4, App 5, Xcode, 15m");
+    EXPECT_EQ(row.header()->combinedText(), "09:00 – 09:15, App 0, App 1, App 3, App 4, App 5, Xcode, 15m");
 
     ReplaySegment untitled = segment(2, 0);
     untitled.title.clear();
