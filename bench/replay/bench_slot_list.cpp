@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
         s.summaryRevision = StillSample::currentSummaryRevision;
         stills.append(s);
     }
-    model.setSamples(stills);
+    model.replaceStills(stills);
     model.selectDay(day);
 
     QElapsedTimer timer;

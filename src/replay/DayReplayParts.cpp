@@ -1,20 +1,66 @@
-// The slot parts this window hosts in its regions: the selected slot's
-// carousel and note, and the notes pane.
+// The slot parts this window hosts: the still carousel with its note inside
+// each slot row, and the notes pane.
 #include "replay/DayReplayView.h"
 
 #include "model/AppModel.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include "platform/DesktopPrefs.h"
 #include "platform/Platform.h"
 #include "replay/DayNotesPane.h"
 #include "replay/DayReplaySession.h"
-#include "replay/SlotDetailView.h"
+#include "replay/HorizontalScrollStepper.h"
+#include "replay/RecapSlotRow.h"
+#include "replay/ReplayKeyView.h"
+#include "replay/SlotListView.h"
+#include "replay/StillPile.h"
 #include "replay/StillThumbCache.h"
 
 namespace velmora {
 
+namespace {
+
+// The still carousel inside a slot row: the row hands it the slot's stills
+// and passes its steps on to the session.
+class PileCarousel final : public SlotCarousel {
+public:
+    PileCarousel(AppModel &model, DayReplaySession &session, StillThumbCache &cache, QWidget *parent)
+        : SlotCarousel(parent) {
+        const Platform &platform = model.platform();
+        const DesktopPrefs *prefs = platform.desktopPrefs;
+        SlotNoteField::Environment env;
+        env.lastKeyDownTimestamp = [] { return ReplayKeyView::lastKeyDownTimestamp(); };
+        env.screenReaderRunning = [prefs] { return prefs && prefs->screenReaderRunning(); };
+        m_pile = new StillPile(model, session, cache, *platform.scheduler, *platform.clock, platform.screenScale,
+                               [prefs] { return prefs && prefs->reduceMotion(); }, env, this);
+        m_pile->setOnStep([this](int step) { Q_EMIT stepRequested(step); });
+        m_stepper = new HorizontalScrollStepper(m_pile->carousel(), *platform.scheduler,
+                                                [this](int step) { Q_EMIT stepRequested(step); });
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_pile);
+    }
+
+    void setStills(const QList<ReplayStill> &stills, qsizetype front, Date noteDay, Date noteSlotStart) override {
+        m_pile->setStills(stills, front);
+        m_pile->setNoteSlot(noteDay, noteSlotStart);
+    }
+
+private:
+    StillPile *m_pile = nullptr;
+    HorizontalScrollStepper *m_stepper = nullptr;
+};
+
+} // namespace
+
 void DayReplayView::plugSlotParts() {
     AppModel &model = *m_model;
     StillThumbCache &cache = StillThumbCache::shared(model);
-    setRegionWidget(Region::slotDetail, new SlotDetailView(model, *m_session, cache));
+    QPointer<DayReplaySession> session(m_session);
+    m_slotListView->setCarouselFactory([&model, session, &cache](QWidget *parent) -> SlotCarousel * {
+        return new PileCarousel(model, *session, cache, parent);
+    });
 
     auto *pane = new DayNotesPane(model, *model.platform().scheduler);
     pane->setOnSelect([this](const QUuid &id) { followSlotJump(id); });
@@ -26,9 +72,9 @@ void DayReplayView::plugSlotParts() {
     connect(m_session, &DayReplaySession::segmentsChanged, pane, refreshNotes);
     connect(&model, &AppModel::slotNotesChanged, pane, refreshNotes);
     connect(this, &DayReplayView::mostVisibleSegmentIDChanged, pane,
-            [this, pane] { pane->setActiveSegmentID(m_mostVisibleSegmentID); });
+            [this, pane] { pane->setActiveSegmentID(mostVisibleSegmentID()); });
     refreshNotes();
-    pane->setActiveSegmentID(m_mostVisibleSegmentID);
+    pane->setActiveSegmentID(mostVisibleSegmentID());
     setRegionWidget(Region::notesPane, pane);
 }
 

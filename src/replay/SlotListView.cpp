@@ -170,6 +170,22 @@ void SlotListView::relayout() {
 }
 
 void SlotListView::placeRows() {
+    // Filling a row can scroll or resize the list, which asks for a placing
+    // again: do that once this one is finished, never inside it (the rows
+    // and entries are being walked).
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_placeAgain = false;
+        placeRowsOnce();
+    } while (m_placeAgain);
+    m_placing = false;
+}
+
+void SlotListView::placeRowsOnce() {
     const QList<ReplaySegment> &segments = m_session.segments();
     const int offset = verticalScrollBar()->value();
     const int viewHeight = viewport()->height();

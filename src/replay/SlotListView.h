@@ -82,6 +82,7 @@ private:
     };
     void relayout();
     void placeRows();
+    void placeRowsOnce();
     void refreshInputs();
     void measureRows();
     int rowHeight(const ReplaySegment &segment, int width) const;
@@ -106,6 +107,8 @@ private:
     int m_laidOutWidth = -1;
     ReplayAnimation *m_scroll;
     bool m_scrollToEndPending = true;
+    bool m_placing = false;
+    bool m_placeAgain = false;
 };
 
 } // namespace velmora

@@ -35,7 +35,7 @@ struct ReplayDay {
         s.summaryRevision = StillSample::currentSummaryRevision;
         return s;
     }
-    void add(const QList<StillSample> &stills) { model->setSamples(model->samples() + stills); }
+    void add(const QList<StillSample> &stills) { model->replaceStills(model->samples() + stills); }
     // `count` back-to-back slots from 09:00, one still each (two in every third).
     void fillSlots(int count, const QString &app = QStringLiteral("Mail")) {
         QList<StillSample> stills;

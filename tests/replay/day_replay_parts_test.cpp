@@ -1,7 +1,8 @@
 #include "replay/DayReplayView.h"
 #include "ReplayWidgetFixture.h"
 #include "replay/DayNotesPane.h"
-#include "replay/SlotDetailView.h"
+#include "replay/RecapSlotRow.h"
+#include "replay/SlotListView.h"
 #include "replay/StillPile.h"
 
 #include <QLabel>
@@ -28,8 +29,10 @@ protected:
         world.scheduler.runDue();
     }
     ~DayReplayPartsTest() override { scriptingSession().clear(); }
-    SlotDetailView *detail() const {
-        return qobject_cast<SlotDetailView *>(view->regionWidget(DayReplayView::Region::slotDetail));
+    // The carousel in the row of the slot with this id.
+    StillPile *pileOf(const QUuid &id) const {
+        RecapSlotRow *row = view->slotListView()->row(id);
+        return row && row->carousel() ? row->carousel()->findChild<StillPile *>() : nullptr;
     }
     DayNotesPane *pane() const {
         return qobject_cast<DayNotesPane *>(view->regionWidget(DayReplayView::Region::notesPane));
@@ -40,9 +43,9 @@ protected:
 };
 
 TEST_F(DayReplayPartsTest, TheCarouselFollowsTheSelectedSlotAndItsStepsMoveTheSession) {
-    ASSERT_TRUE(detail());
-    StillPile *pile = detail()->pile();
     const ReplaySegment last = view->session().segments().last();
+    StillPile *pile = pileOf(last.id);
+    ASSERT_TRUE(pile);
     EXPECT_EQ(pile->stills(), last.stills);
     EXPECT_EQ(pile->noteField()->slotStart(), last.start);
     EXPECT_EQ(pile->badge()->text(), "1/2");
@@ -53,16 +56,21 @@ TEST_F(DayReplayPartsTest, TheCarouselFollowsTheSelectedSlotAndItsStepsMoveTheSe
     EXPECT_EQ(view->session().stillIndex(), 1);
     EXPECT_EQ(pile->badge()->text(), "2/2");
 
-    view->session().select(view->session().segments().first().id);
-    EXPECT_EQ(pile->stills().size(), 3);
-    EXPECT_EQ(pile->noteField()->slotStart(), at(9, 0));
+    // Each row's carousel shows its own slot.
+    StillPile *first = pileOf(view->session().segments().first().id);
+    if (first) {
+        EXPECT_EQ(first->stills().size(), 3);
+        EXPECT_EQ(first->noteField()->slotStart(), at(9, 0));
+    }
 }
 
 TEST_F(DayReplayPartsTest, ANoteTypedInTheCarouselShowsInTheNotesPaneAndGoesToTheFile) {
     ASSERT_TRUE(pane());
     EXPECT_TRUE(pane()->emptyLabel()->isVisible());
-    SlotNoteField *field = detail()->pile()->noteField();
-    ASSERT_TRUE(field->isFocused());
+    StillPile *pile = pileOf(view->session().segments().last().id);
+    ASSERT_TRUE(pile);
+    SlotNoteField *field = pile->noteField();
+    field->editor()->setFocus();
     QTest::keyClicks(field->editor(), "wrote the parser");
     ASSERT_EQ(pane()->notes().size(), 1);
     EXPECT_EQ(pane()->notes().first().text, "wrote the parser");

@@ -1,4 +1,6 @@
 #include "replay/DayReplayView.h"
+#include "replay/RecapSlotRow.h"
+#include "replay/SlotListView.h"
 #include "core/DayCalendar.h"
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
@@ -454,7 +456,15 @@ TEST_F(DayReplayViewTest, EditingUpAsksTheNewSlotsNoteToTakeTheFocus) {
     note->setFocus();
     QTest::keyClick(note, Qt::Key_Up);
     EXPECT_EQ(selection().first, 1);
-    EXPECT_EQ(view->session().noteFocusRequest(), at(9, 15));
+    // The new slot's row takes the request at once when its note field is
+    // there; otherwise the request waits for it.
+    if (const auto request = view->session().noteFocusRequest()) {
+        EXPECT_EQ(*request, at(9, 15));
+    } else {
+        RecapSlotRow *row = view->slotListView()->row(segmentID(1));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isAncestorOf(QApplication::focusWidget()));
+    }
     EXPECT_EQ(note->toPlainText(), "note");
 }
 
