@@ -72,6 +72,16 @@ std::vector<FormatToken> splitTimeFormat(const QString &format) {
             i = j;
             continue;
         }
+        // Every other unquoted ASCII letter is a field too (a day period "B",
+        // an era, a zone...): copying it as text would put "B" in the label.
+        if (c.isLetter() && c.unicode() < 0x80) {
+            qsizetype j = i;
+            while (j < format.size() && format[j] == c)
+                ++j;
+            tokens.push_back({format.mid(i, j - i), true});
+            i = j;
+            continue;
+        }
         addLiteral(QStringView(&format.constData()[i], 1));
         ++i;
     }

@@ -99,6 +99,52 @@ TEST(TimeTexts, TimeLabelFollowsLocaleAndZone) {
     EXPECT_EQ(timeRangeLabel(morning, afternoon).toStdString(), "09:05 – 15:40");
 }
 
+// No locale's label carries a day period: what is left once the digits go is
+// the same at every hour of the day, holds neither the AM nor the PM text, and
+// holds no ASCII letter the format did not quote (a field letter such as the
+// day period "B" copied as text).
+TEST(TimeTexts, TimeLabelKeepsNoPeriodMarkerInAnyLocale) {
+    TimeZoneOverride scope(QTimeZone("UTC"));
+    const char *times[] = {"2024-07-01T03:05:00Z", "2024-07-01T09:05:00Z", "2024-07-01T12:05:00Z",
+                           "2024-07-01T15:05:00Z", "2024-07-01T19:05:00Z", "2024-07-01T23:05:00Z"};
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 100);
+    for (const QLocale &l : locales) {
+        QLocale::setDefault(l);
+        const QString format = l.timeFormat(QLocale::ShortFormat);
+        QString quotedLetters;
+        bool inQuote = false;
+        for (QChar c : format) {
+            if (c == u'\'')
+                inQuote = !inQuote;
+            else if (inQuote)
+                quotedLetters += c;
+        }
+        std::optional<QString> firstRest;
+        for (const char *t : times) {
+            const QString label = timeLabel(utc(t));
+            QString rest;
+            for (char32_t c : label.toUcs4())
+                if (!QChar::isDigit(c))
+                    rest += QString::fromUcs4(&c, 1);
+            const std::string context = (l.name() + QStringLiteral(" ") + format + QStringLiteral(" -> ") + label).toStdString();
+            if (!firstRest)
+                firstRest = rest;
+            EXPECT_EQ(rest, *firstRest) << context;
+            for (QChar c : rest)
+                if (c.unicode() < 0x80 && c.isLetter())
+                    EXPECT_TRUE(quotedLetters.contains(c)) << context;
+            for (const QString &marker : {l.amText(), l.pmText()})
+                if (!marker.isEmpty() && !quotedLetters.contains(marker))
+                    EXPECT_FALSE(label.contains(marker)) << context;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::C));
+    DefaultLocale zh("zh_TW");
+    EXPECT_EQ(timeLabel(utc("2024-07-01T15:05:00Z")).toStdString(), "15:05");
+}
+
 TEST(TimeTexts, HourLabel) {
     TimeZoneOverride scope(QTimeZone("America/New_York"));
     const Date now = utc("2024-07-01T16:00:00Z");
