@@ -37,6 +37,8 @@ namespace Key {
 const QString hasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
 const QString slotGrainMinutes = QStringLiteral("slotGrainMinutes");
 const QString stillRetentionHours = QStringLiteral("stillRetentionHours");
+// Set while pruning waits for the user to choose a retention again.
+const QString stillRetentionAwaitingChoice = QStringLiteral("stillRetentionAwaitingChoice");
 } // namespace Key
 
 constexpr double pollInterval = 1.0;
@@ -127,6 +129,11 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
     if (const auto hours = storedInteger(defaults, Key::stillRetentionHours))
         if (const auto retention = stillRetentionFromRawValue(*hours))
             setStillRetention(*retention);
+    if (retentionChoiceWasLost()) {
+        m_retentionOnHold = true;
+        defaults.set(Key::stillRetentionAwaitingChoice, true);
+        qWarning("The preferences were missing or damaged: no still is deleted until a retention is chosen");
+    }
 
     // Bring old stills up to date, prune. Listing a month of stills
     // would hold up the start; the pass runs on a worker like the one after
@@ -352,11 +359,32 @@ void AppModel::setSlotGrain(SlotGrain grain) {
 
 void AppModel::setStillRetention(StillRetention retention) {
     const StillRetention old = m_stillRetention;
+    const bool wasOnHold = std::exchange(m_retentionOnHold, false);
     if (storeIfChanged(m_stillRetention, retention))
         Q_EMIT stillRetentionChanged();
     m_platform.defaults->set(Key::stillRetentionHours, qint64(rawValue(m_stillRetention)));
-    if (old != m_stillRetention)
+    if (wasOnHold)
+        m_platform.defaults->remove(Key::stillRetentionAwaitingChoice);
+    if (old != m_stillRetention || wasOnHold)
         applyRetention();
+}
+
+bool AppModel::retentionChoiceWasLost() const {
+    const UserDefaults &defaults = *m_platform.defaults;
+    if (storedInteger(defaults, Key::stillRetentionHours))
+        return false;
+    // Once held, the hold outlives restarts until the user chooses.
+    if (defaults.boolValue(Key::stillRetentionAwaitingChoice).value_or(false))
+        return true;
+    if (defaults.origin() == UserDefaults::Origin::stored)
+        return false;
+    // A fresh install has no stills the default could delete.
+    const auto period = retentionPeriodSeconds(m_stillRetention);
+    if (!period)
+        return false;
+    const Date cutoff = m_platform.clock->now().addingTimeInterval(-*period);
+    return std::any_of(m_samples.cbegin(), m_samples.cend(),
+                       [cutoff](const StillSample &s) { return s.capturedAt < cutoff; });
 }
 
 void AppModel::setShowsSettings(bool shows) {
@@ -558,6 +586,8 @@ void AppModel::upgradeStillRevisions() {
 }
 
 void AppModel::applyRetention() {
+    if (m_retentionOnHold)
+        return;
     const auto period = retentionPeriodSeconds(m_stillRetention);
     if (!period)
         return;
@@ -566,6 +596,8 @@ void AppModel::applyRetention() {
 }
 
 void AppModel::pruneInBackground() {
+    if (m_retentionOnHold)
+        return;
     const auto period = retentionPeriodSeconds(m_stillRetention);
     if (!period)
         return;

@@ -223,6 +223,8 @@ private:
     // store's list of still files while it is current, else from a listing
     // of the folder on a worker thread.
     void pruneInBackground();
+    // Whether start-up must hold pruning (see m_retentionOnHold).
+    bool retentionChoiceWasLost() const;
     // Runs `check` once a second until it answers true, at most 45 times.
     void runPoll(std::function<bool()> check);
     void setSelectedDate(Date date);
@@ -279,6 +281,9 @@ private:
     std::unique_ptr<TimerHandle> m_settingsRetry;
     BackgroundExecutor *m_executor = &sharedBackgroundExecutor();
     bool m_pruneRunning = false;
+    // Nothing is pruned while the retention is a default standing in for a
+    // choice lost with a missing or damaged preferences file.
+    bool m_retentionOnHold = false;
     struct Poll {
         std::unique_ptr<TimerHandle> timer;
         int passes = 0;

@@ -136,13 +136,60 @@ bool isBareFileName(const QString &name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
+RegularFileRead readRegularFile(const QString &path) {
+    using Outcome = RegularFileRead::Outcome;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {Outcome::missing, {}};
+        // ELOOP: a link at the path.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return {Outcome::notRegular, {}};
+        return {Outcome::failed, {}};
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {statted ? Outcome::notRegular : Outcome::failed, {}};
+    }
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return {Outcome::failed, {}};
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return {Outcome::read, std::move(data)};
+}
+
+QString ensurePrivateSubfolder(const QString &parent, const QString &name) {
+    const QString dir = parent + QLatin1Char('/') + name;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        keepCorruptFileAside(dir);
+    ensurePrivateFolder(dir);
+    return dir;
+}
+
 QString keepCorruptFileAside(const QString &path) {
-    QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile())
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 1; QFileInfo::exists(target); ++n)
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, target) ? target : QString();
 }

@@ -48,9 +48,31 @@ QString truncatedToUtf8Bytes(const QString &text, int budget);
 // or "..", no "/" and no NUL.
 bool isBareFileName(const QString &name);
 
+// What reading one of our files found.
+struct RegularFileRead {
+    enum class Outcome {
+        read,       // `data` holds the whole file
+        missing,    // nothing at the path
+        notRegular, // a link, a FIFO, a folder...: never opened, never followed
+        failed,     // a regular file that could not be read
+    };
+    Outcome outcome = Outcome::missing;
+    QByteArray data;
+};
+// Reads `path` when it is a regular file, without following a link at it and
+// without waiting on a FIFO or device in open().
+RegularFileRead readRegularFile(const QString &path);
+
+// Creates the folder `name` inside `parent` (0700) with ensurePrivateFolder.
+// A link in its place is kept aside first (keepCorruptFileAside), so nothing
+// of ours is ever written or pruned through it. Returns the folder's path
+// whether or not that worked.
+QString ensurePrivateSubfolder(const QString &parent, const QString &name);
+
 // Moves an undecodable file out of the way ("<name>.corrupt-<UTC time>") so a
-// later write cannot destroy what the user had. Returns the new path, or an
-// empty string when nothing was moved.
+// later write cannot destroy what the user had. A link or other non-regular
+// entry at `path` is moved itself, never what it points to. Returns the new
+// path, or an empty string when nothing was moved.
 QString keepCorruptFileAside(const QString &path);
 
 } // namespace velmora

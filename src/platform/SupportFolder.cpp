@@ -20,9 +20,7 @@ QString SupportFolderLocation::path() const {
 }
 
 QString SupportFolderLocation::subfolder(const QString &name) const {
-    const QString dir = path() + QLatin1Char('/') + name;
-    ensurePrivateFolder(dir);
-    return dir;
+    return ensurePrivateSubfolder(path(), name);
 }
 
 } // namespace velmora

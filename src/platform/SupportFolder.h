@@ -15,7 +15,8 @@ public:
     // The folder's absolute path, created (0700, with missing parents) on every
     // call. A failure to create it is not reported; the path is returned.
     QString path() const;
-    // A subfolder created the same way.
+    // A subfolder created the same way; a link or file in its place is kept
+    // aside first, so nothing is ever followed out of the folder.
     QString subfolder(const QString &name) const;
 
 private:

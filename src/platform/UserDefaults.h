@@ -26,6 +26,12 @@ public:
     std::optional<double> doubleValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;
     bool contains(const QString &key) const { return value(key).has_value(); }
+
+    // Where the values came from at start: a stored file, or nothing because
+    // the file was missing or damaged (every value then is a default, and a
+    // choice the user made may have been lost with the file).
+    enum class Origin { stored, missing, damaged };
+    virtual Origin origin() const { return Origin::stored; }
 };
 
 } // namespace velmora

@@ -28,9 +28,15 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     StillFolderListing listing;
     // Each entry costs one lstat and nothing more.
-    DIR *folder = ::opendir(QFile::encodeName(stillsFolder).constData());
-    if (!folder)
+    // A link in the folder's place is never listed: what it points to is not ours.
+    const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return listing;
+    DIR *folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return listing;
+    }
     listing.listed = true;
     const int folderFd = ::dirfd(folder);
     while (const dirent *entry = ::readdir(folder)) {

@@ -141,13 +141,14 @@ void StillStore::waitForBackgroundWrites(const QString &path) const {
 template <typename T, typename Decode>
 StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode) const {
     const QString path = supportFilePath(name);
-    QFile file(path);
-    if (!file.exists())
+    // A link or FIFO in our file's place is set aside like a damaged file:
+    // never followed, never waited on.
+    const RegularFileRead file = readRegularFile(path);
+    if (file.outcome == RegularFileRead::Outcome::missing)
         return {};
     std::optional<T> decoded;
-    if (file.open(QIODevice::ReadOnly))
-        decoded = decode(file.readAll());
-    file.close();
+    if (file.outcome == RegularFileRead::Outcome::read)
+        decoded = decode(file.data);
     if (!decoded) {
         keepCorruptFileAside(path);
         return {FileState::corrupt, T{}};
@@ -284,11 +285,10 @@ void StillStore::migrateEventsToTape() {
     if (tape.exists() || tape.isSymLink())
         return;
     const QString eventsPath = supportFilePath(legacyEventsFile);
-    QFile events(eventsPath);
-    if (!events.exists() || !events.open(QIODevice::ReadOnly))
+    const RegularFileRead events = readRegularFile(eventsPath);
+    if (events.outcome != RegularFileRead::Outcome::read)
         return;
-    const std::optional<QList<TapeEvent>> decoded = decodeTapeEvents(events.readAll());
-    events.close();
+    const std::optional<QList<TapeEvent>> decoded = decodeTapeEvents(events.data);
     if (!decoded)
         return;
     // Without a written "tape.json" the legacy file is the only copy.
@@ -331,19 +331,40 @@ StillSample StillStore::makeStillRecord(const QString &fileName, const Frontmost
     return sample;
 }
 
+namespace {
+
+// The stills folder itself, opened without following a link in its place.
+DIR *openStillsFolder(const QString &stillsFolder) {
+    const int fd = ::open(QFile::encodeName(stillsFolder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR *folder = ::fdopendir(fd);
+    if (!folder)
+        ::close(fd);
+    return folder;
+}
+
+} // namespace
+
 void StillStore::deleteStillFiles(const QStringList &fileNames) {
     if (fileNames.isEmpty())
         return;
     m_stillFiles.forget(fileNames);
-    const QString folder = stillsFolder();
+    DIR *folder = openStillsFolder(stillsFolder());
+    if (!folder)
+        return;
+    const int folderFd = ::dirfd(folder);
     for (const QString &name : fileNames) {
         if (!isBareFileName(name))
             continue;
-        const QFileInfo info(folder + QLatin1Char('/') + name);
-        if (isSymLinkOrMissingFile(info))
+        const QByteArray entry = QFile::encodeName(name);
+        struct stat info;
+        if (::fstatat(folderFd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        QFile::remove(info.filePath());
+        ::unlinkat(folderFd, entry.constData(), 0);
     }
+    ::closedir(folder);
 }
 
 QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) {

@@ -9,6 +9,7 @@
 #include "checkin/FocusCheckInService.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
+#include "platform/linux/JsonFileUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -635,6 +636,81 @@ TEST_F(AppModelTest, AStartAfterACrashReplaysTheJournals) {
     auto model = makeModel();
     EXPECT_EQ(model->samples(), stills);
     EXPECT_EQ(model->tape(), tape);
+}
+
+// A damaged preferences file loses the user's "Forever": the default of one
+// day must not delete the older stills until the user chooses again, across
+// restarts too.
+TEST_F(AppModelTest, DamagedPreferencesDeleteNothingUntilARetentionIsChosen) {
+    QString stillPath;
+    {
+        world.defaults.set("stillRetentionHours", qint64(rawValue(StillRetention::forever)));
+        auto model = makeModel();
+        model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+        stillPath = world.supportPath() + "/stills/" + model->samples().first().fileName;
+        QFile f(stillPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning)), QFileDevice::FileModificationTime));
+    }
+    world.clock.advance(10 * 86400);
+    const QString prefsPath = world.folder.path() + "/config/preferences.json";
+    QDir().mkpath(world.folder.path() + "/config");
+    QFile prefs(prefsPath);
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("{\"stillRetentionHours\": ");
+    prefs.close();
+
+    auto startAndSettle = [&](JsonFileUserDefaults &defaults) {
+        world.platform.defaults = &defaults;
+        auto model = makeModel();
+        model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        return model;
+    };
+    {
+        JsonFileUserDefaults damaged(prefsPath);
+        ASSERT_EQ(damaged.origin(), UserDefaults::Origin::damaged);
+        auto model = startAndSettle(damaged);
+        EXPECT_EQ(model->stillRetention(), StillRetention::oneDay);
+        EXPECT_EQ(model->samples().size(), 2);
+        EXPECT_TRUE(QFile::exists(stillPath));
+    }
+    {
+        // The file is whole again but still holds no retention: the hold stays.
+        JsonFileUserDefaults rewritten(prefsPath);
+        ASSERT_EQ(rewritten.origin(), UserDefaults::Origin::stored);
+        auto model = startAndSettle(rewritten);
+        EXPECT_EQ(model->samples().size(), 3);
+        EXPECT_TRUE(QFile::exists(stillPath));
+
+        // The user's choice, even the default itself, lifts the hold.
+        model->setStillRetention(StillRetention::oneDay);
+        EXPECT_EQ(model->samples().size(), 2);
+        EXPECT_FALSE(QFile::exists(stillPath));
+    }
+    world.platform.defaults = &world.defaults;
+}
+
+// A fresh install (no preferences, no stills) prunes by the default as ever.
+TEST_F(AppModelTest, MissingPreferencesWithoutOldStillsPruneAsUsual) {
+    world.defaults.loadedFrom = UserDefaults::Origin::missing;
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400), QFileDevice::FileModificationTime));
+    f.close();
+    // Let the first still's pass report, then the next still's pass prunes.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    world.clock.advance(30);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(world.defaults.contains("stillRetentionAwaitingChoice"));
 }
 
 } // namespace

@@ -463,3 +463,67 @@ TEST_F(StillStoreTest, ReencodingFromAnImageLeavesWhatItCannotRewrite) {
     EXPECT_TRUE(QFileInfo(stills() + "/link.jpg").isSymLink());
     EXPECT_FALSE(QFile::exists(stills() + "/missing.jpg"));
 }
+
+namespace {
+
+// Outside the support folder: what a link in our folder may point to.
+class LinkedOutside : public StillStoreTest {
+protected:
+    QString outside() const { return dir.path() + "/outside"; }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(outside())); }
+};
+
+} // namespace
+
+// A link where a file of ours should be is neither read nor rewritten through:
+// it is kept aside like a damaged file, and the outside file stays as it was.
+TEST_F(LinkedOutside, ALinkInPlaceOfARecordFileIsKeptAsideNotFollowed) {
+    const QString target = outside() + "/mine.json";
+    writeBytes(target, encodeJsonDocument(QJsonArray{}));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QByteArray before = readBytes(target);
+    ASSERT_TRUE(QFile::link(target, support() + "/samples.json"));
+
+    EXPECT_TRUE(store.loadSamples().isEmpty());
+    EXPECT_EQ(corruptCopies("samples.json").size(), 1);
+    EXPECT_FALSE(QFileInfo(support() + "/samples.json").exists());
+    ASSERT_TRUE(store.writeJSON(QList<StillSample>{sample("a.jpg")}, support() + "/samples.json"));
+    EXPECT_FALSE(QFileInfo(support() + "/samples.json").isSymLink());
+    EXPECT_EQ(readBytes(target), before);
+    EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+}
+
+// A FIFO named like a record file would block open() forever.
+TEST_F(StillStoreTest, AFifoInPlaceOfARecordFileIsKeptAsideWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(support() + "/samples.json").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(support() + "/tape.json").constData(), 0600), 0);
+    EXPECT_TRUE(store.loadSamples().isEmpty());
+    EXPECT_TRUE(store.loadTape().isEmpty());
+    const auto asideEntries = [this](const QString &name) {
+        return QDir(support()).entryList({name + ".corrupt-*"}, QDir::System | QDir::Files).size();
+    };
+    EXPECT_EQ(asideEntries("samples.json"), 1);
+    EXPECT_EQ(asideEntries("tape.json"), 1);
+}
+
+// A "stills" link to an outside folder: nothing there is pruned or deleted,
+// and the link is set aside for a folder of our own.
+TEST_F(LinkedOutside, AStillsLinkToAnOutsideFolderIsNeverPruned) {
+    ASSERT_TRUE(QDir(stills()).removeRecursively());
+    const QString theirs = outside() + "/2020-01-01T00-00-00Z_Editor.jpg";
+    writeBytes(theirs, "not ours");
+    setModified(theirs, kNoon.secondsSince1970 - 30 * 86400);
+    ASSERT_TRUE(QFile::link(outside(), support() + "/stills"));
+
+    // The pass a worker runs is given the path alone.
+    EXPECT_TRUE(deleteExpiredStillsIn(support() + "/stills", kNoon, 3600).isEmpty());
+    EXPECT_TRUE(QFile::exists(theirs));
+
+    EXPECT_TRUE(store.deleteExpiredStills(kNoon, 3600).isEmpty());
+    store.deleteStillFiles({QFileInfo(theirs).fileName()});
+    EXPECT_TRUE(QFile::exists(theirs));
+    const QFileInfo folder(stills());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_FALSE(folder.isSymLink());
+    EXPECT_EQ(QDir(support()).entryList({"stills.corrupt-*"}, QDir::System | QDir::AllEntries).size(), 1);
+}

@@ -53,16 +53,19 @@ QString JsonFileUserDefaults::defaultFilePath() {
 }
 
 void JsonFileUserDefaults::load() {
-    QFile file(m_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // A link or FIFO in the file's place counts as damaged: never followed,
+    // never waited on.
+    const RegularFileRead file = readRegularFile(m_path);
+    if (file.outcome == RegularFileRead::Outcome::missing)
         return;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
+    if (file.outcome != RegularFileRead::Outcome::read || error.error != QJsonParseError::NoError || !doc.isObject()) {
         keepCorruptFileAside(m_path);
+        m_origin = Origin::damaged;
         return;
     }
+    m_origin = Origin::stored;
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (auto v = decode(it.value()))

@@ -17,12 +17,14 @@ public:
     std::optional<DefaultsValue> value(const QString &key) const override;
     void set(const QString &key, const DefaultsValue &value) override;
     void remove(const QString &key) override;
+    Origin origin() const override { return m_origin; }
 
 private:
     void load();
     void save() const;
 
     QString m_path;
+    Origin m_origin = Origin::missing;
     QHash<QString, DefaultsValue> m_values;
 };
 

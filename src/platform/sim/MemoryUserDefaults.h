@@ -25,6 +25,10 @@ public:
         writes.append({key, std::nullopt});
     }
 
+    Origin origin() const override { return loadedFrom; }
+    // What origin() answers; a test sets it to play a lost preferences file.
+    Origin loadedFrom = Origin::stored;
+
     // Every set (value) and remove (nullopt), in order.
     QList<std::pair<QString, std::optional<DefaultsValue>>> writes;
 
