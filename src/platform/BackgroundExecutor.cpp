@@ -69,4 +69,6 @@ BackgroundExecutor &sharedBackgroundExecutor() {
     return executor;
 }
 
+void waitForBackgroundWork() { QThreadPool::globalInstance()->waitForDone(); }
+
 } // namespace velmora

@@ -46,6 +46,10 @@ public:
 // The process's executor: Qt's global thread pool, and a pool of
 // decodeThreads threads for the decode lane.
 BackgroundExecutor &sharedBackgroundExecutor();
+// Returns once every work handed to the shared executor so far has ended.
+// Work holds pointers into the platform (a capture reads the display), so
+// the platform waits for it before it goes away.
+void waitForBackgroundWork();
 
 // Runs `work` through `executor` and hands its value to `done`.
 template <typename T>

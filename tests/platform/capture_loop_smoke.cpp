@@ -4,6 +4,9 @@
 #include "model/AppModel.h"
 #include "store/StillStore.h"
 #include "capture/ScreenWatcher.h"
+#include "capture/ScreenCaptureClient.h"
+#include "platform/BackgroundExecutor.h"
+#include "store/JpegEncoding.h"
 #include "platform/AppCatalog.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -15,6 +18,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -110,6 +115,36 @@ TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
     EXPECT_EQ(record.value("bundleID").toString(), ownDesktopFileId());
     EXPECT_EQ(record.value("windowTitle").toString(), QStringLiteral("Quarterly plan"));
     EXPECT_EQ(record.value("fileName").toString(), still.fileName);
+}
+
+// Quitting while a capture runs on a worker: the platform the worker reads
+// (display, window images) goes away only after the capture has ended.
+TEST(CaptureLoopSmoke, QuittingMidCaptureWaitsForTheWorkerBeforeThePlatformGoes) {
+    QWidget window;
+    window.setGeometry(150, 120, 320, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
+
+    std::atomic<bool> encoding{false};
+    std::atomic<bool> captureEnded{false};
+    QObject context;
+    {
+        auto services = std::make_unique<LinuxPlatform>();
+        // The encoder runs on the worker after the grab; it holds the worker
+        // there long enough for the platform to be destroyed under it.
+        ScreenCaptureClient client(services->platform(), sharedBackgroundExecutor(),
+                                   [&](const QImage &image, double quality) {
+                                       encoding = true;
+                                       QThread::msleep(300);
+                                       captureEnded = true;
+                                       return encodeJPEG(image, quality);
+                                   });
+        client.captureWindowJPEG(quint32(window.winId()), &context, [](JPEGCapture) {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return encoding.load(); }, kWaitMs));
+        services.reset();
+        EXPECT_TRUE(captureEnded) << "the platform went away while a capture still ran";
+    }
+    waitForBackgroundWork();
 }
 
 } // namespace

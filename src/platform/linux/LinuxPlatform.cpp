@@ -20,6 +20,7 @@
 #include "platform/linux/X11WindowServer.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/BackgroundExecutor.h"
 
 namespace velmora {
 
@@ -72,6 +73,10 @@ LinuxPlatform::LinuxPlatform() : m_services(std::make_unique<Services>()) {
     m_platform.desktopPrefs = &s.desktopPrefs;
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform() {
+    // A capture still running on a worker reads the display and the window
+    // images; they go only once it has ended (quitting mid-capture).
+    waitForBackgroundWork();
+}
 
 } // namespace velmora
