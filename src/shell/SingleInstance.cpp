@@ -140,4 +140,19 @@ bool InstanceService::askToShowWindow(QDBusConnection bus, const QString &servic
     }
 }
 
+StartRole claimSingleInstance(InstanceLock &lock, InstanceService &service) {
+    switch (lock.acquire()) {
+    case InstanceLock::Result::heldByAnother:
+        return StartRole::leaveToRunning;
+    case InstanceLock::Result::acquired:
+        // Without the name a second launch cannot reach us; the lock still guards.
+        service.publish();
+        return StartRole::run;
+    case InstanceLock::Result::failed:
+        // Two programs on one folder overwrite each other's records.
+        return service.publish() ? StartRole::run : StartRole::runWithoutCapture;
+    }
+    return StartRole::runWithoutCapture;
+}
+
 } // namespace velmora

@@ -69,4 +69,16 @@ private:
     std::function<void()> m_showWindow;
 };
 
+// What a launch may do, decided before anything reads or writes a file.
+enum class StartRole {
+    run,                // this is the only program on the folder
+    leaveToRunning,     // another program holds the lock: ask it to show its window
+    runWithoutCapture,  // no guard could be had: two programs might share the folder
+};
+
+// The lock file first; when it cannot be had (a full disk, an unwritable
+// folder), owning the bus name guards alone. Publishes `service` in every
+// case but leaveToRunning.
+StartRole claimSingleInstance(InstanceLock &lock, InstanceService &service);
+
 } // namespace velmora

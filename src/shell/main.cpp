@@ -4,6 +4,7 @@
 #include "shell/ApplicationBus.h"
 #include "shell/MemoryPolicy.h"
 #include "shell/SingleInstance.h"
+#include "shell/NotCapturingNotice.h"
 #include "shell/VelmoraApp.h"
 #include "platform/SupportFolder.h"
 #include "platform/DesktopPrefs.h"
@@ -27,20 +28,18 @@ int main(int argc, char **argv) {
 
     // One program per user, decided before anything reads or writes a file.
     InstanceLock lock(SupportFolderLocation::forCurrentUser().path() + QStringLiteral("/velmora.lock"));
-    switch (lock.acquire()) {
-    case InstanceLock::Result::heldByAnother:
+    InstanceService instance(QDBusConnection::sessionBus(), applicationBusService, applicationBusObject());
+    switch (claimSingleInstance(lock, instance)) {
+    case StartRole::leaveToRunning:
         if (!InstanceService::askToShowWindow(QDBusConnection::sessionBus(), applicationBusService, 3.0))
             std::fputs("Velmora is already running.\n", stderr);
         return 0;
-    case InstanceLock::Result::failed:
-        std::fputs("Velmora: cannot lock its support folder; carrying on without the single-instance guard.\n",
-                   stderr);
-        break;
-    case InstanceLock::Result::acquired:
+    case StartRole::runWithoutCapture:
+        std::fputs("Velmora: neither the lock nor the bus name can be had; not capturing.\n", stderr);
+        return showNotCapturingNotice();
+    case StartRole::run:
         break;
     }
-    InstanceService instance(QDBusConnection::sessionBus(), applicationBusService, applicationBusObject());
-    instance.publish();
 
     LinuxPlatform services;
     AppModel model(services.platform(), std::make_unique<PanelCheckInPresenter>(

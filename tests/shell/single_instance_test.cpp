@@ -130,4 +130,29 @@ TEST_F(InstanceBusTest, ASecondLaunchGetsTheFirstToShowItsWindow) {
     EXPECT_TRUE(secondService->publish());
 }
 
+// A lock that cannot be written (here a file stands where its folder should
+// be, as a full disk fails it) leaves the bus name as the only guard: with the
+// name the launch runs, without it nothing may capture.
+TEST_F(InstanceBusTest, WithoutTheLockTheBusNameGuardsAlone) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString brokenLock = blocker.fileName() + QStringLiteral("/velmora.lock");
+
+    InstanceLock firstLock(brokenLock);
+    firstService = std::make_unique<InstanceService>(*first, name, firstObject);
+    EXPECT_EQ(claimSingleInstance(firstLock, *firstService), StartRole::run);
+
+    InstanceLock secondLock(brokenLock);
+    secondService = std::make_unique<InstanceService>(*second, name, secondObject);
+    EXPECT_EQ(claimSingleInstance(secondLock, *secondService), StartRole::runWithoutCapture);
+
+    // A lock held by a running program hands the launch over, whatever the bus says.
+    InstanceLock held(dir.path() + QStringLiteral("/velmora.lock"));
+    ASSERT_EQ(held.acquire(), InstanceLock::Result::acquired);
+    InstanceLock another(dir.path() + QStringLiteral("/velmora.lock"));
+    EXPECT_EQ(claimSingleInstance(another, *secondService), StartRole::leaveToRunning);
+}
+
 } // namespace
