@@ -220,11 +220,24 @@ std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID
         return std::nullopt;
 
     // The crop is widened to whole pixels, so look a point beyond the
-    // window's edges.
+    // window's edges. Every window the screen shows counts, not only the
+    // managed ones: an excluded app's menu or popup over the window would
+    // land in the crop. One in front that no app can be told for might be
+    // anyone's, so it refuses the crop too.
+    const auto stack = m_platform.windows->screenStack();
+    if (!stack)
+        return std::nullopt;
     const QRectF reach = window.adjusted(-1, -1, 1, 1);
-    for (const WindowInfo &w : *list) {
-        if (w.number == windowID || !w.bounds || !w.bounds->intersects(reach))
+    bool inFront = true;
+    for (const WindowInfo &w : *stack) {
+        if (w.number == windowID) {
+            inFront = false;
             continue;
+        }
+        if (!w.bounds || !w.bounds->intersects(reach))
+            continue;
+        if (inFront && !w.ownerName && w.bundleID.isEmpty())
+            return std::nullopt;
         if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
             return std::nullopt;
     }

@@ -81,7 +81,9 @@ public:
     // fallback) when the window or such a screen is missing, when the window
     // list cannot be read, or when a window of an excluded app or title
     // intersects the window: the screen shows those pixels, and they must
-    // never be stored.
+    // never be stored. Every window the screen shows is checked (popups and
+    // menus outside the manager's list too), and one in front of the window
+    // whose app cannot be told refuses the crop as well.
     std::optional<DisplayCrop> planDisplayCrop(quint32 windowID) const;
 
     // Cuts `window` out of an image of the screen at `screenFrame`, scaling

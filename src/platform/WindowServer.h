@@ -38,6 +38,12 @@ public:
     // The window that has the input focus (_NET_ACTIVE_WINDOW), whatever its
     // size or type; nullopt when there is none or it cannot be read.
     virtual std::optional<WindowInfo> activeWindow() const { return std::nullopt; }
+    // Every window the screen shows, front to back, whether the window
+    // manager lists it or not (menus, popups and tooltips bypass it): each
+    // with its app as far as it can be told (no ownerName and no bundleID
+    // when it cannot) and the whole area it covers. A managed window is
+    // listed under its own number. nullopt when no list can be had.
+    virtual std::optional<QList<WindowInfo>> screenStack() const { return windowList(WindowListScope::onScreen); }
 };
 
 } // namespace velmora

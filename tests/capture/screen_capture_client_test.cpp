@@ -266,6 +266,46 @@ TEST_F(ScreenCaptureClientTest, AWideWindowIsEncodedOnceInItsStoredForm) {
     EXPECT_EQ(QSize(result.jpeg->width, result.jpeg->height), QSize(2560, 1440));
 }
 
+// Menus, popups and tooltips bypass the window manager's list; the screen
+// shows them all the same.
+TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList) {
+    exclude("Vault");
+    WindowInfo unknown;
+    unknown.number = 9;
+    unknown.bounds = QRectF(300, 200, 200, 100);
+    WindowInfo unknownElsewhere = unknown;
+    unknownElsewhere.bounds = QRectF(1500, 200, 200, 100);
+    struct Case {
+        const char *name;
+        QList<WindowInfo> popups;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"excluded app's popup over it", {appWindow(8, QRectF(300, 200, 400, 300), "Vault")}, false},
+        {"popup nobody can be told for over it", {unknown}, false},
+        {"popup nobody can be told for elsewhere", {unknownElsewhere}, true},
+        {"another app's popup over it", {appWindow(8, QRectF(300, 200, 400, 300), "Terminal")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(200, 100, 1200, 800))};
+        world.windows.unmanaged = c.popups;
+        world.windowImages.calls.clear();
+        world.windowImages.failWindowCaptures = 3;
+        capture();
+        world.scheduler.advance(1.0);
+        EXPECT_EQ(result.jpeg.has_value(), c.captured);
+        EXPECT_EQ(screenCalls().size(), c.captured ? 1 : 0);
+    }
+    // A window no app can be told for behind the window is not in the crop.
+    world.windows.unmanaged.clear();
+    world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(200, 100, 1200, 800)), unknown};
+    world.windowImages.failWindowCaptures = 3;
+    capture();
+    world.scheduler.advance(1.0);
+    EXPECT_TRUE(result.jpeg.has_value());
+}
+
 TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) {
     capture([](const QImage &, double) { return std::optional<QByteArray>(); });
     ASSERT_TRUE(result.jpeg);

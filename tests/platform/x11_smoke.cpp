@@ -8,6 +8,9 @@
 #include "platform/Workspace.h"
 #include "platform/AppCatalog.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "capture/ScreenCaptureClient.h"
+#include "core/PrivacyExclusions.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/linux/LinuxSessionProbe.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowImages.h"
@@ -24,6 +27,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -290,6 +295,53 @@ TEST_F(X11Smoke, ReadsAWindowsPixelsOnlyWhileNothingCoversIt) {
     // Without a compositing manager a covered window's pixels are the cover's.
     const auto cover = showInFront(QStringLiteral("Cover"), QRect(400, 250, 200, 200), kCoverColour);
     EXPECT_EQ(platform().windowImages->captureWindow(number), std::nullopt);
+}
+
+// An override-redirect popup (outside the manager's list) of an excluded app
+// over the front window: the screen would show it, so the crop fallback is
+// refused. The popup is another program's (xclock told to bypass the manager).
+TEST_F(X11Smoke, AnExcludedAppsPopupOverTheFrontWindowRefusesTheScreenCrop) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclock")).isEmpty())
+        GTEST_SKIP() << "xclock is not installed";
+    const auto front = showInFront(QStringLiteral("Plan"), QRect(150, 120, 500, 350), kFrontColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+    const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
+    // The front window is listed under its own number, with its frame's area.
+    const auto stack = platform().windows->screenStack();
+    ASSERT_TRUE(stack);
+    const auto listed = findWindow(*stack, number);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->bounds && listed->bounds->contains(QRectF(front->geometry())));
+    ASSERT_TRUE(client.planDisplayCrop(number)) << "nothing over it yet";
+
+    QProcess popup;
+    popup.start(QStringLiteral("xclock"), {QStringLiteral("-xrm"), QStringLiteral("*overrideRedirect: true"),
+                                          QStringLiteral("-geometry"), QStringLiteral("160x120+300+200")});
+    ASSERT_TRUE(popup.waitForStarted(kWaitMs));
+    std::optional<WindowInfo> popupWindow;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto now = platform().windows->screenStack();
+        for (const WindowInfo &w : now.value_or(QList<WindowInfo>()))
+            if (w.ownerPid == popup.processId() && w.bounds && w.bounds->intersects(QRectF(front->geometry())))
+                popupWindow = w;
+        return popupWindow.has_value();
+    }, kWaitMs));
+    ASSERT_TRUE(popupWindow);
+    const auto managed = platform().windows->windowList(WindowListScope::onScreen);
+    ASSERT_TRUE(managed);
+    EXPECT_FALSE(findWindow(*managed, popupWindow->number)) << "the manager does not list it";
+    ASSERT_TRUE(popupWindow->ownerName) << "identified by its process";
+
+    const QList<PrivacyExclusion> list{
+        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
+    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
+                                  [](const QList<PrivacyExclusion> &) {});
+    EXPECT_FALSE(client.planDisplayCrop(number)) << popupWindow->ownerName->toStdString();
+    exclusionRegistry().configure({}, {});
+    EXPECT_TRUE(client.planDisplayCrop(number)) << "another app's popup does not refuse it";
+
+    popup.kill();
+    popup.waitForFinished(kWaitMs);
 }
 
 TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {

@@ -43,6 +43,7 @@ constexpr const char *kAtomNames[] = {
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
     "_NET_WORKAREA",
+    "WM_STATE",
     nullptr, // compositingManager
 };
 static_assert(std::size(kAtomNames) == static_cast<size_t>(X11Atom::count));

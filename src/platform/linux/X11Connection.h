@@ -66,6 +66,7 @@ enum class X11Atom {
     gtkApplicationId,
     kdeNetWmDesktopFile,
     netWorkarea,
+    wmState,
     compositingManager, // _NET_WM_CM_S<screen>
     count
 };

@@ -4,6 +4,8 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowProperties.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace velmora {
@@ -247,6 +249,145 @@ std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListScope sco
         return std::nullopt;
     std::reverse(order->begin(), order->end()); // front to back
     return describe(x, *order, currentDesktop, scope == WindowListScope::onScreen);
+}
+
+namespace {
+
+// The children of each window, asked all at once; nullopt for a window gone.
+QList<std::optional<QList<xcb_window_t>>> childrenOf(xcb_connection_t *c, const QList<xcb_window_t> &windows) {
+    QList<xcb_query_tree_cookie_t> cookies;
+    for (xcb_window_t w : windows)
+        cookies << xcb_query_tree(c, w);
+    QList<std::optional<QList<xcb_window_t>>> result;
+    for (const xcb_query_tree_cookie_t &cookie : cookies) {
+        auto tree = xcbReply<xcb_query_tree_reply_t>(c, cookie, xcb_query_tree_reply);
+        if (!tree) {
+            result << std::nullopt;
+            continue;
+        }
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        result << QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    return result;
+}
+
+// Which of `windows` carry WM_STATE: the mark of a client window.
+QList<bool> haveWmState(const X11Connection &x, const QList<xcb_window_t> &windows) {
+    QList<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t w : windows)
+        cookies << xcb_get_property(x.raw(), 0, w, x.atom(X11Atom::wmState), XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+    QList<bool> result;
+    for (const xcb_get_property_cookie_t &cookie : cookies) {
+        auto reply = x.takeProperty(cookie);
+        result << (reply && reply->type != XCB_NONE);
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    xcb_connection_t *c = x.raw();
+    x.discardEvents();
+
+    const QList<std::optional<QList<xcb_window_t>>> rootTree = childrenOf(c, {x.root()});
+    if (!rootTree.first())
+        return std::nullopt;
+    const QList<xcb_window_t> &children = *rootTree.first(); // bottom to top
+
+    // What the screen shows: viewable InputOutput children, with the area each covers.
+    struct Shown {
+        xcb_window_t top;
+        QRect area;
+        bool overrideRedirect;
+        xcb_window_t client; // the app's window inside, once found
+        xcb_window_t probe;  // where the search for it has got to
+    };
+    QList<xcb_get_window_attributes_cookie_t> attributeCookies;
+    QList<xcb_get_geometry_cookie_t> geometryCookies;
+    for (xcb_window_t w : children) {
+        attributeCookies << xcb_get_window_attributes(c, w);
+        geometryCookies << xcb_get_geometry(c, w);
+    }
+    QList<Shown> shown;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(c, attributeCookies[i], xcb_get_window_attributes_reply);
+        auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, geometryCookies[i], xcb_get_geometry_reply);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        const int border = geometry->border_width;
+        shown << Shown{children[i], QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                                          geometry->height + 2 * border),
+                       bool(attributes->override_redirect), children[i], children[i]};
+    }
+
+    // A managed top-level is usually the manager's frame; the app's window is
+    // the descendant marked with WM_STATE (a child, or a grandchild when the
+    // frame nests one more level).
+    QList<xcb_window_t> tops;
+    for (const Shown &s : shown)
+        tops << s.top;
+    const QList<bool> topIsClient = haveWmState(x, tops);
+    QList<qsizetype> framed;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (!topIsClient[i] && !shown[i].overrideRedirect)
+            framed << i;
+    for (int depth = 0; depth < 2 && !framed.isEmpty(); ++depth) {
+        QList<xcb_window_t> parents;
+        for (qsizetype i : framed)
+            parents << shown[i].probe;
+        const auto kids = childrenOf(c, parents);
+        QList<xcb_window_t> candidates;
+        QList<qsizetype> owners;
+        for (qsizetype k = 0; k < framed.size(); ++k) {
+            for (xcb_window_t child : kids[k].value_or(QList<xcb_window_t>())) {
+                candidates << child;
+                owners << framed[k];
+            }
+        }
+        const QList<bool> marked = haveWmState(x, candidates);
+        QList<qsizetype> next;
+        QSet<qsizetype> found;
+        for (qsizetype j = 0; j < candidates.size(); ++j) {
+            if (marked[j] && !found.contains(owners[j])) {
+                shown[owners[j]].client = candidates[j];
+                found.insert(owners[j]);
+            }
+        }
+        // Not found yet: look one level further down the topmost child.
+        for (qsizetype k = 0; k < framed.size(); ++k) {
+            const auto &list = kids[k];
+            if (!found.contains(framed[k]) && list && !list->isEmpty()) {
+                shown[framed[k]].probe = list->last();
+                next << framed[k];
+            }
+        }
+        framed = next;
+    }
+
+    QList<quint32> clients;
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it) // front to back
+        clients << it->client;
+    const auto desktopCookie = x.requestProperty(x.root(), X11Atom::netCurrentDesktop, XCB_ATOM_CARDINAL, 1);
+    const std::optional<quint32> currentDesktop = currentDesktopOf(x, desktopCookie);
+    QList<WindowInfo> described = describe(x, clients, currentDesktop, false);
+
+    QHash<quint32, QRect> areas;
+    for (const Shown &s : shown)
+        areas.insert(s.client, s.area);
+    for (WindowInfo &w : described) {
+        w.bounds = QRectF(areas.value(w.number));
+        w.isOnScreen = true;
+        // "Unknown" is no app: the window could be anyone's.
+        if (w.bundleID.isEmpty() && w.ownerName == QStringLiteral("Unknown"))
+            w.ownerName.reset();
+    }
+    return described;
 }
 
 std::optional<WindowInfo> X11WindowServer::activeWindow() const {

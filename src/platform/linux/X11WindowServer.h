@@ -60,6 +60,10 @@ public:
     X11WindowServer(const X11Display &display, const AppIdentityResolver &identity);
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override;
     std::optional<WindowInfo> activeWindow() const override;
+    // The root's viewable children in stacking order, override-redirect ones
+    // included; a manager's frame is listed as the client inside it (found by
+    // WM_STATE) with the frame's whole area.
+    std::optional<QList<WindowInfo>> screenStack() const override;
 
 private:
     QList<WindowInfo> describe(const X11Connection &x, const QList<quint32> &windows,

@@ -8,7 +8,8 @@ namespace velmora {
 
 // A window list set by the test, front to back. `windows` = nullopt scripts a
 // window manager that gives no list. Calls are recorded as "windowList:all"
-// or "windowList:onScreen"; `active` is the focused window ("activeWindow").
+// or "windowList:onScreen"; `active` is the focused window ("activeWindow");
+// `unmanaged` the windows only screenStack() shows ("screenStack").
 class SimWindowServer final : public WindowServer {
 public:
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override {
@@ -23,6 +24,19 @@ public:
         return visible;
     }
 
+    // The managed on-screen windows under `unmanaged` (popups, menus that
+    // bypass the manager), which sit in front of them all.
+    std::optional<QList<WindowInfo>> screenStack() const override {
+        calls.append(QStringLiteral("screenStack"));
+        if (!windows)
+            return std::nullopt;
+        QList<WindowInfo> stack = unmanaged;
+        for (const WindowInfo &w : *windows)
+            if (w.isOnScreen)
+                stack.append(w);
+        return stack;
+    }
+
     std::optional<WindowInfo> activeWindow() const override {
         calls.append(QStringLiteral("activeWindow"));
         return active;
@@ -30,6 +44,7 @@ public:
 
     std::optional<QList<WindowInfo>> windows = QList<WindowInfo>{};
     std::optional<WindowInfo> active;
+    QList<WindowInfo> unmanaged;
     mutable QStringList calls;
 };
 
