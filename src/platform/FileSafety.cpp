@@ -131,6 +131,22 @@ bool appendToFileChecked(const QString &path, QByteArrayView data) {
     return ok;
 }
 
+void WriteFailureLog::failed(int error) {
+    if (error == 0)
+        error = EIO;
+    if (error == m_lastError)
+        return;
+    m_lastError = error;
+    qWarning("Could not write %s: %s", qUtf8Printable(m_what), std::strerror(error));
+}
+
+void WriteFailureLog::succeeded() {
+    if (m_lastError == 0)
+        return;
+    m_lastError = 0;
+    qInfo("Writing %s works again", qUtf8Printable(m_what));
+}
+
 bool isBareFileName(const QString &name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));

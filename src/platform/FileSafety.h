@@ -44,6 +44,22 @@ QString fileNameSafeText(const QString &text);
 // splitting a surrogate pair. `text` holds no lone surrogates.
 QString truncatedToUtf8Bytes(const QString &text, int budget);
 
+// Logs the failed writes of one kind of file once per change of reason (the
+// errno of the failure) and once when they work again, so a full disk that
+// fails every still is one line, not one a tick. One thread at a time.
+class WriteFailureLog {
+public:
+    explicit WriteFailureLog(QString what) : m_what(std::move(what)) {}
+    void failed(int error);
+    void succeeded();
+    // The errno of the failure last logged; 0 while writes work.
+    int lastError() const { return m_lastError; }
+
+private:
+    QString m_what;
+    int m_lastError = 0;
+};
+
 // True for a plain file name that cannot leave its folder: not empty, not "."
 // or "..", no "/" and no NUL.
 bool isBareFileName(const QString &name);

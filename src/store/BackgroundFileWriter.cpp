@@ -2,9 +2,11 @@
 
 #include <QtDebug>
 
+#include <cerrno>
+
 namespace velmora {
 
-BackgroundFileWriter::BackgroundFileWriter(QString path) : m_path(std::move(path)) {}
+BackgroundFileWriter::BackgroundFileWriter(QString path) : m_path(std::move(path)), m_log(m_path) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
     {
@@ -47,11 +49,15 @@ void BackgroundFileWriter::run() {
         Write write = std::exchange(m_pending, nullptr);
         m_busy = true;
         lock.unlock();
+        errno = 0;
         const bool written = write(m_path);
+        const int error = errno;
         // Let the snapshot go on this thread, not the caller's.
         write = nullptr;
-        if (!written)
-            qWarning("Could not write %s", qUtf8Printable(m_path));
+        if (written)
+            m_log.succeeded();
+        else
+            m_log.failed(error);
         lock.lock();
         m_busy = false;
         if (!written)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSafety.h"
+
 #include <QString>
 #include <condition_variable>
 #include <functional>
@@ -45,6 +47,7 @@ private:
     bool m_busy = false;
     bool m_stopping = false;
     int m_failures = 0;
+    WriteFailureLog m_log; // worker thread only
     std::thread m_thread;
 };
 

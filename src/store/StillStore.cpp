@@ -18,6 +18,7 @@
 #include <QJsonParseError>
 #include <QUuid>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,11 +309,15 @@ std::optional<QString> StillStore::writeStillFile(const QByteArray &data, const 
         const QFileInfo target(folder + QLatin1Char('/') + name);
         if (target.exists() || target.isSymLink())
             continue;
-        if (!writeFileAtomically(target.filePath(), data))
+        if (!writeFileAtomically(target.filePath(), data)) {
+            m_stillWrites.failed(errno);
             return std::nullopt;
+        }
+        m_stillWrites.succeeded();
         m_stillFiles.noteWritten(folder, name, true);
         return name;
     }
+    m_stillWrites.failed(EEXIST);
     return std::nullopt;
 }
 

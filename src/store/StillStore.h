@@ -162,7 +162,7 @@ public:
     // Writes a new still's JPEG under a name made from the clock's current
     // time and `appName`; a name already taken gets "-2", "-3", ... before
     // ".jpg", so no still overwrites another. Gives the file name, or none
-    // when the write failed.
+    // when the write failed (logged once per reason; nothing is left behind).
     std::optional<QString> writeStillFile(const QByteArray &data, const QString &appName);
 
     // The still files this store knows of and their times, for the pruning.
@@ -236,6 +236,8 @@ private:
     // Before the writers: a writer's compaction cuts its journal.
     JournaledFile m_samplesJournal;
     JournaledFile m_tapeJournal;
+    // Failed still writes, logged once per reason; caller's thread only.
+    WriteFailureLog m_stillWrites{QStringLiteral("a still")};
     // Created on the first background write of each file; caller's thread only.
     std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
 };

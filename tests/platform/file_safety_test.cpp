@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -113,4 +114,29 @@ TEST_F(FileSafetyTest, AppendsAreWholeOrNotAtAll) {
     ASSERT_TRUE(QFile::link(victim, link));
     EXPECT_FALSE(appendToFileChecked(link, "{}\n"));
     EXPECT_EQ(contents(victim), QByteArray("x"));
+}
+
+namespace {
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message) { g_logged << message; }
+} // namespace
+
+// A disk that stays full fails every write: one line per change of reason.
+TEST(WriteFailureLog, LogsOncePerChangeOfReasonAndOnceOnRecovery) {
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    WriteFailureLog log(QStringLiteral("a still"));
+    for (int i = 0; i < 5; ++i)
+        log.failed(ENOSPC);
+    log.failed(EACCES);
+    log.failed(EACCES);
+    log.succeeded();
+    log.succeeded();
+    log.failed(ENOSPC);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_logged.size(), 4) << g_logged.join('\n').toStdString();
+    EXPECT_TRUE(g_logged[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(g_logged[1].contains(QString::fromLocal8Bit(std::strerror(EACCES))));
+    EXPECT_TRUE(g_logged[2].contains(QStringLiteral("works again")));
+    EXPECT_EQ(log.lastError(), ENOSPC);
 }
