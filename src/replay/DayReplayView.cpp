@@ -215,7 +215,8 @@ void DayReplayView::setPermissionExplainer(QWidget *explainer) {
     if (!explainer)
         return;
     auto *layout = static_cast<QVBoxLayout *>(m_emptyState->layout());
-    layout->replaceWidget(m_explainer, explainer);
+    // The layout hands back the old widget's item, which is ours to delete.
+    delete layout->replaceWidget(m_explainer, explainer);
     delete m_explainer;
     m_explainer = explainer;
     updateContent();
