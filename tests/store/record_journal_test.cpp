@@ -230,17 +230,21 @@ TEST_F(RecordJournalTest, KillNineMidAppendOrMidCompactionLosesNothingStored) {
             }
         }
         ::close(fds[1]);
+        // The kill comes at a random moment after the first record is stored
+        // (loading the start takes a while on a busy machine).
+        int reported = next - 1;
+        int n = 0;
+        if (::read(fds[0], &n, sizeof n) == sizeof n)
+            reported = n;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << WEXITSTATUS(status);
-        int reported = next - 1;
-        int n = 0;
         while (::read(fds[0], &n, sizeof n) == sizeof n)
             reported = n;
         ::close(fds[0]);
-        ASSERT_GT(reported, next) << "nothing was written before the kill";
+        ASSERT_GE(reported, next) << "nothing was written before the kill";
 
         const QList<int> loaded = numbersOf(openStore()->loadSamples());
         ASSERT_GE(loaded.size(), reported + 1);
