@@ -5,30 +5,13 @@
 #include "model/DayIndex.h"
 #include "core/TimeZoneOverride.h"
 
+#include "BenchTiming.h"
+
 #include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace velmora;
-
-namespace {
-
-double medianMs(int runs, const std::function<void()> &prepare, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main() {
     const TimeZoneOverride zone(QTimeZone("Europe/Berlin"));

@@ -18,31 +18,14 @@
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
 
+#include "BenchTiming.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <algorithm>
+#include <QImage>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace velmora;
-
-namespace {
-
-double medianMs(int runs, const std::function<void()> &prepare, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -89,34 +72,30 @@ int main(int argc, char **argv) {
                 qlonglong(model.samplesOn(lastDay).size()), qlonglong(session.segments().size()));
 
     const int runs = 21;
-    double at = model.samples().constLast().capturedAt.secondsSince1970;
+    const QByteArray jpeg = [] {
+        QImage image(64, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
+    }();
+    const auto recordStill = [&] {
+        world.clock.advance(0.25);
+        model.recordStill(CapturedJPEG{jpeg, 64, 40, false}, FrontmostInfo{"Terminal", "org.example.Terminal", "Window", 7u});
+    };
     std::printf("reload after a new still: %.2f ms\n",
                 medianMs(
                     runs,
-                    [&] {
-                        // Appended like a capture: the day index extends the day.
-                        QList<StillSample> next = model.samples();
-                        StillSample s = next.constLast();
-                        s.id = QUuid::createUuid();
-                        at += 0.25;
-                        s.capturedAt = Date(at);
-                        next.append(s);
-                        model.replaceStills(std::move(next));
-                    },
+                    // Recorded as a capture records it: the day index extends the day.
+                    recordStill,
                     [&] { session.reload(model, false); }));
 
     std::printf("the model's part of it (samplesOn + inferredBlocks after a new still): %.2f ms\n",
                 medianMs(
                     runs,
-                    [&] {
-                        QList<StillSample> next = model.samples();
-                        StillSample s = next.constLast();
-                        s.id = QUuid::createUuid();
-                        at += 0.25;
-                        s.capturedAt = Date(at);
-                        next.append(s);
-                        model.replaceStills(std::move(next));
-                    },
+                    recordStill,
                     [&] {
                         model.samplesOn(lastDay);
                         model.inferredBlocks(lastDay);
