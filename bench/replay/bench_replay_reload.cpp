@@ -12,7 +12,7 @@
 //                              which the reload above includes
 //   timeline build alone       the day's timeline model from its segments
 
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 #include "core/DayCalendar.h"
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"

@@ -19,9 +19,9 @@
 #include "model/AppModel.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/sim/SimWorld.h"
-#include "replay/DayReplaySession.h"
-#include "replay/DayReplayView.h"
-#include "replay/SlotListView.h"
+#include "replay/session/DayReplaySession.h"
+#include "replay/window/DayReplayView.h"
+#include "replay/slotlist/SlotListView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

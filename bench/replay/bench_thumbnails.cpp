@@ -15,10 +15,10 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
-#include "replay/DayReplaySession.h"
-#include "replay/DayReplayView.h"
-#include "replay/StillPile.h"
-#include "replay/StillThumbCache.h"
+#include "replay/session/DayReplaySession.h"
+#include "replay/window/DayReplayView.h"
+#include "replay/carousel/StillPile.h"
+#include "replay/carousel/StillThumbCache.h"
 
 #include <QApplication>
 #include <QDir>

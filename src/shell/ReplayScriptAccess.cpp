@@ -1,7 +1,7 @@
 #include "shell/ReplayScriptAccess.h"
 
 #include "model/AppModel.h"
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "shell/ReplayWindowAccess.h"
 
-#include "replay/HoverCursorModifier.h"
+#include "replay/common/HoverCursorModifier.h"
 #include "shell/ReplayWindowLocator.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
-#include "replay/ReplayWindowChrome.h"
+#include "replay/window/ReplayWindowChrome.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "shell/VelmoraApp.h"
 
 #include "model/AppModel.h"
-#include "replay/DayReplayView.h"
+#include "replay/window/DayReplayView.h"
 #include "shell/VelmoraCommands.h"
 #include "shell/ReplayWindowLocator.h"
 #include "shell/VelmoraRoot.h"

@@ -1,7 +1,7 @@
 #include "shell/VelmoraRoot.h"
 
 #include "model/AppModel.h"
-#include "replay/DayReplayView.h"
+#include "replay/window/DayReplayView.h"
 #include "shell/WindowTitleWriter.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsGear.h"

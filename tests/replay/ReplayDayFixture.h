@@ -4,7 +4,7 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 #include "store/StillStore.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "shell/ReplayWindowLocator.h"
 #include "core/TimeZoneOverride.h"
 #include "platform/sim/SimWorld.h"
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 #include "scripting/ScriptingReferences.h"
 
 #include <QApplication>

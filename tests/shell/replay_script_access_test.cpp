@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "replay/DayReplaySession.h"
+#include "replay/session/DayReplaySession.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptingProperties.h"
 #include "shell/ReplayScriptAccess.h"

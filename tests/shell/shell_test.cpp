@@ -5,8 +5,8 @@
 #include "shell/VelmoraApp.h"
 #include "shell/VelmoraCommands.h"
 #include "shell/VelmoraRoot.h"
-#include "replay/DayReplayToolbar.h"
-#include "replay/DayReplayView.h"
+#include "replay/window/DayReplayToolbar.h"
+#include "replay/window/DayReplayView.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QAction>

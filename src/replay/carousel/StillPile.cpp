@@ -1,0 +1,452 @@
+#include "replay/carousel/StillPile.h"
+
+#include "core/ActivityKinds.h"
+#include "core/DayCalendar.h"
+#include "core/TimeTexts.h"
+#include "model/AppModel.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "replay/carousel/StillThumb.h"
+#include "replay/carousel/StillThumbCache.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+// Per whole offset 0, 1, 2, and 3 (where entering and leaving cards fade out).
+constexpr std::array<double, 4> shiftPerWidth{0, 0.18, 0.34, 0.50};
+constexpr std::array<double, 4> shiftPoints{0, 8, 12, 16};
+constexpr std::array<double, 4> scales{1, 0.78, 0.62, 0.46};
+constexpr std::array<double, 4> opacities{1, 0.78, 0.55, 0};
+constexpr std::array<double, 4> shadowOpacities{0.28, 0.12, 0.12, 0.12};
+constexpr std::array<double, 4> shadowRadii{14, 4, 4, 4};
+constexpr std::array<double, 4> shadowYs{4, 1, 1, 1};
+constexpr std::array<double, 4> borderOpacities{0.85, 0.45, 0.45, 0.45};
+
+double lerpAt(const std::array<double, 4> &table, double distance) {
+    const double d = std::clamp(distance, 0.0, 3.0);
+    const int lo = std::min(2, static_cast<int>(std::floor(d)));
+    const double f = d - lo;
+    return table[lo] + (table[lo + 1] - table[lo]) * f;
+}
+
+constexpr double cornerRadius = 12;
+
+} // namespace
+
+// The carousel proper: paints the cards' shadows under them, and speaks for
+// the pile to assistive technology (label, value, adjust actions).
+class StillPile::Carousel final : public QWidget {
+public:
+    explicit Carousel(StillPile *pile) : QWidget(pile), m_pile(pile) {}
+    StillPile *pile() const { return m_pile; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const double cw = cardWidth(width());
+        for (auto it = m_pile->m_cardViews.cbegin(); it != m_pile->m_cardViews.cend(); ++it) {
+            const StillThumb *view = it.value();
+            if (!view->isVisible())
+                continue;
+            const qsizetype index = m_pile->indexOf(it.key());
+            const Placement place = placement(static_cast<double>(index) - m_pile->m_position, cw);
+            // A soft shadow: a few widening layers, fainter outwards.
+            const QRectF r = QRectF(view->geometry()).translated(0, place.shadowY);
+            const int layers = 2;
+            for (int i = layers; i >= 1; --i) {
+                const double grow = place.shadowRadius * i / layers;
+                QColor c(0, 0, 0);
+                c.setAlphaF(place.shadowOpacity * place.opacity / layers);
+                p.setBrush(c);
+                p.drawRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), cornerRadius + grow / 2,
+                                  cornerRadius + grow / 2);
+            }
+        }
+    }
+
+private:
+    StillPile *m_pile;
+};
+
+namespace {
+
+class CarouselAccessible final : public QAccessibleWidget {
+public:
+    explicit CarouselAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    StillPile *pile() const { return qobject_cast<StillPile *>(widget()->parentWidget()); }
+    QString text(QAccessible::Text t) const override {
+        StillPile *p = pile();
+        if (!p)
+            return QAccessibleWidget::text(t);
+        switch (t) {
+        case QAccessible::Name:
+            return StillPile::accessibleLabel(p->stills(), p->front());
+        case QAccessible::Value:
+            return StillPile::accessibleValue(p->stills(), p->front());
+        case QAccessible::Description:
+            return StillPile::accessibleHint(p->stills());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString &name) override {
+        if (StillPile *p = pile(); p && name == increaseAction())
+            p->step(+1);
+        else if (p && name == decreaseAction())
+            p->step(-1);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *carouselFactory(const QString &, QObject *object) {
+    auto *w = qobject_cast<QWidget *>(object);
+    if (w && w->objectName() == QStringLiteral("replay.stillCarousel") && qobject_cast<StillPile *>(w->parentWidget()))
+        return new CarouselAccessible(w);
+    return nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ rules
+
+QList<StillPile::Card> StillPile::cards(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    QList<Card> out;
+    if (stills.isEmpty())
+        return out;
+    const qsizetype front = std::clamp<qsizetype>(stillIndex, 0, stills.size() - 1);
+    for (int offset = -2; offset <= 2; ++offset) {
+        const qsizetype i = front + offset;
+        if (i >= 0 && i < stills.size())
+            out.append(Card{stills.at(i), offset});
+    }
+    return out;
+}
+
+StillPile::Placement StillPile::placement(double offset, double cw) {
+    const double d = std::abs(offset);
+    const double sign = offset < 0 ? -1 : 1;
+    Placement p;
+    p.shift = sign * (lerpAt(shiftPerWidth, d) * cw + lerpAt(shiftPoints, d));
+    p.scale = lerpAt(scales, d);
+    p.opacity = lerpAt(opacities, d);
+    p.stacking = 10 - static_cast<int>(std::lround(std::min(d, 3.0)));
+    p.shadowOpacity = lerpAt(shadowOpacities, d);
+    p.shadowRadius = lerpAt(shadowRadii, d);
+    p.shadowY = lerpAt(shadowYs, d);
+    p.borderOpacity = lerpAt(borderOpacities, d);
+    return p;
+}
+
+QRectF StillPile::cardRect(double width, double offset, double top) {
+    const double cw = cardWidth(width);
+    const double ch = cardHeight(width);
+    const Placement p = placement(offset, cw);
+    const QPointF centre(width / 2 + p.shift, top + ch / 2);
+    const QSizeF size(cw * p.scale, ch * p.scale); // scaled about the card's centre
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+}
+
+QString StillPile::accessibleLabel(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    if (stills.isEmpty())
+        return QStringLiteral("No stills");
+    const qsizetype front = std::clamp<qsizetype>(stillIndex, 0, stills.size() - 1);
+    return QStringLiteral("Still %1 of %2").arg(front + 1).arg(stills.size());
+}
+
+QString StillPile::accessibleValue(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    if (stills.isEmpty())
+        return {};
+    const ReplayStill &still = stills.at(std::clamp<qsizetype>(stillIndex, 0, stills.size() - 1));
+    // The app's one hour-and-minute form (the C locale's short time would read out seconds).
+    const QString captured = QStringLiteral("Captured ") + timeLabel(still.capturedAt);
+    if (!still.kind)
+        return captured + QStringLiteral(", desktop only");
+    return captured + QStringLiteral(", ") + kindLabel(*still.kind);
+}
+
+QString StillPile::accessibleHint(const QList<ReplayStill> &stills) {
+    return stills.size() >= 2 ? QStringLiteral("Adjust to see the previous or next still.") : QString();
+}
+
+QString StillPile::badgeText(qsizetype stillIndex, qsizetype count) {
+    const qsizetype shown = std::clamp<qsizetype>(stillIndex, 0, std::max<qsizetype>(0, count - 1)) + 1;
+    return QStringLiteral("%1/%2").arg(shown).arg(count);
+}
+
+// ------------------------------------------------------------------ widget
+
+StillPile::StillPile(AppModel &model, DayReplaySession &session, StillThumbCache &cache, Scheduler &scheduler,
+                     const Clock &clock, const ScreenScale *screen, std::function<bool()> reduceMotion,
+                     SlotNoteField::Environment noteEnvironment, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_cache(cache), m_scheduler(scheduler), m_clock(clock), m_screen(screen),
+      m_reduceMotion(std::move(reduceMotion)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(carouselFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAccessibleName(QStringLiteral("Stills"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_carousel = new Carousel(this);
+    m_carousel->setObjectName(QStringLiteral("replay.stillCarousel"));
+    m_carousel->setToolTip(QStringLiteral("Stills"));
+
+    m_note = new SlotNoteField(model, session, scheduler, clock, Date(), Date(), 160, std::move(noteEnvironment),
+                               m_carousel);
+    m_note->hide();
+
+    m_badge = new QLabel(m_carousel);
+    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = m_badge->font();
+    font.setPointSizeF(std::max(8.0, font.pointSizeF() * 0.85));
+    font.setWeight(QFont::DemiBold);
+    font.setStyleHint(QFont::Monospace); // steady digits
+    m_badge->setFont(font);
+    m_badge->hide();
+    setContrastIncreased(false);
+}
+
+StillPile::~StillPile() = default;
+
+qsizetype StillPile::front() const {
+    return m_stills.isEmpty() ? 0 : std::clamp<qsizetype>(m_stillIndex, 0, m_stills.size() - 1);
+}
+
+qsizetype StillPile::indexOf(const QUuid &id) const {
+    for (qsizetype i = 0; i < m_stills.size(); ++i)
+        if (m_stills.at(i).id == id)
+            return i;
+    return -1;
+}
+
+int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(width()), m_screen); }
+
+void StillPile::setStills(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    m_stills = stills;
+    m_stillIndex = stillIndex;
+    if (m_frame) {
+        m_frame.reset();
+    }
+    m_position = static_cast<double>(front());
+    layoutCards();
+}
+
+void StillPile::setStillIndex(qsizetype stillIndex) {
+    if (stillIndex == m_stillIndex)
+        return;
+    const double from = m_position;
+    m_stillIndex = stillIndex;
+    const double target = static_cast<double>(front());
+    if (from == target && !m_frame) {
+        layoutCards();
+        return;
+    }
+    if (m_reduceMotion && m_reduceMotion()) {
+        m_frame.reset();
+        m_position = target;
+        layoutCards();
+        return;
+    }
+    startSpring(from);
+}
+
+void StillPile::setNoteSlot(Date day, Date slotStart) { m_note->setSlot(day, slotStart); }
+
+void StillPile::setContrastIncreased(bool increased) {
+    m_contrast = increased;
+    m_note->setContrastIncreased(increased);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,%1); border-radius: 8px;"
+                                          " padding: 3px 8px; }")
+                               .arg(increased ? 0.88 : 0.55));
+    layoutCards();
+}
+
+void StillPile::step(int direction) {
+    if (m_onStep && direction != 0)
+        m_onStep(direction < 0 ? -1 : 1);
+}
+
+int StillPile::heightForWidth(int width) const {
+    // Half the width; a carousel narrower than its smallest card keeps the
+    // card's height rather than cutting it.
+    return static_cast<int>(std::ceil(std::max(width / 2.0, cardHeight(width))));
+}
+
+QSize StillPile::sizeHint() const { return QSize(640, heightForWidth(640)); }
+
+void StillPile::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+// ------------------------------------------------------------------ spring
+
+namespace {
+
+struct SpringState {
+    double x, v;
+};
+
+// A damped spring of the given response (period) and damping fraction,
+// from displacement x0 and velocity v0, after t seconds.
+SpringState springAt(double x0, double v0, double t) {
+    const double w0 = 2 * M_PI / StillPile::springResponse;
+    const double z = StillPile::springDamping;
+    const double wd = w0 * std::sqrt(1 - z * z);
+    const double decay = std::exp(-z * w0 * t);
+    const double b = (v0 + z * w0 * x0) / wd;
+    const double x = decay * (x0 * std::cos(wd * t) + b * std::sin(wd * t));
+    const double v = decay * ((b * wd - z * w0 * x0) * std::cos(wd * t) - (x0 * wd + z * w0 * b) * std::sin(wd * t));
+    return {x, v};
+}
+
+} // namespace
+
+void StillPile::startSpring(double from) {
+    const double target = static_cast<double>(front());
+    double velocity = 0;
+    if (m_frame) {
+        const SpringState now = springAt(m_springFrom, m_springVelocity, m_clock.monotonicSeconds() - m_springStart);
+        velocity = now.v;
+    }
+    m_springFrom = from - target;
+    m_springVelocity = velocity;
+    m_springStart = m_clock.monotonicSeconds();
+    if (!m_frame)
+        m_frame = m_scheduler.every(frameSeconds, this, [this] { frame(); });
+    frame();
+}
+
+void StillPile::frame() {
+    const double target = static_cast<double>(front());
+    const SpringState s = springAt(m_springFrom, m_springVelocity, m_clock.monotonicSeconds() - m_springStart);
+    if (std::abs(s.x) < 0.001 && std::abs(s.v) < 0.01) {
+        m_position = target;
+        m_frame.reset();
+    } else {
+        m_position = target + s.x;
+    }
+    layoutCards();
+}
+
+// ------------------------------------------------------------------ layout
+
+void StillPile::layoutCards() {
+    const double W = width();
+    const double cw = cardWidth(W);
+    const double ch = cardHeight(W);
+    const double top = (height() - ch) / 2;
+    m_carousel->setGeometry(QRect(0, static_cast<int>(std::floor(top)), static_cast<int>(W), static_cast<int>(std::ceil(ch))));
+    const int pixels = thumbnailPixels();
+
+    // The cards on screen: the five places, and while moving any card
+    // within three places of the drawn front.
+    QList<std::pair<qsizetype, double>> shown; // index, offset from the drawn front
+    for (qsizetype i = 0; i < m_stills.size(); ++i) {
+        const double offset = static_cast<double>(i) - m_position;
+        const bool inPlace = std::abs(static_cast<double>(i - front())) <= 2;
+        if ((m_frame && std::abs(offset) < 3) || (!m_frame && inPlace))
+            shown.append({i, offset});
+    }
+    QHash<QUuid, StillThumb *> keep;
+    for (const auto &[index, offset] : shown) {
+        const ReplayStill &still = m_stills.at(index);
+        StillThumb *view = m_cardViews.take(still.id);
+        if (!view) {
+            view = new StillThumb(m_cache, m_carousel);
+            view->installEventFilter(this);
+            view->setCursor(Qt::PointingHandCursor);
+        }
+        keep.insert(still.id, view);
+        const Placement place = placement(offset, cw);
+        view->setGeometry(cardRect(W, offset, 0).toAlignedRect());
+        view->setCornerRadius(cornerRadius * place.scale);
+        QColor border(255, 255, 255);
+        border.setAlphaF(place.borderOpacity);
+        view->setBorder(border, 1);
+        view->setOpacity(place.opacity);
+        view->setSource(still.fileName, pixels);
+        view->setCursor(index == front() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        view->show();
+    }
+    for (StillThumb *gone : std::as_const(m_cardViews))
+        delete gone;
+    m_cardViews = keep;
+
+    // Stacking: nearer the front above; the note field and the badge on top.
+    std::sort(shown.begin(), shown.end(),
+              [](const auto &a, const auto &b) { return std::abs(a.second) > std::abs(b.second); });
+    for (const auto &entry : shown)
+        m_cardViews.value(m_stills.at(entry.first).id)->raise();
+
+    if (m_stills.isEmpty()) {
+        m_note->hide();
+    } else {
+        m_note->setMaxWidth(noteMaxWidth(cw));
+        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, 0);
+        const QSize size = m_note->sizeHint();
+        m_note->setGeometry(QRect(static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0)),
+                                  static_cast<int>(std::lround(frontRect.bottom() - 8 - size.height())), size.width(),
+                                  size.height()));
+        m_note->show();
+        m_note->raise();
+    }
+
+    if (m_stills.size() >= 2) {
+        m_badge->setText(badgeText(m_stillIndex, m_stills.size()));
+        m_badge->adjustSize();
+        const QSize b = m_badge->size();
+        // The carousel's bottom-trailing corner, moved in by the side cards'
+        // overhang so that it sits in the front card's corner.
+        const double x = W - 10 - b.width() - (W - cw) / 2;
+        const double y = ch - 10 - b.height();
+        m_badge->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        m_badge->show();
+        m_badge->raise();
+    } else {
+        m_badge->hide();
+    }
+
+    m_carousel->setAccessibleName(accessibleLabel(m_stills, m_stillIndex));
+    m_carousel->setAccessibleDescription(accessibleHint(m_stills));
+    m_carousel->update();
+}
+
+bool StillPile::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        for (auto it = m_cardViews.cbegin(); it != m_cardViews.cend(); ++it) {
+            if (it.value() != watched || mouse->button() != Qt::LeftButton)
+                continue;
+            const qsizetype offset = indexOf(it.key()) - front();
+            if (offset != 0) {
+                step(offset < 0 ? -1 : 1); // two places away still steps once
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmora

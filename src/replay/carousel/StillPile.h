@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "replay/session/ReplayRecords.h"
+#include "replay/notes/SlotNoteField.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace velmora {
+
+class AppModel;
+class Clock;
+class DayReplaySession;
+class Scheduler;
+class ScreenScale;
+class StillThumb;
+class StillThumbCache;
+class TimerHandle;
+
+// The stills of one slot as a fanned pile of up to five cards: the shown
+// still large in front, its two neighbours on each side smaller, fainter and
+// pushed outwards. The front card carries the slot's note field; a tap on a
+// side card steps once towards it; a counter badge sits in the front card's
+// corner. Steps are only reported (onStep, −1 or +1); the slot row turns them
+// into a new still index. A change of the index moves, scales and fades the
+// cards with a spring timed on the scheduler, unless reduce motion is on.
+// Cards keep their identity (the still's id) while they move, so a thumbnail
+// is not loaded again on a step. Main thread only.
+class StillPile : public QWidget {
+    Q_OBJECT
+public:
+    struct Card {
+        ReplayStill still;
+        int offset = 0; // −2 … 2, negative towards earlier stills
+        friend bool operator==(const Card &, const Card &) = default;
+    };
+    // Where and how a card at a (possibly fractional, while moving) offset is drawn.
+    struct Placement {
+        double shift = 0; // horizontal, from the carousel's centre
+        double scale = 1;
+        double opacity = 1;
+        int stacking = 10;
+        double shadowOpacity = 0.28;
+        double shadowRadius = 14;
+        double shadowY = 4;
+        double borderOpacity = 0.85; // white
+    };
+
+    // Spring of a step: response and damping fraction.
+    static constexpr double springResponse = 0.32;
+    static constexpr double springDamping = 0.86;
+    static constexpr double frameSeconds = 1.0 / 60.0;
+
+    static QList<Card> cards(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    static double cardWidth(double width) { return std::max(160.0, 0.8 * width); }
+    static double cardHeight(double width) { return cardWidth(width) / 1.6; }
+    static Placement placement(double offset, double cardWidth);
+    // A card's rectangle in a carousel `width` wide whose cards' row starts at `top`.
+    static QRectF cardRect(double width, double offset, double top = 0);
+    static double noteMaxWidth(double cardWidth) { return std::min(420.0, 0.72 * cardWidth); }
+    static QString accessibleLabel(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    static QString accessibleValue(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    static QString accessibleHint(const QList<ReplayStill> &stills);
+    // "2/5"; the shown index never passes the count.
+    static QString badgeText(qsizetype stillIndex, qsizetype count);
+
+    StillPile(AppModel &model, DayReplaySession &session, StillThumbCache &cache, Scheduler &scheduler,
+              const Clock &clock, const ScreenScale *screen, std::function<bool()> reduceMotion = {},
+              SlotNoteField::Environment noteEnvironment = {}, QWidget *parent = nullptr);
+    ~StillPile() override;
+
+    void setStills(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    void setStillIndex(qsizetype stillIndex);
+    void setNoteSlot(Date day, Date slotStart);
+    void setOnStep(std::function<void(int)> onStep) { m_onStep = std::move(onStep); }
+    void setContrastIncreased(bool increased);
+
+    const QList<ReplayStill> &stills() const { return m_stills; }
+    qsizetype front() const;
+    QWidget *carousel() const { return m_carousel; }
+    SlotNoteField *noteField() const { return m_note; }
+    QLabel *badge() const { return m_badge; }
+    // The card widget of a still, when it is on screen.
+    StillThumb *cardView(const QUuid &stillID) const { return m_cardViews.value(stillID); }
+    QList<QUuid> cardViewIDs() const { return m_cardViews.keys(); }
+    bool isAnimating() const { return m_frame != nullptr; }
+    double position() const { return m_position; }
+    int thumbnailPixels() const;
+    void step(int direction); // what the carousel's adjust actions call
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Carousel;
+    void layoutCards();
+    qsizetype indexOf(const QUuid &id) const;
+    void startSpring(double from);
+    void frame();
+
+    QPointer<AppModel> m_model;
+    StillThumbCache &m_cache;
+    Scheduler &m_scheduler;
+    const Clock &m_clock;
+    const ScreenScale *m_screen;
+    std::function<bool()> m_reduceMotion;
+    std::function<void(int)> m_onStep;
+    QList<ReplayStill> m_stills;
+    qsizetype m_stillIndex = 0;
+    QWidget *m_carousel = nullptr;
+    SlotNoteField *m_note = nullptr;
+    QLabel *m_badge = nullptr;
+    QHash<QUuid, StillThumb *> m_cardViews;
+    bool m_contrast = false;
+
+    // The spring: the drawn front position moves towards front().
+    double m_position = 0;
+    double m_springFrom = 0; // displacement at the start
+    double m_springVelocity = 0;
+    double m_springStart = 0;
+    std::unique_ptr<TimerHandle> m_frame;
+};
+
+} // namespace velmora

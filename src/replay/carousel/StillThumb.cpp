@@ -1,0 +1,110 @@
+#include "replay/carousel/StillThumb.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace velmora {
+
+StillThumb::StillThumb(StillThumbCache &cache, QWidget *parent) : QWidget(parent), m_cache(cache) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+StillThumb::~StillThumb() = default;
+
+void StillThumb::setSource(const QString &fileName, int maxPixel) {
+    if (fileName == m_fileName && maxPixel == m_maxPixel)
+        return;
+    m_fileName = fileName;
+    m_maxPixel = maxPixel;
+    if (isVisible())
+        load();
+}
+
+void StillThumb::load() {
+    const QString key = StillThumbCache::key(m_fileName, m_maxPixel);
+    if (key == m_imageKey || (key == m_loadedKey && m_request))
+        return;
+    m_request.reset(); // the previous key's wait ends; its image stays until the new one comes
+    m_loadedKey = key;
+    auto request = m_cache.image(m_fileName, m_maxPixel, [this](const QImage &image) {
+        m_request.reset(); // the load is over; nothing left to withdraw
+        if (image.isNull()) {
+            m_imageKey.clear(); // a missing file is tried again next time
+            return;
+        }
+        m_image = image;
+        m_imageKey = m_loadedKey;
+        update();
+        Q_EMIT imageChanged();
+    });
+    // A cached image (or one decoded on the spot) has been delivered already.
+    if (request && request->isWaiting())
+        m_request = std::move(request);
+}
+
+void StillThumb::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void StillThumb::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    m_request.reset();
+    m_loadedKey.clear(); // a load cut short is started again when shown again
+}
+
+void StillThumb::setCornerRadius(double radius) {
+    m_radius = radius;
+    update();
+}
+
+void StillThumb::setBorder(const QColor &colour, double width) {
+    if (m_border == colour && m_borderWidth == width)
+        return;
+    m_border = colour;
+    m_borderWidth = width;
+    update();
+}
+
+void StillThumb::setOpacity(double opacity) {
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void StillThumb::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(m_opacity);
+    const QRectF r = QRectF(rect());
+    QPainterPath clip;
+    clip.addRoundedRect(r, m_radius, m_radius);
+    p.setClipPath(clip);
+    if (m_image.isNull()) {
+        QColor faint = palette().color(QPalette::WindowText);
+        faint.setAlphaF(0.06);
+        p.fillRect(r, faint);
+    } else {
+        // Scaled once per size, so that a repaint while scrolling is a plain copy.
+        const QSize device = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        if (m_scaled.isNull() || m_scaledFor != m_image.cacheKey() || m_scaled.size() != device) {
+            m_scaled = QPixmap::fromImage(
+                m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled.setDevicePixelRatio(devicePixelRatioF());
+            m_scaledFor = m_image.cacheKey();
+        }
+        p.drawPixmap(QPointF(0, 0), m_scaled);
+    }
+    if (m_borderWidth > 0) {
+        p.setClipping(false);
+        const double half = m_borderWidth / 2;
+        p.setPen(QPen(m_border, m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(half, half, -half, -half), m_radius - half, m_radius - half);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,83 @@
+#include "replay/common/HorizontalScrollStepper.h"
+
+#include "model/AppModel.h"
+#include "platform/Scheduler.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace velmora {
+
+HorizontalScrollStepper::HorizontalScrollStepper(QWidget *area, Scheduler &scheduler, OnStep onStep)
+    : QObject(area), m_area(area), m_scheduler(scheduler), m_onStep(std::move(onStep)) {
+    qApp->installEventFilter(this);
+}
+
+HorizontalScrollStepper::~HorizontalScrollStepper() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void HorizontalScrollStepper::reset() {
+    m_accumulated = 0;
+    m_horizontalGesture = false;
+    m_stepsInGesture = 0;
+}
+
+bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Wheel)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !m_area || m_area->window() == m_area || widget->window() != m_area->window())
+        return false;
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    if (showsSettingsMirror) {
+        reset();
+        m_silence.reset();
+        return false;
+    }
+
+    const Qt::ScrollPhase phase = wheel->phase();
+    if (phase == Qt::NoScrollPhase) {
+        // No phases: silence marks the gesture's end.
+        if (!m_silence || !m_silence->isActive())
+            reset();
+        m_silence = m_scheduler.after(gestureSilenceSeconds, this, [this] {
+            m_silence.reset();
+            reset();
+        });
+    } else {
+        m_silence.reset();
+        if (phase == Qt::ScrollBegin)
+            reset();
+        if (phase == Qt::ScrollMomentum)
+            return m_horizontalGesture;
+    }
+
+    const double dx = wheel->angleDelta().x();
+    const double dy = wheel->angleDelta().y();
+    if (!m_horizontalGesture) {
+        const QPoint p = m_area->mapFromGlobal(wheel->globalPosition().toPoint());
+        if (!m_area->rect().contains(p) || std::abs(dx) <= std::abs(dy) || dx == 0)
+            return false;
+        m_horizontalGesture = true;
+    }
+    if (phase == Qt::ScrollEnd) {
+        m_accumulated = 0;
+        return true;
+    }
+    m_accumulated += dx;
+    if (std::abs(m_accumulated) >= stepDistance) {
+        const int step = m_accumulated < 0 ? +1 : -1;
+        m_accumulated = 0; // what lies beyond one step is dropped
+        if (m_stepsInGesture < maxStepsPerGesture) {
+            ++m_stepsInGesture;
+            if (m_onStep)
+                m_onStep(step);
+        }
+    }
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/ActualBlock.h"
+#include "platform/Date.h"
+#include "replay/session/DayTimelineModel.h"
+#include "replay/session/ReplayRecords.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <optional>
+
+namespace velmora {
+
+class AppModel;
+
+// The state of one open Day Replay window: the loaded day, its slots, the
+// selected slot and still, the day's timeline, a pending request that a
+// slot's note field take the focus, and the latest scroll-to-slot request.
+// The window's selection lives here and nowhere else. `reload` rebuilds it
+// from the model; every property emits its signal only when its value
+// changes, so a reload that changes nothing wakes nobody. Main thread only.
+class DayReplaySession : public QObject {
+    Q_OBJECT
+public:
+    // A request to scroll the slot list to a slot. The serial grows with each
+    // request, so a second jump to the same slot is still a change.
+    struct SlotJump {
+        QUuid id;       // the segment to scroll to
+        qint64 serial = 0; // 1 for a session's first jump
+        friend bool operator==(const SlotJump &, const SlotJump &) = default;
+    };
+
+    // Starts with no slots, on the day of `now`.
+    explicit DayReplaySession(Date now, QObject *parent = nullptr);
+
+    const QList<ReplaySegment> &segments() const { return m_segments; }
+    qsizetype slotIndex() const { return m_slotIndex; }
+    qsizetype stillIndex() const { return m_stillIndex; }
+    // The slot list after a carousel step and the show-still command set it.
+    void setStillIndex(qsizetype index);
+    Date day() const { return m_day; }
+    const DayTimelineModel &timeline() const { return m_timeline; }
+    std::optional<Date> noteFocusRequest() const { return m_noteFocusRequest; }
+    void setNoteFocusRequest(std::optional<Date> slotStart);
+    std::optional<SlotJump> slotJump() const { return m_slotJump; }
+
+    // Rebuilds the day, its slots and its timeline from the model's selected
+    // day, then the selection: from the last slot when `resetSelection` or
+    // when the selected slot is gone; otherwise on the same slot (following
+    // the end when the last slot was selected and a new one came), and on the
+    // slot a check-in was just saved for, whose mark it clears.
+    void reload(AppModel &model, bool resetSelection);
+
+    std::optional<ReplaySegment> currentSegment() const;
+    std::optional<ReplayStill> currentStill() const;
+    // Selects the first slot with that id; the shown still goes back to the
+    // first only when the slot changes.
+    void select(const QUuid &segmentID);
+    // Moves the shown still; a single press wraps at either end, a held key
+    // (repeats) stops there.
+    void stepStill(qint64 step, bool wraps, bool isRepeat);
+    // Selects the slot at `index` and asks the list to scroll to it, also when
+    // it was selected already.
+    void jumpToSlot(qsizetype index);
+
+    // One slot from its block and what reload gathered per block index.
+    static ReplaySegment makeSegment(const ActualBlock &block, qsizetype index,
+                                     const QList<QList<ReplayApp>> &appsByIndex,
+                                     const QList<QList<ReplayStill>> &stillsByIndex);
+
+Q_SIGNALS:
+    void segmentsChanged();
+    void slotIndexChanged();
+    void stillIndexChanged();
+    void dayChanged();
+    void timelineChanged();
+    void noteFocusRequestChanged();
+    void slotJumpChanged();
+
+private:
+    void setSegments(QList<ReplaySegment> segments);
+    void setSlotIndex(qsizetype index);
+    void setDay(Date day);
+    void setTimeline(DayTimelineModel timeline);
+    void setSlotJump(std::optional<SlotJump> jump);
+
+    QList<ReplaySegment> m_segments;
+    qsizetype m_slotIndex = 0;
+    qsizetype m_stillIndex = 0;
+    Date m_day;
+    DayTimelineModel m_timeline;
+    std::optional<Date> m_noteFocusRequest;
+    std::optional<SlotJump> m_slotJump;
+};
+
+// Whether the session's scroll request changed: two absent requests are the
+// same, an absent and a present one differ, two present ones differ in id or
+// serial.
+bool slotJumpDiffers(const std::optional<DayReplaySession::SlotJump> &from,
+                     const std::optional<DayReplaySession::SlotJump> &to);
+
+// The session of the Day Replay window on screen, as scripting reaches it:
+// the window sets it when it appears and clears it when it goes, if it still
+// holds its own. It never keeps a session alive. Main thread only.
+QPointer<DayReplaySession> &scriptingSession();
+
+} // namespace velmora

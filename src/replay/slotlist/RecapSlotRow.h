@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "replay/session/ReplayRecords.h"
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The still carousel under a slot row's header: the slot's stills with the
+// front one first and the slot's note field on it. The list makes one for
+// every row that has stills.
+class SlotCarousel : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setStills(const QList<ReplayStill> &stills, qsizetype front, Date noteDay, Date noteSlotStart) = 0;
+
+Q_SIGNALS:
+    // The user stepped the carousel by -1 or +1.
+    void stepRequested(int step);
+};
+
+using SlotCarouselFactory = std::function<SlotCarousel *(QWidget *parent)>;
+// A plain frame, half as high as it is wide, naming the front still.
+SlotCarouselFactory placeholderCarouselFactory();
+
+// What a slot row shows.
+struct RecapSlotRowInput {
+    ReplaySegment segment;
+    bool selected = false;
+    qsizetype stillIndex = 0; // the still in front when selected; clamped by the row
+    bool interactionsEnabled = true;
+};
+
+// Whether a row must be redrawn: the slot's id, title, detail, time, apps and
+// the ids of its stills in order (a pruned and an added still together are a
+// change, though their number stays), then the selection, the still index and
+// whether the row takes clicks. The stills' other fields are left out.
+bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b);
+
+// The header line of a slot row; one accessible element (see RecapSlotRow).
+class RecapSlotHeader : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+    // The header's texts read together: time, app names, title, detail.
+    QString combinedText() const { return m_combinedText; }
+    void setCombinedText(const QString &text) { m_combinedText = text; }
+
+Q_SIGNALS:
+    // The "Select slot" accessibility action.
+    void selectRequested();
+
+private:
+    bool m_selected = false;
+    QString m_combinedText;
+};
+
+// One slot of the Day Replay list: a header (time range, up to six app icons,
+// title, detail) and, when the slot has stills, the still carousel. It keeps
+// nothing of its own and redraws only when `sameRowContent` says the input
+// changed. Carousel steps come out as absolute still indexes clamped to the
+// slot's stills; the header's "Select slot" action asks to reveal the slot;
+// a click on the row asks to select it.
+class RecapSlotRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxAppIcons = 6;
+
+    explicit RecapSlotRow(SlotCarouselFactory carouselFactory = placeholderCarouselFactory(), QWidget *parent = nullptr);
+
+    // Takes a new input; false (and nothing redrawn) when it shows the same.
+    bool setInput(const RecapSlotRowInput &input);
+    const RecapSlotRowInput &input() const { return m_input; }
+    QUuid segmentID() const { return m_input.segment.id; }
+    // The still in front: the index clamped to the slot's stills.
+    qsizetype frontIndex() const;
+
+    RecapSlotHeader *header() const { return m_header; }
+    SlotCarousel *carousel() const { return m_carousel; }
+    // How many times the row was redrawn (for the list's tests and benchmark).
+    int redrawCount() const { return m_redraws; }
+
+Q_SIGNALS:
+    void stepRequested(qsizetype stillIndex);
+    void selectRequested();
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void rebuild();
+    void carouselStepped(int step);
+    void applyInteractions();
+
+    SlotCarouselFactory m_carouselFactory;
+    RecapSlotRowInput m_input;
+    bool m_hasInput = false;
+    int m_redraws = 0;
+    QVBoxLayout *m_layout;
+    RecapSlotHeader *m_header;
+    QHBoxLayout *m_headerLayout;
+    QLabel *m_time;
+    QWidget *m_icons;
+    QHBoxLayout *m_iconsLayout;
+    QLabel *m_title;
+    QLabel *m_detail;
+    SlotCarousel *m_carousel = nullptr;
+};
+
+} // namespace velmora

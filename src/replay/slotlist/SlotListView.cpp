@@ -1,0 +1,321 @@
+#include "replay/slotlist/SlotListView.h"
+
+#include "core/TimeTexts.h"
+#include "model/AppModel.h"
+#include "replay/session/DayReplaySession.h"
+#include "replay/common/ReplayAccessibility.h"
+#include "replay/common/ReplayMotion.h"
+#include "replay/slotlist/SlotListController.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr double scrollAnchorY = 0.08;
+
+QFrame *rule(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.12f);
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+BreakSeparatorRow::BreakSeparatorRow(Date start, Date end, QWidget *parent)
+    : QWidget(parent), m_start(start), m_end(end) {
+    // Before anything names it: naming can make the accessible interface.
+    markSingleAccessibleElement(this, QAccessible::StaticText);
+    setObjectName(QStringLiteral("replay.breakRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 10, 8, 10);
+    layout->setSpacing(8);
+    auto *label = new QLabel(caption(), this);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(rule(this), 1);
+    layout->addWidget(label);
+    layout->addWidget(rule(this), 1);
+    setAccessibleName(breakRowAccessibleLabel(start, end));
+}
+
+QString BreakSeparatorRow::caption() const { return breakRowCaption(m_start, m_end); }
+
+SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListController &controller, Clock &clock,
+                           Scheduler &scheduler, const DesktopPrefs *prefs, SlotCarouselFactory carouselFactory,
+                           QWidget *parent)
+    : QScrollArea(parent), m_session(session), m_model(&model), m_controller(controller),
+      m_carouselFactory(std::move(carouselFactory)), m_scroll(new ReplayAnimation(clock, scheduler, prefs, this)) {
+    installReplayAccessibility();
+    setObjectName(QStringLiteral("replay.slotList"));
+    setAccessibleName(QStringLiteral("Slots"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("replay.slotListContent"));
+    setWidget(m_content);
+
+    // The fixed parts of an entry's height, from the fonts in use.
+    {
+        ReplaySegment sample;
+        sample.timeLabel = QStringLiteral("00:00 – 00:00");
+        sample.detail = QStringLiteral("0m");
+        sample.apps = {ReplayApp{QStringLiteral("app"), QStringLiteral("App"), QString()}};
+        RecapSlotRow probe(placeholderCarouselFactory());
+        probe.setInput({sample, false, 0, true});
+        m_headerHeight = probe.header()->sizeHint().height();
+        BreakSeparatorRow breakProbe(Date(0), Date(600));
+        m_breakHeight = breakProbe.sizeHint().height();
+    }
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SlotListView::placeRows);
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, m_scroll, &ReplayAnimation::stop);
+    connect(m_scroll, &ReplayAnimation::valueChanged, this,
+            [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    connect(&session, &DayReplaySession::segmentsChanged, this, &SlotListView::relayout);
+    connect(&session, &DayReplaySession::slotIndexChanged, this, &SlotListView::refreshInputs);
+    connect(&session, &DayReplaySession::stillIndexChanged, this, &SlotListView::refreshInputs);
+    connect(&model, &AppModel::showsSettingsChanged, this, &SlotListView::refreshInputs);
+    connect(&controller, &SlotListController::scrollToSlotRequested, this, &SlotListView::scrollToSlot);
+    connect(&controller, &SlotListController::scrollToLastSlotRequested, this, &SlotListView::scrollToLastSlot);
+    relayout();
+}
+
+SlotListView::~SlotListView() = default;
+
+QList<BreakSeparatorRow *> SlotListView::breakRows() const {
+    QList<BreakSeparatorRow *> rows = m_breaks.values();
+    std::sort(rows.begin(), rows.end(), [](auto *a, auto *b) { return a->start() < b->start(); });
+    return rows;
+}
+
+QRect SlotListView::rowRect(const QUuid &segmentID) const {
+    const auto found = m_rowEntry.constFind(segmentID);
+    if (found == m_rowEntry.cend())
+        return {};
+    const Entry &e = m_entries[*found];
+    return QRect(sideMargin, e.y, std::max(0, m_content->width() - 2 * sideMargin), e.height);
+}
+
+int SlotListView::rowHeight(const ReplaySegment &segment, int width) const {
+    // Padding 10 above and below; the carousel takes the row's inner width and half of it as height.
+    int height = 10 + m_headerHeight + 10;
+    if (!segment.stills.isEmpty())
+        height += 8 + std::max(0, width - 2 * sideMargin - 16) / 2;
+    return height;
+}
+
+RecapSlotRowInput SlotListView::inputFor(qsizetype index, const std::optional<QUuid> &currentID) const {
+    const ReplaySegment &segment = m_session.segments()[index];
+    RecapSlotRowInput input;
+    input.segment = segment;
+    input.selected = currentID && segment.id == *currentID;
+    input.stillIndex = input.selected ? m_session.stillIndex() : 0;
+    input.interactionsEnabled = !(m_model && m_model->showsSettings());
+    return input;
+}
+
+RecapSlotRow *SlotListView::makeRow() {
+    if (!m_spareRows.isEmpty())
+        return m_spareRows.takeLast();
+    ++m_rowsMade;
+    auto *row = new RecapSlotRow(m_carouselFactory, m_content);
+    connect(row, &RecapSlotRow::tapped, this, [this, row] { m_session.select(row->segmentID()); });
+    connect(row, &RecapSlotRow::selectRequested, this, [this, row] { m_controller.reveal(row->segmentID()); });
+    connect(row, &RecapSlotRow::stepRequested, this,
+            [this, row](qsizetype index) { m_controller.selectStill(index, row->segmentID()); });
+    return row;
+}
+
+void SlotListView::relayout() {
+    const QList<ReplaySegment> &segments = m_session.segments();
+    const int width = viewport()->width();
+    m_entries.clear();
+    m_entries.reserve(size_t(segments.size()) * 2);
+    m_rowEntry.clear();
+    int y = topMargin;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (SlotListController::breakBefore(segments, i)) {
+            m_entries.push_back({i, true, y, m_breakHeight});
+            y += m_breakHeight;
+        }
+        const int height = rowHeight(segments[i], width);
+        m_rowEntry.insert(segments[i].id, qsizetype(m_entries.size()));
+        m_entries.push_back({i, false, y, height});
+        y += height;
+    }
+    m_laidOutWidth = width;
+    m_content->resize(width, y + bottomMargin);
+    placeRows();
+}
+
+void SlotListView::placeRows() {
+    // Filling a row can scroll or resize the list, which asks for a placing
+    // again: do that once this one is finished, never inside it (the rows
+    // and entries are being walked).
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_placeAgain = false;
+        placeRowsOnce();
+    } while (m_placeAgain);
+    m_placing = false;
+}
+
+void SlotListView::placeRowsOnce() {
+    const QList<ReplaySegment> &segments = m_session.segments();
+    const int offset = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    // Kept: within one viewport above and below the visible part.
+    const int keepFrom = offset - viewHeight;
+    const int keepTo = offset + 2 * viewHeight;
+    const auto current = m_session.currentSegment();
+    const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
+    const int rowWidth = std::max(0, m_content->width() - 2 * sideMargin);
+
+    auto first = std::lower_bound(m_entries.begin(), m_entries.end(), keepFrom,
+                                  [](const Entry &e, int y) { return e.y + e.height < y; });
+    QHash<QUuid, RecapSlotRow *> rows;
+    QHash<double, BreakSeparatorRow *> breaks;
+    for (auto it = first; it != m_entries.end() && it->y <= keepTo; ++it) {
+        const ReplaySegment &segment = segments[it->segment];
+        const QRect place(sideMargin, it->y, rowWidth, it->height);
+        if (it->isBreak) {
+            const DateSpan gap{segments[it->segment - 1].end, segment.start};
+            BreakSeparatorRow *breakRow = m_breaks.take(gap.start.secondsSince1970);
+            if (breakRow && breakRow->end() != gap.end) {
+                delete breakRow;
+                breakRow = nullptr;
+            }
+            if (!breakRow)
+                breakRow = new BreakSeparatorRow(gap.start, gap.end, m_content);
+            breakRow->setGeometry(place);
+            breakRow->show();
+            breaks.insert(gap.start.secondsSince1970, breakRow);
+            continue;
+        }
+        RecapSlotRow *row = m_rows.take(segment.id);
+        if (!row)
+            row = makeRow();
+        row->setInput(inputFor(it->segment, currentID));
+        row->setGeometry(place);
+        row->show();
+        rows.insert(segment.id, row);
+    }
+    // Rows leaving the kept range (or whose slot is gone) leave the
+    // measurements; a few are kept hidden for the rows that come next.
+    constexpr qsizetype spareLimit = 8;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        m_controller.forgetVisibility(it.key());
+        if (m_spareRows.size() < spareLimit) {
+            it.value()->hide();
+            m_spareRows.append(it.value());
+        } else {
+            delete it.value();
+        }
+    }
+    qDeleteAll(m_breaks);
+    m_rows = rows;
+    m_breaks = breaks;
+    measureRows();
+}
+
+void SlotListView::refreshInputs() {
+    const auto current = m_session.currentSegment();
+    const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (const auto entry = m_rowEntry.constFind(it.key()); entry != m_rowEntry.cend())
+            it.value()->setInput(inputFor(m_entries[*entry].segment, currentID));
+}
+
+void SlotListView::measureRows() {
+    const QSizeF viewportSize = viewport()->size();
+    const int offset = verticalScrollBar()->value();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const QRect geometry = it.value()->geometry();
+        const QRectF frame(geometry.x(), geometry.y() - offset, geometry.width(), geometry.height());
+        m_controller.recordVisibility(SlotListController::measureVisibility(it.key(), frame, viewportSize));
+    }
+}
+
+int SlotListView::targetScrollOffset() const {
+    return m_scroll->isRunning() ? m_scroll->endValue().toInt() : verticalScrollBar()->value();
+}
+
+void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
+    m_carouselFactory = std::move(factory);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        m_controller.forgetVisibility(it.key());
+        delete it.value();
+    }
+    m_rows.clear();
+    qDeleteAll(m_spareRows);
+    m_spareRows.clear();
+    placeRows();
+}
+
+void SlotListView::scrollToSlot(const QUuid &segmentID) {
+    const QRect place = rowRect(segmentID);
+    if (place.isNull())
+        return;
+    const double target = place.y() + scrollAnchorY * place.height() - scrollAnchorY * viewport()->height();
+    QScrollBar *bar = verticalScrollBar();
+    const int clamped = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
+    m_scroll->start(bar->value(), clamped, replaySpringCurve(), replaySpringDurationMs());
+}
+
+void SlotListView::scrollToLastSlot() {
+    const QList<ReplaySegment> &segments = m_session.segments();
+    if (segments.isEmpty())
+        return;
+    const QRect place = rowRect(segments.last().id);
+    QScrollBar *bar = verticalScrollBar();
+    const int target = std::clamp(place.bottom() + 1 - viewport()->height(), bar->minimum(), bar->maximum());
+    m_scroll->jumpTo(target);
+    bar->setValue(target);
+}
+
+void SlotListView::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+    else
+        placeRows();
+}
+
+void SlotListView::showEvent(QShowEvent *event) {
+    QScrollArea::showEvent(event);
+    if (viewport()->width() != m_laidOutWidth)
+        relayout();
+    // The list starts at its end.
+    if (m_scrollToEndPending) {
+        m_scrollToEndPending = false;
+        scrollToLastSlot();
+    }
+    placeRows();
+}
+
+} // namespace velmora

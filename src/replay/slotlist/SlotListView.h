@@ -1,0 +1,114 @@
+#pragma once
+
+#include "replay/slotlist/RecapSlotRow.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class AppModel;
+class Clock;
+class DayReplaySession;
+class DesktopPrefs;
+class ReplayAnimation;
+class Scheduler;
+class SlotListController;
+
+// The rule, caption and rule between two slots far apart in time.
+class BreakSeparatorRow : public QWidget {
+    Q_OBJECT
+public:
+    BreakSeparatorRow(Date start, Date end, QWidget *parent = nullptr);
+    Date start() const { return m_start; }
+    Date end() const { return m_end; }
+    QString caption() const;
+
+private:
+    Date m_start;
+    Date m_end;
+};
+
+// The vertically scrolling list of the day's slots: a break row before a slot
+// that starts more than five minutes after the previous one ended, then the
+// slot's row. Every entry's place is computed from the slots alone (a row is
+// its header plus, with stills, a carousel half as high as it is wide), and
+// only the rows within one viewport above and below the visible part exist
+// as widgets, so a long day costs only what is near the viewport. A kept row
+// is redrawn only when its content changes. The list measures how much of
+// each kept row shows and reports it to the controller (a row leaving the
+// kept range is forgotten), and performs the scrolls the controller asks
+// for: to a requested slot in the replay spring (at once with reduced
+// motion), to the last slot without animation.
+class SlotListView : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int sideMargin = 12;
+    static constexpr int topMargin = 8;
+    static constexpr int bottomMargin = 8 + 44;
+
+    SlotListView(DayReplaySession &session, AppModel &model, SlotListController &controller, Clock &clock,
+                 Scheduler &scheduler, const DesktopPrefs *prefs,
+                 SlotCarouselFactory carouselFactory = placeholderCarouselFactory(), QWidget *parent = nullptr);
+    ~SlotListView() override;
+
+    // The row of a slot while it is kept (near the viewport); none otherwise.
+    RecapSlotRow *row(const QUuid &segmentID) const { return m_rows.value(segmentID); }
+    // Where a slot's row lies in the list's content; empty for an unknown slot.
+    QRect rowRect(const QUuid &segmentID) const;
+    QList<BreakSeparatorRow *> breakRows() const;
+    qsizetype keptRowCount() const { return m_rows.size(); }
+    // How many row widgets were ever made (rows are reused as the list scrolls).
+    int rowsMade() const { return m_rowsMade; }
+    // The scroll offset the list is heading to (where it is, when not moving).
+    int targetScrollOffset() const;
+    // Replaces the carousels of the rows (the rows are made again).
+    void setCarouselFactory(SlotCarouselFactory factory);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Entry {
+        qsizetype segment = 0; // index into the session's segments
+        bool isBreak = false;
+        int y = 0;
+        int height = 0;
+    };
+    void relayout();
+    void placeRows();
+    void placeRowsOnce();
+    void refreshInputs();
+    void measureRows();
+    int rowHeight(const ReplaySegment &segment, int width) const;
+    RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
+    RecapSlotRow *makeRow();
+    void scrollToSlot(const QUuid &segmentID);
+    void scrollToLastSlot();
+
+    DayReplaySession &m_session;
+    QPointer<AppModel> m_model;
+    SlotListController &m_controller;
+    SlotCarouselFactory m_carouselFactory;
+    QWidget *m_content;
+    std::vector<Entry> m_entries;
+    QHash<QUuid, qsizetype> m_rowEntry; // slot id → index into m_entries
+    QHash<QUuid, RecapSlotRow *> m_rows;
+    QList<RecapSlotRow *> m_spareRows; // hidden rows kept for the next slots that come near
+    int m_rowsMade = 0;
+    QHash<double, BreakSeparatorRow *> m_breaks; // kept break rows by start
+    int m_headerHeight = 0;
+    int m_breakHeight = 0;
+    int m_laidOutWidth = -1;
+    ReplayAnimation *m_scroll;
+    bool m_scrollToEndPending = true;
+    bool m_placing = false;
+    bool m_placeAgain = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,209 @@
+#include "replay/timeline/DayActiveTimeline.h"
+
+#include "core/ActivityKinds.h"
+#include "replay/timeline/KindBreakdown.h"
+#include "replay/common/ReplayAccessibility.h"
+#include "replay/common/ReplayMotion.h"
+#include "replay/timeline/TimelineGeometry.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace tg = timeline_geometry;
+
+TimelineStrip::TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, QWidget *parent)
+    : QWidget(parent), m_highlightMove(new ReplayAnimation(clock, scheduler, prefs, this)) {
+    installReplayAccessibility();
+    setObjectName(QStringLiteral("replay.timeline"));
+    setAccessibleName(QStringLiteral("Day timeline"));
+    setAccessibleDescription(QStringLiteral("Adjust to move to an earlier or later slot."));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(m_highlightMove, &ReplayAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_drawnHighlight = value.toRectF();
+        update();
+    });
+}
+
+TimelineStrip::~TimelineStrip() = default;
+
+void TimelineStrip::setModel(const DayTimelineModel &model) {
+    if (model == m_model)
+        return;
+    m_model = model;
+    placeHighlight(false);
+    update();
+}
+
+void TimelineStrip::setActiveSegmentID(const std::optional<QUuid> &id) {
+    if (id == m_activeID)
+        return;
+    m_activeID = id;
+    placeHighlight(true);
+}
+
+void TimelineStrip::setActiveDescription(const QString &text) {
+    if (text == m_description)
+        return;
+    m_description = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, activePosition());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int TimelineStrip::activePosition() const {
+    if (!m_activeID)
+        return 0;
+    for (qsizetype i = 0; i < m_model.actives.size(); ++i)
+        if (m_model.actives[i].segmentID == *m_activeID)
+            return int(i + 1);
+    return 0;
+}
+
+double TimelineStrip::canvasHeight() const { return std::max(1.0, double(height())); }
+double TimelineStrip::trackX() const { return tg::trackXShare * width(); }
+
+void TimelineStrip::placeHighlight(bool animated) {
+    const auto target = tg::highlight(m_model, m_activeID, canvasHeight(), trackX());
+    if (!target) {
+        m_highlightMove->stop();
+        m_drawnHighlight.reset();
+        m_drawnHighlightID.reset();
+        update();
+        return;
+    }
+    // A highlight that appears, or a new layout, is placed at once; a move
+    // between slots slides (at once with reduced motion).
+    if (animated && m_drawnHighlight && m_drawnHighlightID)
+        m_highlightMove->start(*m_drawnHighlight, target->rect, QEasingCurve(QEasingCurve::InOutQuad),
+                               highlightMoveDurationMs);
+    else
+        m_highlightMove->jumpTo(target->rect);
+    m_drawnHighlight = m_highlightMove->value().toRectF();
+    m_drawnHighlightID = m_activeID;
+    update();
+}
+
+void TimelineStrip::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeHighlight(false);
+}
+
+void TimelineStrip::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double ch = canvasHeight();
+    const double x = trackX();
+    const double left = x - 0.5 * tg::trackWidth;
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    auto withAlpha = [](QColor c, double a) {
+        c.setAlphaF(float(a));
+        return c;
+    };
+
+    // Track.
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(primary, 0.08));
+    p.drawRoundedRect(QRectF(left, 0, tg::trackWidth, ch), 4, 4);
+
+    // Hour marks.
+    QFont small = font();
+    small.setPixelSize(9);
+    p.setFont(small);
+    const QFontMetricsF metrics(small);
+    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
+        p.setPen(QPen(withAlpha(primary, 0.2), 1));
+        p.drawLine(QPointF(2, mark.y), QPointF(left - 2, mark.y));
+        p.setPen(secondary);
+        p.drawText(QPointF(2, mark.y + 1 + metrics.ascent()), mark.label);
+    }
+
+    // Breaks.
+    QPen dash(withAlpha(secondary, 0.55), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    dash.setDashPattern({1.5, 1.5}); // 3 on, 3 off at width 2
+    dash.setMiterLimit(10);
+    p.setPen(dash);
+    for (const QLineF &line : tg::breakLines(m_model, ch, x))
+        p.drawLine(line);
+
+    // Spans.
+    p.setPen(Qt::NoPen);
+    for (const tg::SpanBar &bar : tg::spanBars(m_model, ch, x)) {
+        p.setBrush(bar.span->gradient.linearGradient(QPointF(x, bar.rect.top()), QPointF(x, bar.rect.bottom())));
+        p.drawRoundedRect(bar.rect, 4, 4);
+    }
+
+    // Highlight of the slot in view, with a glow in its main kind's colour.
+    if (m_drawnHighlight) {
+        const auto target = tg::highlight(m_model, m_activeID, ch, x);
+        const QRectF r = *m_drawnHighlight;
+        if (target) {
+            const QColor glow = kindColor(target->active->dominant);
+            for (int i = 4; i >= 1; --i) {
+                p.setBrush(withAlpha(glow, 0.55 / 4));
+                p.drawRoundedRect(r.adjusted(-i, -i, i, i), 4 + i, 4 + i);
+            }
+            p.setBrush(target->active->gradient.linearGradient(r.topLeft(), r.bottomLeft()));
+        }
+        p.setPen(QPen(withAlpha(primary, 0.35), 1));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+
+    // Break labels.
+    QFont labelFont = small;
+    labelFont.setWeight(QFont::Medium);
+    p.setFont(labelFont);
+    const QFontMetricsF labelMetrics(labelFont);
+    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
+        const QSizeF size(labelMetrics.horizontalAdvance(label.text) + 8, labelMetrics.height() + 2);
+        const QRectF box(label.centre - QPointF(size.width() / 2, size.height() / 2), size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(palette().color(QPalette::Window), 0.85));
+        p.drawRoundedRect(box, size.height() / 2, size.height() / 2);
+        p.setPen(secondary);
+        p.drawText(box, Qt::AlignCenter, label.text);
+    }
+}
+
+void TimelineStrip::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void TimelineStrip::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    if (const auto id = tg::slotAt(m_model, event->position().y(), canvasHeight()))
+        Q_EMIT selectRequested(*id);
+}
+
+DayActiveTimeline::DayActiveTimeline(AppModel &model, Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs,
+                                     QWidget *parent)
+    : QWidget(parent) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_strip = new TimelineStrip(clock, scheduler, prefs, this);
+    m_legend = new KindLegend(model, this);
+    m_legend->hide();
+    column->addWidget(m_strip, 1);
+    column->addWidget(m_legend);
+    connect(m_strip, &TimelineStrip::adjustRequested, this, &DayActiveTimeline::adjustRequested);
+    connect(m_strip, &TimelineStrip::selectRequested, this, &DayActiveTimeline::selectRequested);
+}
+
+void DayActiveTimeline::setModel(const DayTimelineModel &model) {
+    m_strip->setModel(model);
+    m_legend->setMix(model.dayMix);
+    m_legend->setVisible(!model.dayMix.isEmpty());
+}
+
+} // namespace velmora

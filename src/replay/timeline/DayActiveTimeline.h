@@ -1,0 +1,93 @@
+#pragma once
+
+#include "replay/session/DayTimelineModel.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace velmora {
+
+class AppModel;
+class Clock;
+class DesktopPrefs;
+class KindLegend;
+class ReplayAnimation;
+class Scheduler;
+
+// The painted strip of the timeline column: track, hour marks, dashed
+// breaks, span bars, the raised highlight of the slot in view and the break
+// labels. A press released anywhere on it asks for the slot at that height.
+// To assistive technologies it is one adjustable element, "Day timeline",
+// whose increment and decrement move one slot.
+class TimelineStrip : public QWidget {
+    Q_OBJECT
+public:
+    TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, QWidget *parent = nullptr);
+    ~TimelineStrip() override;
+
+    void setModel(const DayTimelineModel &model);
+    const DayTimelineModel &model() const { return m_model; }
+    void setActiveSegmentID(const std::optional<QUuid> &id);
+    std::optional<QUuid> activeSegmentID() const { return m_activeID; }
+    void setActiveDescription(const QString &text);
+    QString activeDescription() const { return m_description; }
+    // The slot in view counted from 1 among the actives; 0 when none.
+    int activePosition() const;
+    // The highlight as drawn now (it moves to a new slot in 0.18 s).
+    std::optional<QRectF> drawnHighlight() const { return m_drawnHighlight; }
+
+    // The adjustable action: +1 a later slot, -1 an earlier one.
+    void adjust(int step) { Q_EMIT adjustRequested(step); }
+
+    QSize sizeHint() const override { return {72, 400}; }
+    QSize minimumSizeHint() const override { return {40, 60}; }
+
+Q_SIGNALS:
+    void adjustRequested(int step);
+    void selectRequested(const QUuid &segmentID);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    double canvasHeight() const;
+    double trackX() const;
+    void placeHighlight(bool animated);
+
+    DayTimelineModel m_model;
+    std::optional<QUuid> m_activeID;
+    QString m_description;
+    std::optional<QRectF> m_drawnHighlight;
+    std::optional<QUuid> m_drawnHighlightID;
+    ReplayAnimation *m_highlightMove;
+};
+
+// The timeline column of the Day Replay window: the strip over the kind
+// legend chip, which shows only when the day has a kind mix.
+class DayActiveTimeline : public QWidget {
+    Q_OBJECT
+public:
+    DayActiveTimeline(AppModel &model, Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs,
+                      QWidget *parent = nullptr);
+
+    void setModel(const DayTimelineModel &model);
+    void setActiveSegmentID(const std::optional<QUuid> &id) { m_strip->setActiveSegmentID(id); }
+    void setActiveDescription(const QString &text) { m_strip->setActiveDescription(text); }
+
+    TimelineStrip *strip() const { return m_strip; }
+    KindLegend *legend() const { return m_legend; }
+
+Q_SIGNALS:
+    void adjustRequested(int step);
+    void selectRequested(const QUuid &segmentID);
+
+private:
+    TimelineStrip *m_strip;
+    KindLegend *m_legend;
+};
+
+} // namespace velmora

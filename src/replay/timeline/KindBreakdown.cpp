@@ -1,0 +1,378 @@
+#include "replay/timeline/KindBreakdown.h"
+
+#include "core/ActivityKinds.h"
+#include "core/TimeTexts.h"
+#include "model/AppModel.h"
+#include "replay/common/HoverCursorModifier.h"
+#include "replay/common/ReplayAccessibility.h"
+#include "replay/timeline/ReplayDescriptions.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+QFont scaledFont(QFont font, double scale, QFont::Weight weight, bool monospacedDigits) {
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(weight);
+    // Qt 6.4 has no font features: the digits keep the font's own widths.
+    (void)monospacedDigits;
+    return font;
+}
+
+// A small filled circle, or a clear square of the same size.
+class KindDot final : public QWidget {
+public:
+    KindDot(std::optional<QColor> color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!m_color)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_color);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    std::optional<QColor> m_color;
+};
+
+constexpr int popupGap = 6;
+
+} // namespace
+
+QList<double> stackedBarPieceWidths(const QList<KindShare> &mix, double width) {
+    QList<double> widths;
+    for (const KindShare &s : mix)
+        if (s.share > 0)
+            widths.append(std::max(s.share * width - 1, 2.0));
+    return widths;
+}
+
+QString stillCountText(qint64 count) {
+    const qint64 n = std::max<qint64>(count, 0);
+    return n == 1 ? QStringLiteral("1 still") : QStringLiteral("%1 stills").arg(n);
+}
+
+qint64 breakdownTotalCount(const QList<KindShare> &mix) {
+    qint64 total = 0;
+    for (const KindShare &s : mix)
+        total += s.count;
+    return total;
+}
+
+QString breakdownTotalAccessibilityText(const QList<KindShare> &mix) {
+    const qint64 total = breakdownTotalCount(mix);
+    return QStringLiteral("Total, %1, %2")
+        .arg(stillCountText(total), aboutDuration(double(std::max<qint64>(total, 0)) * secondsPerStill));
+}
+
+QString breakdownRowIdentifier(const QString &kind) {
+    return QStringLiteral("breakdown.row.") + kind.trimmed().toLower();
+}
+
+// ------------------------------------------------------------------ bar
+
+KindStackedBar::KindStackedBar(int barHeight, QWidget *parent) : QWidget(parent), m_height(barHeight) {
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void KindStackedBar::setMix(const QList<KindShare> &mix) {
+    if (mix == m_mix)
+        return;
+    m_mix = mix;
+    update();
+}
+
+void KindStackedBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    const double h = height();
+    capsule.addRoundedRect(QRectF(rect()), h / 2, h / 2);
+    p.setClipPath(capsule);
+    p.setPen(Qt::NoPen);
+    const QList<double> widths = stackedBarPieceWidths(m_mix, width());
+    double x = 0;
+    qsizetype piece = 0;
+    for (const KindShare &s : m_mix) {
+        if (s.share <= 0)
+            continue;
+        p.setBrush(kindColor(s.kind));
+        p.drawRect(QRectF(x, 0, widths[piece], h));
+        x += widths[piece] + 1;
+        ++piece;
+    }
+}
+
+// ------------------------------------------------------------------ popup
+
+KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("breakdown.popover"));
+    setAccessibleName(QStringLiteral("Breakdown"));
+    setFrameShape(QFrame::StyledPanel);
+    setMinimumWidth(220);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+
+    auto *title = new QLabel(QStringLiteral("Breakdown"), this);
+    title->setFont(scaledFont(title->font(), 1.1, QFont::Bold, false));
+    markSingleAccessibleElement(title, QAccessible::Heading);
+    title->setAccessibleName(QStringLiteral("Breakdown"));
+    column->addWidget(title);
+
+    auto *bar = new KindStackedBar(8, this);
+    bar->setMix(mix);
+    markSingleAccessibleElement(bar, QAccessible::NoRole);
+    column->addWidget(bar);
+
+    // One element per row, read as one; the cells line up in columns.
+    struct Row {
+        QString identifier, spoken, name, percent, count, time;
+        std::optional<QColor> dot;
+        bool total = false;
+    };
+    QList<Row> rows;
+    for (const KindShare &s : mix)
+        rows.append({breakdownRowIdentifier(s.kind), kindRowAccessibilityText(s.kind, s.count, s.share),
+                     kindLabel(s.kind), percentText(s.share), stillCountText(s.count),
+                     approximateDuration(double(std::max<qint64>(s.count, 0)) * secondsPerStill), kindColor(s.kind),
+                     false});
+    const qint64 total = breakdownTotalCount(mix);
+    if (!mix.isEmpty())
+        rows.append({QStringLiteral("breakdown.row.total"), breakdownTotalAccessibilityText(mix),
+                     QStringLiteral("Total"), QStringLiteral("100%"), stillCountText(total),
+                     approximateDuration(double(std::max<qint64>(total, 0)) * secondsPerStill), std::nullopt, true});
+
+    auto *rowsLayout = new QVBoxLayout;
+    rowsLayout->setSpacing(6);
+    QList<QList<QLabel *>> columns(3);
+    for (const Row &r : rows) {
+        if (r.total) {
+            auto *divider = new QFrame(this);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Sunken);
+            rowsLayout->addWidget(divider);
+        }
+        auto *element = new QWidget(this);
+        markSingleAccessibleElement(element, QAccessible::StaticText);
+        element->setObjectName(r.identifier);
+        element->setAccessibleName(r.spoken);
+        const QFont font = scaledFont(this->font(), 1.0, r.total ? QFont::DemiBold : QFont::Normal, false);
+        auto *line = new QHBoxLayout(element);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto *nameCell = new QHBoxLayout;
+        nameCell->setSpacing(6);
+        nameCell->addWidget(new KindDot(r.dot, element));
+        auto *name = new QLabel(r.name, element);
+        name->setFont(font);
+        nameCell->addWidget(name);
+        line->addLayout(nameCell);
+        line->addStretch(1);
+        const QString texts[3] = {r.percent, r.count, r.time};
+        for (int c = 0; c < 3; ++c) {
+            auto *cell = new QLabel(texts[c], element);
+            cell->setFont(scaledFont(font, 1.0, c == 2 && !r.total ? QFont::Medium : font.weight(), true));
+            cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c < 2)
+                cell->setForegroundRole(QPalette::PlaceholderText);
+            line->addWidget(cell);
+            columns[c].append(cell);
+        }
+        rowsLayout->addWidget(element);
+    }
+    for (const QList<QLabel *> &column : columns) {
+        int widest = 0;
+        for (QLabel *cell : column)
+            widest = std::max(widest, cell->sizeHint().width());
+        for (QLabel *cell : column)
+            cell->setFixedWidth(widest);
+    }
+    column->addLayout(rowsLayout);
+
+    auto *note = new QLabel(stillEstimateText(secondsPerStill), this);
+    note->setObjectName(QStringLiteral("breakdown.estimateNote"));
+    note->setWordWrap(true);
+    note->setFont(scaledFont(note->font(), 0.8, QFont::Normal, false));
+    note->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(note);
+}
+
+void KindBreakdown::closeEvent(QCloseEvent *event) {
+    QFrame::closeEvent(event);
+    Q_EMIT closed();
+}
+
+void KindBreakdown::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ------------------------------------------------------------------ chip
+
+KindLegend::KindLegend(AppModel &model, QWidget *parent) : QAbstractButton(parent), m_model(&model) {
+    // Marked before anything names it: naming a widget can make its
+    // accessible interface, which is then kept.
+    setAccessibleValueText(this, QString());
+    setObjectName(QStringLiteral("replay.breakdownChip"));
+    setAccessibleName(QStringLiteral("Breakdown"));
+    setToolTip(QStringLiteral("Show breakdown"));
+    new HoverCursorModifier(this, Qt::PointingHandCursor, model);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_bar = new KindStackedBar(5, this);
+    m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(this, &QAbstractButton::clicked, this, &KindLegend::toggleBreakdown);
+    connect(&model, &AppModel::showsBreakdownChanged, this, &KindLegend::followBreakdownFlag);
+    connect(&model, &AppModel::showsSettingsChanged, this, [this] {
+        if (m_model && m_model->showsSettings())
+            m_model->setShowsBreakdown(false);
+    });
+    updateAccessibility();
+}
+
+KindLegend::~KindLegend() {
+    if (m_popup) {
+        disconnect(m_popup, nullptr, this, nullptr);
+        delete m_popup.data();
+    }
+    if (m_model)
+        m_model->setShowsBreakdown(false);
+}
+
+void KindLegend::setMix(const QList<KindShare> &mix) {
+    if (mix == m_mix)
+        return;
+    m_mix = mix;
+    m_bar->setMix(mix);
+    updateAccessibility();
+    updateGeometry();
+    update();
+}
+
+QString KindLegend::topKindText() const {
+    if (m_mix.isEmpty())
+        return {};
+    return shortKindLabel(m_mix.first().kind) + QLatin1Char(' ') + percentText(m_mix.first().share);
+}
+
+void KindLegend::toggleBreakdown() {
+    if (!m_model)
+        return;
+    if (m_model->showsBreakdown()) {
+        m_model->setShowsBreakdown(false);
+        return;
+    }
+    m_model->closeSettings();
+    m_model->setShowsBreakdown(true);
+}
+
+QSize KindLegend::sizeHint() const {
+    QFont small = scaledFont(font(), 0.75, QFont::Medium, true);
+    const int line = m_mix.isEmpty() ? 0 : QFontMetrics(small).height() + 4;
+    return {64, 4 + 5 + line + 4};
+}
+
+void KindLegend::paintEvent(QPaintEvent *) {
+    m_bar->setGeometry(4, 4, width() - 8, 5);
+    if (m_mix.isEmpty())
+        return;
+    QPainter p(this);
+    const QFont small = scaledFont(font(), 0.75, QFont::Medium, true);
+    p.setFont(small);
+    const QFontMetrics metrics(small);
+    const int baseline = 4 + 5 + 4 + metrics.ascent();
+    const QString label = shortKindLabel(m_mix.first().kind);
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.drawText(4, baseline, label);
+    QColor tertiary = palette().color(QPalette::PlaceholderText);
+    tertiary.setAlphaF(0.6f);
+    p.setPen(tertiary);
+    p.drawText(4 + metrics.horizontalAdvance(label) + 3, baseline, percentText(m_mix.first().share));
+}
+
+void KindLegend::showEvent(QShowEvent *event) {
+    QAbstractButton::showEvent(event);
+    followBreakdownFlag();
+}
+
+void KindLegend::hideEvent(QHideEvent *event) {
+    QAbstractButton::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // The chip going away (the window closes, a day without a mix) closes the breakdown.
+    dismissPopup();
+    if (m_model)
+        m_model->setShowsBreakdown(false);
+}
+
+void KindLegend::followBreakdownFlag() {
+    updateAccessibility();
+    if (m_model && m_model->showsBreakdown()) {
+        if (isVisible())
+            presentPopup();
+    } else {
+        dismissPopup();
+    }
+}
+
+void KindLegend::presentPopup() {
+    if (m_popup)
+        return;
+    auto *popup = new KindBreakdown(m_mix, window());
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    connect(popup, &KindBreakdown::closed, this, [this] {
+        m_popup = nullptr;
+        if (m_model)
+            m_model->setShowsBreakdown(false);
+    });
+    m_popup = popup;
+    popup->adjustSize();
+    // Beside the chip, towards the slot list, kept on the screen.
+    QRect rect(mapToGlobal(QPoint(width() + popupGap, height() / 2 - popup->height() / 2)), popup->size());
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() - rect.width() + 1)));
+        rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - rect.height() + 1)));
+    }
+    popup->move(rect.topLeft());
+    popup->show();
+}
+
+void KindLegend::dismissPopup() {
+    if (!m_popup)
+        return;
+    KindBreakdown *popup = m_popup;
+    m_popup = nullptr;
+    disconnect(popup, nullptr, this, nullptr);
+    popup->close();
+}
+
+void KindLegend::updateAccessibility() {
+    const bool open = m_model && m_model->showsBreakdown();
+    setAccessibleDescription(open ? QStringLiteral("Closes the breakdown.")
+                                  : QStringLiteral("Shows time by kind for this day."));
+    setAccessibleValueText(this, mostlyDescription(m_mix));
+}
+
+} // namespace velmora

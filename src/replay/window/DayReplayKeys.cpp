@@ -1,0 +1,158 @@
+// The Day Replay window's keys and the deletion of the shown still.
+#include "replay/window/DayReplayView.h"
+
+#include "core/DayCalendar.h"
+#include "model/AppModel.h"
+#include "replay/session/DayReplaySession.h"
+#include "replay/window/ReplayKeyView.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+
+namespace velmora {
+
+bool DayReplayView::bringSelectionToSlotInView() {
+    const std::optional<ReplaySegment> current = m_session->currentSegment();
+    std::optional<QUuid> target = mostVisibleSegmentID();
+    if (!target && current)
+        target = current->id;
+    if (!target)
+        return false;
+    if (!current || current->id != *target)
+        m_session->select(*target);
+    return true;
+}
+
+QMessageBox *DayReplayView::deleteConfirmation() const { return m_confirmation; }
+
+bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
+    if (!m_model || m_model->showsSettings() || !m_pendingDelete.isEmpty())
+        return false;
+    const Qt::KeyboardModifiers mods = ReplayKeyView::significantModifiers(event);
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: {
+        const bool asks = mods == Qt::ControlModifier || (mods == Qt::NoModifier && !isEditingText);
+        if (!asks || !bringSelectionToSlotInView())
+            return false;
+        const std::optional<ReplayStill> still = m_session->currentStill();
+        if (!still)
+            return false;
+        setPendingDelete({*still});
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (mods != Qt::NoModifier || !bringSelectionToSlotInView())
+            return false;
+        m_session->stepStill(event.key() == Qt::Key_Left ? -1 : +1, true, event.isAutoRepeat());
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (mods != Qt::NoModifier)
+            return false;
+        const bool handled = moveSlot(event.key() == Qt::Key_Up ? -1 : +1);
+        if (isEditingText && mostVisibleSegmentID()) {
+            // The note of the slot now in view takes the keyboard.
+            for (const ReplaySegment &s : m_session->segments())
+                if (s.id == *mostVisibleSegmentID()) {
+                    m_session->setNoteFocusRequest(s.start);
+                    break;
+                }
+        }
+        return handled;
+    }
+    default:
+        return false;
+    }
+}
+
+void DayReplayView::setPendingDelete(QList<ReplayStill> stills) {
+    if (stills == m_pendingDelete)
+        return;
+    m_pendingDelete = std::move(stills);
+    Q_EMIT pendingDeleteChanged();
+    if (!m_pendingDelete.isEmpty())
+        presentConfirmation();
+    else if (m_confirmation)
+        m_confirmation->close();
+}
+
+QString DayReplayView::deleteTitle(qsizetype count) {
+    if (count < 2)
+        return QStringLiteral("Delete this still?");
+    return QStringLiteral("Delete %1 stills?").arg(count);
+}
+
+std::optional<QString> DayReplayView::deleteMessage(const QList<ReplayStill> &stills) {
+    if (stills.isEmpty())
+        return std::nullopt;
+    if (stills.size() >= 2)
+        return QStringLiteral("%1 screenshots are removed from your Mac. This can't be undone.").arg(stills.size());
+    const QTime time = stills.constFirst().capturedAt.toQDateTime().toTimeZone(appTimeZone()).time();
+    return QStringLiteral("The screenshot from %1 is removed from your Mac. This can't be undone.")
+        .arg(QLocale().toString(time, QLocale::ShortFormat));
+}
+
+void DayReplayView::presentConfirmation() {
+    if (m_confirmation)
+        return;
+    const QList<ReplayStill> presented = m_pendingDelete;
+    auto *box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("replay.deleteConfirmation"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(deleteTitle(presented.size()));
+    box->setText(deleteTitle(presented.size()));
+    if (const std::optional<QString> message = deleteMessage(presented))
+        box->setInformativeText(*message);
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("replay.deleteConfirmation.delete"));
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("replay.deleteConfirmation.cancel"));
+    box->setDefaultButton(remove);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_confirmation = box;
+    connect(box, &QMessageBox::finished, this, [this, box, remove, presented] {
+        const bool confirmed = box->clickedButton() == remove;
+        m_confirmation = nullptr;
+        if (confirmed)
+            confirmDelete(presented);
+        else
+            cancelDelete(); // "Cancel", Escape, or the dialog closed otherwise
+    });
+    box->open();
+}
+
+void DayReplayView::confirmDelete(const QList<ReplayStill> &stills) {
+    const qsizetype oldIndex = m_session->stillIndex();
+    const std::optional<ReplaySegment> current = m_session->currentSegment();
+    const qsizetype oldCount = current ? current->stills.size() : 0;
+    deletePending(stills, oldIndex, oldCount);
+    setPendingDelete({});
+}
+
+void DayReplayView::deletePending(const QList<ReplayStill> &stills, qsizetype oldIndex, qsizetype oldCount) {
+    if (!m_model)
+        return;
+    QSet<QUuid> ids;
+    for (const ReplayStill &s : stills)
+        ids.insert(s.id);
+    m_model->deleteStills(ids);
+    m_session->reload(*m_model, false);
+    // The still that followed the deleted one takes its place; the index is
+    // kept inside the slot now selected, which need not be the old one.
+    if (oldIndex < oldCount - 1 && m_session->stillIndex() != oldIndex) {
+        const std::optional<ReplaySegment> current = m_session->currentSegment();
+        const qsizetype count = current ? current->stills.size() : 0;
+        m_session->setStillIndex(std::clamp<qsizetype>(oldIndex, 0, std::max<qsizetype>(count - 1, 0)));
+    }
+}
+
+void DayReplayView::cancelDelete() { setPendingDelete({}); }
+
+} // namespace velmora

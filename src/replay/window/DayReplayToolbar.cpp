@@ -1,0 +1,130 @@
+#include "replay/window/DayReplayToolbar.h"
+
+#include "core/DayCalendar.h"
+#include "model/AppModel.h"
+#include "replay/window/DayTitlePicker.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+
+namespace velmora {
+
+namespace {
+
+QToolButton *iconButton(const QString &name, const QString &label, const QString &help, const QIcon &icon) {
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setAccessibleName(label);
+    button->setToolTip(help);
+    button->setText(label);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(parent), m_model(&model) {
+    setObjectName(QStringLiteral("replay.toolbar"));
+    setWindowTitle(QStringLiteral("Day"));
+    setMovable(false);
+    setFloatable(false);
+    toggleViewAction()->setVisible(false);
+
+    // The day navigation: its buttons carry no shortcuts of their own; the
+    // Day menu owns Ctrl+← and Ctrl+→.
+    auto *navigation = new QWidget;
+    navigation->setObjectName(QStringLiteral("replay.dayNavigation"));
+    auto *row = new QHBoxLayout(navigation);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *group = new QHBoxLayout;
+    group->setSpacing(0);
+    m_previous = iconButton(QStringLiteral("replay.previousDay"), QStringLiteral("Previous day"),
+                            QStringLiteral("Previous day (Ctrl+←)"),
+                            QIcon::fromTheme(QStringLiteral("go-previous"), style()->standardIcon(QStyle::SP_ArrowLeft)));
+    m_next = iconButton(QStringLiteral("replay.nextDay"), QStringLiteral("Next day"),
+                        QStringLiteral("Next day (Ctrl+→)"),
+                        QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    group->addWidget(m_previous);
+    group->addWidget(m_next);
+    row->addLayout(group);
+    m_picker = new DayTitlePicker(model);
+    row->addWidget(m_picker);
+
+    // Today keeps the width of its longer text whichever shows.
+    m_today = new QToolButton;
+    m_today->setObjectName(QStringLiteral("replay.today"));
+    m_today->setAutoRaise(true);
+    m_today->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont f = m_today->font();
+    f.setWeight(QFont::Medium);
+    m_today->setFont(f);
+    m_today->setText(QStringLiteral("Go to today"));
+    const int wide = m_today->sizeHint().width();
+    m_today->setText(QStringLiteral("Today"));
+    m_today->setFixedWidth(std::max(wide, m_today->sizeHint().width()));
+    row->addWidget(m_today);
+    row->addSpacing(10);
+    addWidget(navigation);
+
+    auto *spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+
+    m_notesToggle = new QAction(this);
+    m_notesToggle->setObjectName(QStringLiteral("replay.notesToggle"));
+    m_notesToggle->setIcon(QIcon::fromTheme(QStringLiteral("view-right-pane"),
+                                            style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    m_notesToggle->setCheckable(true);
+    m_notesToggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+    m_notesToggle->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_notesToggle);
+    if (QWidget *button = widgetForAction(m_notesToggle))
+        button->setObjectName(QStringLiteral("replay.notesToggle"));
+
+    connect(m_previous, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(+1); });
+    connect(m_today, &QToolButton::clicked, this, &DayReplayToolbar::todayRequested);
+    connect(m_notesToggle, &QAction::triggered, this, [this] {
+        // The view decides; the check mark follows its answer.
+        m_notesToggle->setChecked(!m_notesToggle->isChecked());
+        Q_EMIT notesToggleRequested();
+    });
+    connect(&model, &AppModel::selectedDateChanged, this, &DayReplayToolbar::updateDayState);
+    connect(&model, &AppModel::todayChanged, this, &DayReplayToolbar::updateDayState);
+    updateDayState();
+    setNotesShown(true);
+}
+
+void DayReplayToolbar::setNotesShown(bool shown) {
+    const QString label = shown ? QStringLiteral("Hide notes") : QStringLiteral("Show notes");
+    m_notesToggle->setText(label);
+    m_notesToggle->setToolTip(label + QStringLiteral(" (Ctrl+Alt+0)"));
+    m_notesToggle->setChecked(shown);
+    // Its checked state tells assistive technology whether the notes show.
+    if (QWidget *button = widgetForAction(m_notesToggle))
+        button->setAccessibleName(label);
+}
+
+void DayReplayToolbar::updateDayState() {
+    if (!m_model)
+        return;
+    const bool isToday = appCalendar().isDateInSameDay(m_model->selectedDate(), m_model->today());
+    m_next->setEnabled(!isToday);
+    m_today->setEnabled(!isToday);
+    m_today->setText(isToday ? QStringLiteral("Today") : QStringLiteral("Go to today"));
+    m_today->setToolTip(isToday ? QStringLiteral("You're on today") : QStringLiteral("Go to today"));
+    m_today->setAccessibleName(isToday ? QStringLiteral("Today") : QStringLiteral("Go to today"));
+    m_today->setAccessibleDescription(isToday ? QStringLiteral("Already showing today.") : QString());
+    // Secondary while on today, the accent colour otherwise.
+    QPalette p = m_today->palette();
+    p.setColor(QPalette::ButtonText, isToday ? palette().color(QPalette::PlaceholderText)
+                                             : palette().color(QPalette::Link));
+    m_today->setPalette(p);
+}
+
+} // namespace velmora

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "replay/timeline/DayActiveTimeline.h"
+#include "replay/session/ReplayRecords.h"
+#include "replay/slotlist/SlotListView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class QKeyEvent;
+class QMainWindow;
+class QMessageBox;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace velmora {
+
+class AppModel;
+class CheckInSaveBanner;
+class DayReplaySession;
+class DayActiveTimeline;
+class DayReplayToolbar;
+class SlotListController;
+class SlotListView;
+class ReplayKeyView;
+class ReplayLibraryWatcher;
+class ReplayWindowChrome;
+
+// The main window's content once onboarding is done: the frame of the Day
+// Replay window. It owns the window's DayReplaySession and keeps it in step
+// with the model (day, stills, notes, grain), puts its toolbar (day
+// navigation, day picker, Today, notes toggle) on the hosting QMainWindow,
+// shows the check-in save banner over its top edge, the empty state for a
+// day without slots, handles the window's keys (arrows step stills and
+// slots, Delete asks to delete the shown still through a window-modal
+// confirmation), hands its session to scripting while shown, and names its
+// window "day-replay".
+//
+// Plugging in the parts of the slot view. The frame has three regions, each
+// an empty container until a part is put into it with setRegionWidget (the
+// view takes ownership; a second call replaces and deletes the first);
+// a region without a widget takes no space:
+// - Region::timelineStrip: the day's timeline column, 72 px wide, on the left;
+// - Region::slotList: the scrolling list of slot rows, taking the rest;
+// - Region::notesPane: the notes panel on the right, 260 px wide, shown
+//   while showNotesPane() is true (toggled by Ctrl+Alt+0).
+// The regions show while the session has slots; otherwise the empty state
+// shows (the permission explainer while Screen Recording is missing; a
+// richer explainer can replace the plain one with setPermissionExplainer).
+// The view fills the timeline and slot-list regions itself (DayActiveTimeline,
+// SlotListView, with the SlotListController that decides the slot in view).
+// Parts read and drive the session (session()), reveal a slot with
+// followSlotJump, report the slot in view with setMostVisibleSegmentID, and
+// follow slotScrollRequestChanged / mostVisibleSegmentIDChanged. The
+// settings gear overlay places itself settingsGearTrailingPadding() from
+// the trailing edge and follows settingsGearPlacementChanged.
+class DayReplayView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Region { timelineStrip, slotList, notesPane };
+
+    static constexpr int minimumContentWidth = 760;
+    static constexpr int minimumContentHeight = 520;
+    // Preference key of the notes panel's visibility.
+    static inline const QString showNotesPaneKey = QStringLiteral("showNotesPane");
+
+    // Puts its toolbar on `window` (which may be null: no toolbar) and
+    // removes it again when destroyed.
+    DayReplayView(AppModel &model, QMainWindow *window, QWidget *parent = nullptr);
+    ~DayReplayView() override;
+
+    DayReplaySession &session() const { return *m_session; }
+    DayReplayToolbar *toolbar() const;
+    CheckInSaveBanner *saveBanner() const { return m_banner; }
+
+    // --- Regions and the empty state ---
+    void setRegionWidget(Region region, QWidget *widget);
+    QWidget *regionWidget(Region region) const;
+    QWidget *regionContainer(Region region) const;
+    void setPermissionExplainer(QWidget *explainer);
+    QWidget *permissionExplainer() const { return m_explainer; }
+    QWidget *emptyState() const { return m_emptyState; }
+    // Whether the regions show (the session has slots) rather than the empty state.
+    bool showsSlots() const;
+
+    // --- Toolbar actions ---
+    void stepDay(int by);
+    void goToToday();
+    void toggleNotesPane();
+    bool showNotesPane() const { return m_showNotesPane; }
+    void setShowNotesPane(bool shown);
+    double settingsGearTrailingPadding() const;
+
+    // --- Life and change handlers ---
+    void handleAppear();
+    void handleDisappear();
+    void handleSettingsChange(bool showsSettings);
+    void handleSelectedDateChange(Date date);
+    void handleGrainChange();
+
+    // --- The slot in view ---
+    // Reveals a slot as the program (not the user's scrolling) moves there:
+    // selects it, treats it as the one in view for the next 0.55 s and asks
+    // the list to scroll to it (again, when it asked already).
+    void followSlotJump(const QUuid &id);
+    std::optional<QUuid> mostVisibleSegmentID() const;
+    void setMostVisibleSegmentID(std::optional<QUuid> id);
+    std::optional<QUuid> slotScrollRequest() const;
+    std::optional<Date> suppressMostVisibleUntil() const;
+    void setSuppressMostVisibleUntil(std::optional<Date> until);
+    bool isSuppressingMostVisible() const;
+    // Where the slot in view, the scroll requests and their settling live.
+    SlotListController &slotListController() const { return *m_slotList; }
+    // The parts the view puts into its regions (none once a region is given another widget).
+    DayActiveTimeline *timeline() const { return m_timeline; }
+    SlotListView *slotListView() const { return m_slotListView; }
+    // Moves to the slot `by` slots from the one in view; true when handled
+    // (a move past either end is handled and changes nothing).
+    bool moveSlot(int by);
+
+    // --- Keys and still deletion ---
+    // The key monitor; none while the settings show.
+    ReplayKeyView *keyMonitor() const { return m_keyMonitor; }
+    bool handleKey(const QKeyEvent &event, bool isEditingText);
+    const QList<ReplayStill> &pendingDelete() const { return m_pendingDelete; }
+    // The confirmation on screen, while pendingDelete is not empty.
+    QMessageBox *deleteConfirmation() const;
+    void confirmDelete(const QList<ReplayStill> &stills);
+    void deletePending(const QList<ReplayStill> &stills, qsizetype oldIndex, qsizetype oldCount);
+    void cancelDelete();
+    static QString deleteTitle(qsizetype count);
+    static std::optional<QString> deleteMessage(const QList<ReplayStill> &stills);
+
+Q_SIGNALS:
+    void mostVisibleSegmentIDChanged();
+    void slotScrollRequestChanged();
+    void showNotesPaneChanged(bool shown);
+    void settingsGearPlacementChanged();
+    void pendingDeleteChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildContent();
+    // Puts the carousel with its note and the notes pane into their regions.
+    void plugSlotParts();
+    void updateContent();
+    void updateRegions();
+    void placeBanner();
+    void buildSlotParts();
+    void updateTimeline();
+    void setPendingDelete(QList<ReplayStill> stills);
+    void presentConfirmation();
+    // The slot in view becomes the selected one; false when there is none.
+    bool bringSelectionToSlotInView();
+    void updateKeyMonitor();
+
+    QPointer<AppModel> m_model;
+    DayReplaySession *m_session = nullptr;
+    QPointer<QMainWindow> m_window;
+    QPointer<DayReplayToolbar> m_toolbar;
+    CheckInSaveBanner *m_banner = nullptr;
+    ReplayLibraryWatcher *m_watcher = nullptr;
+    ReplayWindowChrome *m_chrome = nullptr;
+    ReplayKeyView *m_keyMonitor = nullptr;
+
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_emptyState = nullptr;
+    QWidget *m_explainer = nullptr;
+    QWidget *m_emptyNotice = nullptr;
+    QWidget *m_replayPage = nullptr;
+    QHash<Region, QWidget *> m_containers;
+
+    QList<ReplayStill> m_pendingDelete;
+    QPointer<QMessageBox> m_confirmation;
+    SlotListController *m_slotList = nullptr;
+    QPointer<DayActiveTimeline> m_timeline;
+    QPointer<SlotListView> m_slotListView;
+    bool m_showNotesPane = true;
+    double m_gearPadding = 16;
+    bool m_appeared = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,211 @@
+#include "replay/carousel/StillPile.h"
+#include "replay/ReplayWidgetFixture.h"
+#include "platform/sim/SimBackgroundExecutor.h"
+#include "replay/carousel/DecodeGate.h"
+#include "replay/carousel/StillThumb.h"
+#include "replay/carousel/StillThumbCache.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLabel>
+#include <QTest>
+
+using namespace velmora;
+using velmora::testing::ReplayWidgetFixture;
+
+namespace {
+
+QList<ReplayStill> makeStills(int n) {
+    QList<ReplayStill> out;
+    for (int i = 0; i < n; ++i)
+        out.append(ReplayStill{QUuid::createUuid(), QStringLiteral("s%1.jpg").arg(i),
+                               Date(ReplayWidgetFixture::kDay + 9 * 3600 + 30 * i), QString(),
+                               i == 1 ? std::nullopt : std::optional<QString>("coding")});
+    return out;
+}
+
+QList<int> offsets(const QList<StillPile::Card> &cards) {
+    QList<int> out;
+    for (const auto &c : cards)
+        out.append(c.offset);
+    return out;
+}
+
+TEST(StillPileRules, CardSets) {
+    const auto five = makeStills(5);
+    struct Case {
+        int count;
+        qsizetype index;
+        QList<int> offsets;
+        qsizetype front;
+    } cases[] = {
+        {0, 0, {}, -1},           {1, 0, {0}, 0},           {5, 0, {0, 1, 2}, 0},     {5, 2, {-2, -1, 0, 1, 2}, 2},
+        {5, 4, {-2, -1, 0}, 4},   {5, 9, {-2, -1, 0}, 4},   {5, -3, {0, 1, 2}, 0},    {2, 1, {-1, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        const auto stills = five.mid(0, c.count);
+        const auto cards = StillPile::cards(stills, c.index);
+        EXPECT_EQ(offsets(cards), c.offsets) << c.count << " stills at " << c.index;
+        for (const auto &card : cards)
+            EXPECT_EQ(card.still, stills.at(c.front + card.offset));
+    }
+}
+
+TEST(StillPileRules, GeometryAtWidths1000And150) {
+    // 1000 wide: cards 800 × 500, neighbours 152 and 284 points out.
+    EXPECT_DOUBLE_EQ(StillPile::cardWidth(1000), 800);
+    EXPECT_DOUBLE_EQ(StillPile::cardHeight(1000), 500);
+    struct Row {
+        int offset;
+        double shift, scale, opacity;
+        int stacking;
+        double shadowOpacity, shadowRadius, shadowY, border;
+    } rows[] = {
+        {0, 0, 1, 1, 10, 0.28, 14, 4, 0.85},      {-1, -152, 0.78, 0.78, 9, 0.12, 4, 1, 0.45},
+        {1, 152, 0.78, 0.78, 9, 0.12, 4, 1, 0.45}, {-2, -284, 0.62, 0.55, 8, 0.12, 4, 1, 0.45},
+        {2, 284, 0.62, 0.55, 8, 0.12, 4, 1, 0.45},
+    };
+    for (const Row &r : rows) {
+        const auto p = StillPile::placement(r.offset, 800);
+        EXPECT_NEAR(p.shift, r.shift, 1e-9) << r.offset;
+        EXPECT_DOUBLE_EQ(p.scale, r.scale);
+        EXPECT_DOUBLE_EQ(p.opacity, r.opacity);
+        EXPECT_EQ(p.stacking, r.stacking);
+        EXPECT_DOUBLE_EQ(p.shadowOpacity, r.shadowOpacity);
+        EXPECT_DOUBLE_EQ(p.shadowRadius, r.shadowRadius);
+        EXPECT_DOUBLE_EQ(p.shadowY, r.shadowY);
+        EXPECT_DOUBLE_EQ(p.borderOpacity, r.border);
+    }
+    // Scaled about the card's centre.
+    EXPECT_EQ(StillPile::cardRect(1000, 0), QRectF(100, 0, 800, 500));
+    EXPECT_EQ(StillPile::cardRect(1000, 1), QRectF(500 + 152 - 312, 250 - 195, 624, 390));
+    EXPECT_DOUBLE_EQ(StillPile::noteMaxWidth(800), 420);
+
+    // 150 wide: the smallest card, 160 × 100, wider than the carousel.
+    EXPECT_DOUBLE_EQ(StillPile::cardWidth(150), 160);
+    EXPECT_DOUBLE_EQ(StillPile::cardHeight(150), 100);
+    EXPECT_EQ(StillPile::cardRect(150, 0), QRectF(-5, 0, 160, 100));
+    EXPECT_NEAR(StillPile::placement(-1, 160).shift, -(0.18 * 160 + 8), 1e-9);
+    EXPECT_NEAR(StillPile::placement(2, 160).shift, 0.34 * 160 + 12, 1e-9);
+    EXPECT_NEAR(StillPile::noteMaxWidth(160), 115.2, 1e-9);
+}
+
+TEST(StillPileRules, TextsAndTheBadge) {
+    const auto stills = makeStills(5);
+    EXPECT_EQ(StillPile::accessibleLabel({}, 0), "No stills");
+    EXPECT_EQ(StillPile::accessibleValue({}, 0), "");
+    EXPECT_EQ(StillPile::accessibleHint({}), "");
+    EXPECT_EQ(StillPile::accessibleLabel(stills, 1), "Still 2 of 5");
+    EXPECT_EQ(StillPile::accessibleValue(stills, 0), "Captured 09:00, Coding");
+    EXPECT_EQ(StillPile::accessibleValue(stills, 1), "Captured 09:00, desktop only");
+    EXPECT_EQ(StillPile::accessibleHint(stills), "Adjust to see the previous or next still.");
+    EXPECT_EQ(StillPile::accessibleHint(stills.mid(0, 1)), "");
+    EXPECT_EQ(StillPile::badgeText(1, 5), "2/5");
+    // Never past the count, even when handed an index out of range.
+    EXPECT_EQ(StillPile::badgeText(7, 3), "3/3");
+    EXPECT_EQ(StillPile::badgeText(-2, 3), "1/3");
+}
+
+class StillPileTest : public ReplayWidgetFixture {
+protected:
+    StillPileTest() {
+        executor.hold = true;
+        cache = std::make_unique<StillThumbCache>(
+            [](const QString &name) { return std::optional<QString>("/nonexistent/" + name); }, executor, gate);
+        pile = std::make_unique<StillPile>(*model, *session, *cache, world.scheduler, world.clock, &world.screenScale,
+                                           [this] { return reduceMotion; });
+        pile->setOnStep([this](int d) { steps.append(d); });
+        pile->setNoteSlot(at(0, 0), at(9, 30));
+        pile->resize(1000, 500);
+    }
+    bool reduceMotion = false;
+    QList<int> steps;
+    SimBackgroundExecutor executor;
+    DecodeGate gate;
+    std::unique_ptr<StillThumbCache> cache;
+    std::unique_ptr<StillPile> pile;
+};
+
+TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
+    const auto stills = makeStills(5);
+    pile->setStills(stills, 2);
+    pile->show();
+    EXPECT_EQ(pile->heightForWidth(1000), 500);
+    EXPECT_EQ(pile->cardViewIDs().size(), 5);
+    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), QRect(100, 0, 800, 500));
+    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), StillPile::cardRect(1000, 1).toAlignedRect());
+    EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
+    EXPECT_EQ(pile->cardView(stills[2].id)->maxPixel(), 1600); // 800 points at scale 2
+    // The note field on the front card: at most 420 wide (plus its padding), 8 above the card's bottom.
+    const QRect note = pile->noteField()->geometry();
+    EXPECT_EQ(note.width(), 420 + 28);
+    EXPECT_EQ(note.center().x(), 500 - 1);
+    EXPECT_EQ(note.bottom() + 1, 500 - 8);
+    // The badge in the front card's bottom-trailing corner.
+    EXPECT_EQ(pile->badge()->text(), "3/5");
+    EXPECT_EQ(pile->badge()->geometry().right() + 1, 900 - 10);
+    EXPECT_FALSE(pile->badge()->isHidden());
+    EXPECT_EQ(pile->carousel()->accessibleName(), "Still 3 of 5");
+    EXPECT_EQ(pile->carousel()->objectName(), "replay.stillCarousel");
+
+    // 150 wide: the smallest card, kept whole in height.
+    pile->resize(150, pile->heightForWidth(150));
+    EXPECT_EQ(pile->height(), 100);
+    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), QRect(-5, 0, 160, 100));
+
+    // One still: one card, the note, no badge.
+    pile->setStills(stills.mid(0, 1), 0);
+    EXPECT_EQ(pile->cardViewIDs().size(), 1);
+    EXPECT_TRUE(pile->badge()->isHidden());
+    EXPECT_FALSE(pile->noteField()->isHidden());
+    pile->setStills({}, 0);
+    EXPECT_TRUE(pile->cardViewIDs().isEmpty());
+    EXPECT_TRUE(pile->noteField()->isHidden());
+    EXPECT_EQ(pile->carousel()->accessibleName(), "No stills");
+}
+
+TEST_F(StillPileTest, SideTapsStepOnceAndTheFrontCardDoesNothing) {
+    const auto stills = makeStills(5);
+    pile->setStills(stills, 2);
+    pile->show();
+    QTest::mouseClick(pile->cardView(stills[0].id), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(pile->cardView(stills[3].id), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(pile->cardView(stills[2].id), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(steps, QList<int>({-1, +1}));
+
+    // Adjust actions step too.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(pile->carousel());
+    ASSERT_TRUE(a && a->actionInterface());
+    EXPECT_EQ(a->text(QAccessible::Value), StillPile::accessibleValue(stills, 2));
+    a->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(steps.last(), +1);
+}
+
+TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
+    const auto stills = makeStills(6);
+    pile->setStills(stills, 2);
+    pile->show();
+    StillThumb *kept = pile->cardView(stills[3].id);
+    pile->setStillIndex(3);
+    EXPECT_TRUE(pile->isAnimating());
+    EXPECT_EQ(pile->badge()->text(), "4/6");
+    world.scheduler.advance(0.1);
+    EXPECT_GT(pile->position(), 2.0);
+    EXPECT_LT(pile->position(), 3.0);
+    // The card entering from the right fades in while moving.
+    ASSERT_TRUE(pile->cardView(stills[5].id));
+    EXPECT_LT(pile->cardView(stills[5].id)->opacity(), 0.55);
+    world.scheduler.advance(2);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_DOUBLE_EQ(pile->position(), 3.0);
+    EXPECT_EQ(pile->cardView(stills[3].id), kept); // the same card, not a new one
+    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), QRect(100, 0, 800, 500));
+    EXPECT_FALSE(pile->cardView(stills[0].id)); // out of the five places
+
+    reduceMotion = true;
+    pile->setStillIndex(4);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_DOUBLE_EQ(pile->position(), 4.0);
+}
+
+} // namespace

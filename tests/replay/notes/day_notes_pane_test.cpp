@@ -1,0 +1,135 @@
+#include "replay/notes/DayNotesPane.h"
+#include "replay/ReplayWidgetFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmora;
+using velmora::testing::ReplayWidgetFixture;
+
+namespace {
+
+class DayNotesPaneTest : public ReplayWidgetFixture {
+protected:
+    DayNotesPaneTest() {
+        pane = std::make_unique<DayNotesPane>(*model, world.scheduler);
+        pane->setOnSelect([this](const QUuid &id) { selected.append(id); });
+        pane->setOnClose([this] { ++closed; });
+        pane->resize(260, 200);
+    }
+    QList<DayNotesPane::Entry> manyEntries(int n) {
+        QList<DayNotesPane::Entry> out;
+        for (int i = 0; i < n; ++i)
+            out.append({QUuid::createUuid(), at(9, 0), QStringLiteral("09:%1 – 09:%2").arg(i).arg(i + 1),
+                        QStringLiteral("note number %1").arg(i)});
+        return out;
+    }
+    std::unique_ptr<DayNotesPane> pane;
+    QList<QUuid> selected;
+    int closed = 0;
+};
+
+TEST_F(DayNotesPaneTest, EntriesAreTheSlotsWithANoteInSlotOrderTrimmed) {
+    const auto &segs = session->segments();
+    ASSERT_EQ(segs.size(), 3);
+    model->setSlotNote("  second  \n", segs[1].start, segs[1].start, true);
+    model->setSlotNote("first", segs[0].start, segs[0].start, true);
+    model->setSlotNote("   ", segs[2].start, segs[2].start, true);
+    const auto entries = DayNotesPane::entries(*model, *session);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], (DayNotesPane::Entry{segs[0].id, segs[0].start, segs[0].timeLabel, "first"}));
+    EXPECT_EQ(entries[1].text, "second");
+    EXPECT_EQ(entries[1].time, segs[1].timeLabel);
+    // Entries differing only in their text differ.
+    auto changed = entries[1];
+    changed.text = "other";
+    EXPECT_NE(changed, entries[1]);
+}
+
+TEST_F(DayNotesPaneTest, ADayWithoutNotesShowsTheHeaderAndTheEmptyText) {
+    pane->show();
+    EXPECT_EQ(pane->objectName(), "notes.pane");
+    EXPECT_EQ(pane->accessibleName(), "Notes");
+    EXPECT_EQ(pane->width(), 260);
+    EXPECT_TRUE(pane->emptyLabel()->isVisible());
+    EXPECT_EQ(pane->emptyLabel()->text(), "No notes yet. Type in a slot's note to see it here.");
+    EXPECT_FALSE(pane->scrollArea()->isVisible());
+    EXPECT_EQ(pane->closeButton()->objectName(), "notes.close");
+    EXPECT_EQ(pane->closeButton()->accessibleName(), "Hide notes");
+    EXPECT_EQ(pane->closeButton()->toolTip(), "Hide notes (Ctrl+Alt+0)");
+    QTest::mouseClick(pane->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(DayNotesPaneTest, RowsMarkTheActiveSlotAndReportClicks) {
+    const auto entries = manyEntries(3);
+    pane->setNotes(entries);
+    pane->setActiveSegmentID(entries[1].id);
+    pane->show();
+    EXPECT_FALSE(pane->emptyLabel()->isVisible());
+    ASSERT_EQ(pane->rows().size(), 3);
+    auto *row = pane->row(entries[1].id);
+    EXPECT_TRUE(row->isActive());
+    EXPECT_FALSE(pane->row(entries[0].id)->isActive());
+    EXPECT_EQ(row->link()->objectName(), "notes.slotLink");
+    EXPECT_EQ(row->link()->accessibleName(), "Go to 09:1 – 09:2");
+    EXPECT_EQ(row->link()->toolTip(), "Go to this slot");
+    EXPECT_EQ(row->noteLabel()->text(), "note number 1");
+
+    QTest::mouseClick(row->link(), Qt::LeftButton);
+    QTest::mouseClick(row->noteLabel(), Qt::LeftButton);
+    EXPECT_EQ(selected, QList<QUuid>({entries[1].id, entries[1].id}));
+    ASSERT_EQ(row->menuActions().size(), 2);
+    EXPECT_EQ(row->menuActions()[0]->text(), "Copy Note");
+    EXPECT_EQ(row->menuActions()[1]->text(), "Go to Slot");
+    row->menuActions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "note number 1");
+
+    // A row keeps its identity when its text changes.
+    auto edited = entries;
+    edited[1].text = "changed";
+    pane->setNotes(edited);
+    EXPECT_EQ(pane->row(entries[1].id), row);
+    EXPECT_EQ(row->noteLabel()->text(), "changed");
+    // An active slot without a note marks no row.
+    pane->setActiveSegmentID(QUuid::createUuid());
+    for (auto *r : pane->rows())
+        EXPECT_FALSE(r->isActive());
+}
+
+TEST_F(DayNotesPaneTest, FirstShowDoesNotScrollAChangeOfTheActiveSlotDoes) {
+    const auto entries = manyEntries(30);
+    pane->setNotes(entries);
+    pane->setActiveSegmentID(entries[25].id); // before the pane shows
+    pane->show();
+    QApplication::processEvents();
+    QScrollBar *bar = pane->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    world.scheduler.advance(1);
+    EXPECT_EQ(bar->value(), 0);
+
+    pane->setActiveSegmentID(entries[20].id);
+    EXPECT_TRUE(pane->isScrolling());
+    world.scheduler.advance(0.1);
+    const int midway = bar->value();
+    EXPECT_GT(midway, 0);
+    world.scheduler.advance(0.2);
+    EXPECT_FALSE(pane->isScrolling());
+    auto *row = pane->row(entries[20].id);
+    // The least move: the row's bottom at the bottom of the view.
+    EXPECT_EQ(bar->value(), row->y() + row->height() - pane->scrollArea()->viewport()->height());
+    EXPECT_GT(bar->value(), midway);
+
+    // To none, or to a slot without a note: no scroll.
+    pane->setActiveSegmentID(std::nullopt);
+    pane->setActiveSegmentID(QUuid::createUuid());
+    EXPECT_FALSE(pane->isScrolling());
+}
+
+} // namespace

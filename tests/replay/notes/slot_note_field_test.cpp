@@ -1,0 +1,256 @@
+#include "replay/notes/SlotNoteField.h"
+#include "replay/ReplayWidgetFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velmora;
+using velmora::testing::ReplayWidgetFixture;
+
+namespace {
+
+// The replay window stand-in: a main window named as the replay window with
+// the note fields of the 09:15 and 09:30 slots and a plain text field beside
+// them; a toolbar button outside the content.
+class SlotNoteFieldTest : public ReplayWidgetFixture {
+public:
+    SlotNoteFieldTest() {
+        window.setObjectName("day-replay");
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        field = make(at(9, 30));
+        other = make(at(9, 15));
+        search = new QLineEdit;
+        plain = new QWidget;
+        plain->setFocusPolicy(Qt::ClickFocus);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        layout->addWidget(search);
+        layout->addWidget(plain);
+        window.setCentralWidget(content);
+        window.resize(600, 400);
+    }
+    SlotNoteField *make(Date slot) {
+        SlotNoteField::Environment env;
+        env.lastKeyDownTimestamp = [this] { return lastKeyDown; };
+        env.screenReaderRunning = [this] { return screenReader; };
+        return new SlotNoteField(*model, *session, world.scheduler, world.clock, at(0, 0), slot, 420, env);
+    }
+    void showWindow() {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        world.scheduler.runDue();
+    }
+    void typeInto(SlotNoteField *f, const QString &text) { QTest::keyClicks(f->editor(), text); }
+    // Puts text in the draft without storing it (a state typing cannot reach).
+    void setDraftQuietly(SlotNoteField *f, const QString &text) {
+        QSignalBlocker block(f->editor());
+        f->editor()->setPlainText(text);
+    }
+    QString storedNote(Date slot) const { return model->slotNote(at(0, 0), slot); }
+    void storeNote(Date slot, const QString &text) { model->setSlotNote(text, at(0, 0), slot, true); }
+    void selectSlot(Date start) {
+        for (const ReplaySegment &s : session->segments())
+            if (s.start == start)
+                session->select(s.id);
+    }
+
+    double lastKeyDown = 0;
+    bool screenReader = false;
+    QMainWindow window;
+    SlotNoteField *field = nullptr;
+    SlotNoteField *other = nullptr;
+    QLineEdit *search = nullptr;
+    QWidget *plain = nullptr;
+};
+
+TEST_F(SlotNoteFieldTest, LooksAndReadsAsTheSlotsNote) {
+    EXPECT_EQ(field->editor()->objectName(), "replay.slotNote");
+    EXPECT_EQ(field->editor()->accessibleName(), "Note for 09:30 slot");
+    EXPECT_EQ(field->editor()->placeholderText(), "Add a note…");
+    EXPECT_TRUE(field->editor()->accessibleDescription().startsWith("Saved as you type."));
+    EXPECT_TRUE(field->draft().isEmpty());
+    EXPECT_GE(field->sizeHint().width(), 160 + 28);
+    EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.55);
+    field->setContrastIncreased(true);
+    EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.88);
+    EXPECT_DOUBLE_EQ(field->borderWidth(), 1.5);
+}
+
+TEST_F(SlotNoteFieldTest, SavesAsTheUserTypesAndWritesTheFileAfterTheLastChange) {
+    showWindow();
+    ASSERT_TRUE(field->isFocused()); // the selected slot's note took the focus
+    const qint64 revision = model->slotNotesRevision();
+    typeInto(field, "abc");
+    EXPECT_EQ(storedNote(at(9, 30)), "abc");
+    EXPECT_EQ(model->slotNotesRevision(), revision + 3);
+    EXPECT_FALSE(notesOnDisk());
+    world.scheduler.advance(0.44);
+    EXPECT_FALSE(notesOnDisk());
+    world.scheduler.advance(0.02);
+    ASSERT_TRUE(notesOnDisk());
+    EXPECT_TRUE(notesOnDisk()->toVariantMap().values().contains(QVariant("abc")));
+
+    // Only spaces store nothing, and stay in the draft.
+    typeInto(other, "   ");
+    EXPECT_EQ(other->draft(), "   ");
+    EXPECT_EQ(storedNote(at(9, 15)), "");
+
+    // Replacing a note with blanks removes it, and the draft follows the store.
+    field->editor()->selectAll();
+    typeInto(field, " ");
+    EXPECT_EQ(storedNote(at(9, 30)), "");
+    EXPECT_EQ(field->draft(), "");
+}
+
+TEST_F(SlotNoteFieldTest, FollowsTheStoredNoteAndItsSlot) {
+    storeNote(at(9, 30), "from a check-in");
+    EXPECT_EQ(field->draft(), "from a check-in");
+    storeNote(at(9, 15), "earlier");
+    field->setSlot(at(0, 0), at(9, 15));
+    EXPECT_EQ(field->draft(), "earlier");
+    EXPECT_EQ(storedNote(at(9, 30)), "from a check-in"); // nothing written for the old slot
+    EXPECT_EQ(field->editor()->accessibleName(), "Note for 09:15 slot");
+}
+
+TEST_F(SlotNoteFieldTest, CommitTable) {
+    showWindow();
+    enum Cause { returnKey, escapeKey, submit, focusLoss };
+    for (bool blankDraft : {true, false})
+        for (bool hasStored : {false, true})
+            for (Cause cause : {returnKey, escapeKey, submit, focusLoss}) {
+                SCOPED_TRACE(::testing::Message() << "blank " << blankDraft << " stored " << hasStored << " cause "
+                                                  << cause);
+                field->editor()->setFocus();
+                storeNote(at(9, 30), hasStored ? "kept" : "");
+                setDraftQuietly(field, blankDraft ? "  " : "typed");
+                QFile::remove(notesPath());
+                if (cause == returnKey) {
+                    QTest::keyClick(field->editor(), Qt::Key_Return);
+                } else if (cause == escapeKey) {
+                    QTest::keyClick(field->editor(), Qt::Key_Escape);
+                } else if (cause == submit) {
+                    field->commitDraft(SlotNoteField::Commit::submit);
+                } else {
+                    search->setFocus(Qt::MouseFocusReason);
+                }
+                const QString expectStored = blankDraft ? (hasStored ? "kept" : "") : "typed";
+                EXPECT_EQ(storedNote(at(9, 30)), expectStored);
+                ASSERT_TRUE(notesOnDisk()) << "written at once";
+                EXPECT_EQ(notesOnDisk()->toVariantMap().values().contains(QVariant(expectStored)), !expectStored.isEmpty());
+                // Only a loss of focus copies the stored note back into a blank draft.
+                const QString expectDraft =
+                    (cause == focusLoss && blankDraft && hasStored) ? "kept" : (blankDraft ? "  " : "typed");
+                EXPECT_EQ(field->draft(), expectDraft);
+                EXPECT_FALSE(field->draft().contains('\n')); // Return and Escape were used, not typed
+                world.scheduler.advance(1);
+            }
+}
+
+TEST_F(SlotNoteFieldTest, AMouseClickElsewhereGivesTheFocusBackAfterAMoment) {
+    showWindow();
+    ASSERT_TRUE(field->isFocused());
+    typeInto(field, "note");
+    world.scheduler.advance(1); // the last key press is long past
+    plain->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(field->isFocused());
+    world.scheduler.advance(0.04);
+    EXPECT_FALSE(field->isFocused());
+    world.scheduler.advance(0.02);
+    EXPECT_TRUE(field->isFocused());
+    world.scheduler.runDue();
+    EXPECT_EQ(field->editor()->textCursor().position(), 4); // caret at the end
+}
+
+TEST_F(SlotNoteFieldTest, KeysAndOtherTextControlsKeepTheFocusAway) {
+    showWindow();
+    struct Case {
+        const char *name;
+        std::function<void(SlotNoteFieldTest &)> takeFocus;
+    } cases[] = {
+        {"tab", [](SlotNoteFieldTest &t) { t.plain->setFocus(Qt::TabFocusReason); }},
+        {"key just before the click",
+         [](SlotNoteFieldTest &t) {
+             t.lastKeyDown = t.world.clock.monotonicSeconds() - 0.3;
+             t.plain->setFocus(Qt::MouseFocusReason);
+         }},
+        {"key between loss and restore",
+         [](SlotNoteFieldTest &t) {
+             t.plain->setFocus(Qt::MouseFocusReason);
+             t.world.scheduler.advance(0.01);
+             t.lastKeyDown = t.world.clock.monotonicSeconds();
+         }},
+        {"another text field", [](SlotNoteFieldTest &t) { t.search->setFocus(Qt::MouseFocusReason); }},
+        {"screen reader",
+         [](SlotNoteFieldTest &t) {
+             t.screenReader = true;
+             t.plain->setFocus(Qt::MouseFocusReason);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        lastKeyDown = 0;
+        screenReader = false;
+        field->setFocused();
+        ASSERT_TRUE(field->isFocused());
+        world.scheduler.advance(1);
+        c.takeFocus(*this);
+        world.scheduler.advance(0.2);
+        EXPECT_FALSE(field->isFocused());
+    }
+}
+
+TEST_F(SlotNoteFieldTest, FocusRequestsSlotChangesAndTheSettings) {
+    showWindow();
+    ASSERT_TRUE(field->isFocused());
+    // Moving with ↓/↑ while typing: the request names the next slot's start.
+    selectSlot(at(9, 15));
+    EXPECT_TRUE(other->isFocused());
+    search->setFocus(Qt::TabFocusReason);
+    session->setNoteFocusRequest(at(9, 15));
+    EXPECT_TRUE(other->isFocused());
+    EXPECT_EQ(session->noteFocusRequest(), std::nullopt);
+    selectSlot(at(9, 30));
+    EXPECT_TRUE(field->isFocused());
+
+    // The settings: field disabled, focus given up, requests dropped.
+    model->setShowsSettings(true);
+    EXPECT_FALSE(field->editor()->isEnabled());
+    EXPECT_FALSE(field->isFocused());
+    session->setNoteFocusRequest(at(9, 30));
+    EXPECT_EQ(session->noteFocusRequest(), std::nullopt);
+    QTest::keyClick(field->editor(), Qt::Key_A);
+    EXPECT_EQ(storedNote(at(9, 30)), "");
+    model->setShowsSettings(false);
+    EXPECT_FALSE(field->isFocused());
+    world.scheduler.advance(0.1);
+    EXPECT_TRUE(field->isFocused()); // back 0.1 s after the settings closed
+
+    // With a screen reader, a slot change does not move the focus, a request does.
+    screenReader = true;
+    search->setFocus(Qt::TabFocusReason);
+    selectSlot(at(9, 15));
+    EXPECT_FALSE(other->isFocused());
+    session->setNoteFocusRequest(at(9, 15));
+    EXPECT_TRUE(other->isFocused());
+}
+
+TEST_F(SlotNoteFieldTest, NoTimerOfAFieldRunsAfterItIsGone) {
+    showWindow();
+    ASSERT_TRUE(field->isFocused());
+    world.scheduler.advance(1);
+    plain->setFocus(Qt::MouseFocusReason); // a restore is due in 0.05 s
+    model->setShowsBreakdown(true);
+    model->setShowsBreakdown(false); // a refocus is due in 0.1 s
+    delete field;
+    field = nullptr;
+    world.scheduler.advance(0.2);
+    EXPECT_TRUE(plain->hasFocus());
+}
+
+} // namespace

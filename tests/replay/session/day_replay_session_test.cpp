@@ -1,0 +1,420 @@
+#include "replay/session/DayReplaySession.h"
+#include "core/DayCalendar.h"
+#include "core/TimeTexts.h"
+#include "core/TimeZoneOverride.h"
+#include "model/AppModel.h"
+#include "platform/sim/SimWorld.h"
+#include "replay/ReplayPrinting.h"
+
+#include <QSignalSpy>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+// 2025-01-31 00:00:00 UTC; the tests run in UTC with 15-minute slots.
+constexpr double kDay = 1738281600.0;
+Date clock(int hour, int minute, int second = 0) { return Date(kDay + hour * 3600.0 + minute * 60.0 + second); }
+
+// Public, so the table's actions can drive it.
+class DayReplaySessionTest : public ::testing::Test {
+public:
+    DayReplaySessionTest() {
+        world.clock.setNow(clock(15, 0));
+        model = std::make_unique<AppModel>(world.platform);
+        session = std::make_unique<DayReplaySession>(world.clock.now());
+    }
+
+    static StillSample makeStill(Date at, const QString &app, std::optional<QString> bundle = std::nullopt) {
+        StillSample s;
+        s.id = QUuid::createUuid();
+        s.capturedAt = at;
+        s.appName = app;
+        s.bundleID = bundle.value_or(QStringLiteral("org.example.") + app);
+        s.fileName = QStringLiteral("%1.jpg").arg(qint64(at.secondsSince1970));
+        s.didVisionSummarize = true;
+        s.summaryRevision = StillSample::currentSummaryRevision;
+        return s;
+    }
+    StillSample add(Date at, const QString &app = "Xcode") {
+        const StillSample s = makeStill(at, app);
+        model->replaceStills(model->samples() + QList<StillSample>{s});
+        return s;
+    }
+    void removeWhere(const std::function<bool(const StillSample &)> &pred) {
+        QList<StillSample> kept;
+        for (const StillSample &s : model->samples())
+            if (!pred(s))
+                kept.append(s);
+        model->replaceStills(kept);
+    }
+    void removeSlot(Date slot) {
+        removeWhere([&](const StillSample &s) { return slotStart(s.capturedAt, 15) == slot; });
+    }
+    // Slots 09:00 (3 stills), 09:15 (2) and 09:30 (2) of today.
+    void fillThreeSlots() {
+        for (Date at : {clock(9, 0), clock(9, 0, 30), clock(9, 1), clock(9, 15), clock(9, 15, 30), clock(9, 30),
+                        clock(9, 30, 30)})
+            add(at);
+    }
+    std::pair<qsizetype, qsizetype> selection() const { return {session->slotIndex(), session->stillIndex()}; }
+    QUuid segmentID(qsizetype i) const { return session->segments().at(i).id; }
+
+    TimeZoneOverride utc{QTimeZone::utc()};
+    SimWorld world;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<DayReplaySession> session;
+};
+
+// Counts every change signal of a session.
+struct SessionSpies {
+    explicit SessionSpies(DayReplaySession *s)
+        : segments(s, &DayReplaySession::segmentsChanged), slotIndex(s, &DayReplaySession::slotIndexChanged),
+          stillIndex(s, &DayReplaySession::stillIndexChanged), day(s, &DayReplaySession::dayChanged),
+          timeline(s, &DayReplaySession::timelineChanged),
+          noteFocus(s, &DayReplaySession::noteFocusRequestChanged), slotJump(s, &DayReplaySession::slotJumpChanged) {}
+    qsizetype total() const {
+        return segments.count() + slotIndex.count() + stillIndex.count() + day.count() + timeline.count() +
+               noteFocus.count() + slotJump.count();
+    }
+    QSignalSpy segments, slotIndex, stillIndex, day, timeline, noteFocus, slotJump;
+};
+
+} // namespace
+
+TEST_F(DayReplaySessionTest, ADayWithoutStillsOrNotes) {
+    SessionSpies spies(session.get());
+    session->reload(*model, true);
+    EXPECT_TRUE(session->segments().isEmpty());
+    EXPECT_EQ(selection(), std::make_pair(qsizetype(0), qsizetype(0)));
+    EXPECT_EQ(session->currentSegment(), std::nullopt);
+    EXPECT_EQ(session->currentStill(), std::nullopt);
+    EXPECT_EQ(session->day(), clock(0, 0));
+    EXPECT_EQ(session->timeline().dayStart, clock(13, 0));
+    EXPECT_EQ(session->timeline().dayEnd, clock(15, 0));
+    // Only the timeline moved from the empty one the session started with.
+    EXPECT_EQ(spies.total(), 1);
+    EXPECT_EQ(spies.timeline.count(), 1);
+}
+
+TEST_F(DayReplaySessionTest, ReloadSelection) {
+    struct Case {
+        const char *name;
+        // Runs after the first reload of the three slots; returns the resetSelection to reload with.
+        std::function<bool(DayReplaySessionTest &)> act;
+        qsizetype slotIndex, stillIndex;
+        qsizetype segmentCount;
+    } cases[] = {
+        {"the first reload selects the last slot", [](DayReplaySessionTest &) { return true; }, 2, 0, 3},
+        {"another day starts over on its last slot",
+         [](DayReplaySessionTest &t) {
+             t.add(clock(9, 0).addingTimeInterval(-86400));
+             t.add(clock(10, 0).addingTimeInterval(-86400));
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(1);
+             t.model->selectDay(clock(12, 0).addingTimeInterval(-86400));
+             return true;
+         },
+         1, 0, 2},
+        {"another day starts over also without being told",
+         [](DayReplaySessionTest &t) {
+             t.add(clock(9, 0).addingTimeInterval(-86400));
+             t.session->select(t.segmentID(0));
+             t.model->selectDay(clock(12, 0).addingTimeInterval(-86400));
+             return false;
+         },
+         0, 0, 1},
+        {"a reset on the same day starts over too",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(2);
+             return true;
+         },
+         2, 0, 3},
+        {"on the last slot, a new slot is followed",
+         [](DayReplaySessionTest &t) {
+             t.session->setStillIndex(1);
+             t.add(clock(9, 45));
+             return false;
+         },
+         3, 0, 4},
+        {"a new still in the last slot keeps the shown still",
+         [](DayReplaySessionTest &t) {
+             t.session->setStillIndex(1);
+             t.add(clock(9, 31));
+             return false;
+         },
+         2, 1, 3},
+        {"a selection before the last stays put",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(2);
+             t.add(clock(9, 31));
+             t.add(clock(9, 45));
+             return false;
+         },
+         0, 2, 4},
+        {"a removed slot gives the last",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(1);
+             t.removeSlot(clock(9, 0));
+             return false;
+         },
+         1, 0, 2},
+        {"removed stills clamp the shown still",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(2);
+             t.removeWhere([](const StillSample &s) { return s.capturedAt == clock(9, 1); });
+             return false;
+         },
+         0, 1, 3},
+        {"a shown still still in range stays",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(0));
+             t.session->setStillIndex(1);
+             t.removeWhere([](const StillSample &s) { return s.capturedAt == clock(9, 1); });
+             return false;
+         },
+         0, 1, 3},
+        {"the pending check-in slot is selected",
+         [](DayReplaySessionTest &t) {
+             t.model->setPendingCheckInSlotStart(clock(9, 17, 42));
+             return false;
+         },
+         1, 0, 3},
+        {"the pending check-in slot wins over a reset",
+         [](DayReplaySessionTest &t) {
+             t.session->setStillIndex(1);
+             t.model->setPendingCheckInSlotStart(clock(9, 0));
+             return true;
+         },
+         0, 0, 3},
+        {"a pending check-in slot the day lacks leaves the selection to the rules",
+         [](DayReplaySessionTest &t) {
+             t.session->select(t.segmentID(1));
+             t.session->setStillIndex(1);
+             t.model->setPendingCheckInSlotStart(clock(12, 0));
+             return false;
+         },
+         1, 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_unique<AppModel>(world.platform);
+        session = std::make_unique<DayReplaySession>(world.clock.now());
+        fillThreeSlots();
+        session->reload(*model, true);
+        ASSERT_EQ(session->segments().size(), 3);
+        const bool reset = c.act(*this);
+        session->reload(*model, reset);
+        EXPECT_EQ(session->segments().size(), c.segmentCount);
+        EXPECT_EQ(selection(), std::make_pair(c.slotIndex, c.stillIndex));
+        // The check-in mark is spent whether or not its slot was found.
+        EXPECT_EQ(model->pendingCheckInSlotStart(), std::nullopt);
+    }
+}
+
+TEST_F(DayReplaySessionTest, PendingCheckInFollowsTheGrain) {
+    model->setSlotGrain(SlotGrain::oneHour);
+    fillThreeSlots();
+    add(clock(10, 5));
+    model->setPendingCheckInSlotStart(clock(9, 59));
+    session->reload(*model, true);
+    ASSERT_EQ(session->segments().size(), 2);
+    EXPECT_EQ(selection(), std::make_pair(qsizetype(0), qsizetype(0)));
+}
+
+TEST_F(DayReplaySessionTest, StepStill) {
+    struct Case {
+        const char *name;
+        qsizetype from;
+        qint64 step;
+        bool wraps, isRepeat;
+        qsizetype expected;
+    } cases[] = {
+        {"+1 on the last, fresh press, wraps to the first", 2, 1, true, false, 0},
+        {"+1 on the last, repeat, stops", 2, 1, true, true, 2},
+        {"-1 on the first, fresh press, wraps to the last", 0, -1, true, false, 2},
+        {"-1 on the first, repeat, stops", 0, -1, true, true, 0},
+        {"+1 inside", 0, 1, true, false, 1},
+        {"-1 inside, repeat", 2, -1, true, true, 1},
+        {"+1 on the last without wrapping", 2, 1, false, false, 2},
+        {"a long step forward stops at the last", 1, 5, true, false, 2},
+        {"a long step back stops at the first", 1, -5, true, false, 0},
+        {"an absurd step", 1, std::numeric_limits<qint64>::min(), false, false, 0},
+        {"step 0", 1, 0, true, false, 1},
+    };
+    fillThreeSlots();
+    session->reload(*model, true);
+    session->select(segmentID(0));
+    for (const Case &c : cases) {
+        session->setStillIndex(c.from);
+        session->stepStill(c.step, c.wraps, c.isRepeat);
+        EXPECT_EQ(session->stillIndex(), c.expected) << c.name;
+    }
+}
+
+TEST_F(DayReplaySessionTest, StepStillWithOneStillOrNoneChangesNothing) {
+    add(clock(9, 0));
+    SessionSpies before(session.get());
+    session->stepStill(1, true, false); // no segments yet
+    EXPECT_EQ(before.total(), 0);
+    session->reload(*model, true);
+    SessionSpies spies(session.get());
+    session->stepStill(1, true, false);
+    session->stepStill(-1, true, false);
+    session->stepStill(1, true, true);
+    EXPECT_EQ(session->stillIndex(), 0);
+    EXPECT_EQ(spies.total(), 0);
+}
+
+TEST_F(DayReplaySessionTest, SelectAndJump) {
+    fillThreeSlots();
+    session->reload(*model, true);
+    session->setStillIndex(1);
+    SessionSpies spies(session.get());
+    // The slot already selected keeps its still.
+    session->select(segmentID(2));
+    session->select(QUuid::createUuid());
+    EXPECT_EQ(selection(), std::make_pair(qsizetype(2), qsizetype(1)));
+    EXPECT_EQ(spies.total(), 0);
+
+    session->jumpToSlot(0);
+    EXPECT_EQ(selection(), std::make_pair(qsizetype(0), qsizetype(0)));
+    session->jumpToSlot(0);
+    EXPECT_EQ(session->slotJump(), (DayReplaySession::SlotJump{segmentID(0), 2}));
+    EXPECT_EQ(spies.slotJump.count(), 2); // a second jump to one slot scrolls again
+    EXPECT_EQ(spies.slotIndex.count(), 1);
+    session->jumpToSlot(3);
+    session->jumpToSlot(-1);
+    EXPECT_EQ(spies.slotJump.count(), 2);
+    EXPECT_EQ(session->currentStill()->id, session->segments()[0].stills[0].id);
+}
+
+TEST(SlotJumpChange, OnlyADifferentIdOrSerialIsAChange) {
+    using Jump = DayReplaySession::SlotJump;
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    EXPECT_FALSE(slotJumpDiffers(std::nullopt, std::nullopt));
+    EXPECT_TRUE(slotJumpDiffers(std::nullopt, Jump{a, 1}));
+    EXPECT_TRUE(slotJumpDiffers(Jump{a, 1}, std::nullopt));
+    EXPECT_FALSE(slotJumpDiffers(Jump{a, 1}, Jump{a, 1}));
+    EXPECT_TRUE(slotJumpDiffers(Jump{a, 1}, Jump{a, 2}));
+    EXPECT_TRUE(slotJumpDiffers(Jump{a, 1}, Jump{b, 1}));
+}
+
+TEST_F(DayReplaySessionTest, AnEqualReloadEmitsNothing) {
+    fillThreeSlots();
+    model->setSlotNote("note", clock(0, 0), clock(11, 0), true);
+    session->reload(*model, true);
+    session->select(segmentID(1));
+    session->setStillIndex(1);
+    session->setNoteFocusRequest(clock(9, 15));
+    {
+        SessionSpies spies(session.get());
+        session->reload(*model, false);
+        session->setNoteFocusRequest(clock(9, 15));
+        EXPECT_EQ(spies.total(), 0);
+    }
+    // Today's window follows the clock; nothing else changes.
+    world.clock.setNow(clock(16, 0));
+    {
+        SessionSpies spies(session.get());
+        session->reload(*model, false);
+        EXPECT_EQ(spies.timeline.count(), 1);
+        EXPECT_EQ(spies.total(), 1);
+    }
+    // A past day's picture does not depend on the clock.
+    world.clock.setNow(clock(16, 0).addingTimeInterval(2 * 86400));
+    session->reload(*model, false);
+    world.clock.setNow(clock(18, 0).addingTimeInterval(2 * 86400));
+    {
+        SessionSpies spies(session.get());
+        session->reload(*model, false);
+        EXPECT_EQ(spies.total(), 0);
+    }
+}
+
+TEST_F(DayReplaySessionTest, ACaptionChangeRedrawsTheSlotsButNotTheTimeline) {
+    fillThreeSlots();
+    session->reload(*model, true);
+    QList<StillSample> samples = model->samples();
+    samples[3].summary = QStringLiteral("  Reviewing a patch \n");
+    model->replaceStills(samples);
+    SessionSpies spies(session.get());
+    session->reload(*model, false);
+    EXPECT_EQ(spies.segments.count(), 1);
+    EXPECT_EQ(spies.timeline.count(), 0);
+    EXPECT_EQ(session->segments()[1].stills[0].caption, "Reviewing a patch");
+}
+
+TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
+    StillSample wallpaper = makeStill(clock(9, 0, 30), "Finder");
+    wallpaper.isWallpaperOnly = true;
+    model->replaceStills({makeStill(clock(9, 0), "Xcode", "com.example.xcode"), wallpaper,
+                       makeStill(clock(9, 1), "Xcode Beta", "com.example.xcode"),
+                       makeStill(clock(9, 2), "Safari", QString())});
+    model->setSlotNote("Wrote the parser", clock(0, 0), clock(11, 0), true);
+    session->reload(*model, true);
+
+    const QList<ActualBlock> blocks = model->inferredBlocks(clock(0, 0));
+    ASSERT_EQ(session->segments().size(), 2);
+    ASSERT_EQ(blocks.size(), 2);
+    const ReplaySegment &slot = session->segments()[0];
+    EXPECT_EQ(slot.id, blocks[0].id);
+    EXPECT_EQ(slot.start, blocks[0].start);
+    EXPECT_EQ(slot.title, blocks[0].title);
+    EXPECT_EQ(slot.detail, blocks[0].note->trimmed());
+    EXPECT_EQ(slot.timeLabel, timeLabel(slot.start) + QStringLiteral(" – ") + timeLabel(slot.end));
+    EXPECT_EQ(slot.kind, blocks[0].kind);
+    // One app per bundle, named as first seen; an app without a bundle by its
+    // name; the desktop's still counts like any other.
+    EXPECT_EQ(slot.apps, (QList<ReplayApp>{{"com.example.xcode", "Xcode", "com.example.xcode"},
+                                           {"org.example.Finder", "Finder", "org.example.Finder"},
+                                           {"Safari", "Safari", ""}}));
+    ASSERT_EQ(slot.stills.size(), 4);
+    EXPECT_EQ(slot.stills[0].kind, std::optional<QString>("coding"));
+    EXPECT_EQ(slot.stills[1].kind, std::nullopt);
+    EXPECT_EQ(slot.stills[1].fileName, wallpaper.fileName);
+    EXPECT_EQ(slot.stills[3].kind, std::optional<QString>("browsing"));
+    // The note-only slot has no stills and lists the block's apps.
+    EXPECT_TRUE(session->segments()[1].stills.isEmpty());
+    EXPECT_EQ(session->segments()[1].start, clock(11, 0));
+}
+
+TEST(MakeSegment, TitleDetailAndAppFallbacks) {
+    const TimeZoneOverride utc(QTimeZone::utc());
+    ActualBlock block;
+    block.id = QUuid::createUuid();
+    block.start = clock(9, 0);
+    block.end = clock(9, 3, 20);
+    block.kind = "coding";
+    block.apps = {"Xcode", "Terminal"};
+
+    ReplaySegment segment = DayReplaySession::makeSegment(block, 0, {}, {});
+    EXPECT_EQ(segment.title, "Activity");
+    EXPECT_EQ(segment.detail, compactDuration(200));
+    EXPECT_EQ(segment.apps, (QList<ReplayApp>{{"Xcode", "Xcode", ""}, {"Terminal", "Terminal", ""}}));
+    EXPECT_TRUE(segment.stills.isEmpty());
+
+    block.title = " ";
+    block.note = QStringLiteral("  \n ");
+    // Stills whose bundle and name are both empty gathered no app.
+    const ReplayStill still{QUuid::createUuid(), "a.jpg", clock(9, 0), "", QString("other")};
+    segment = DayReplaySession::makeSegment(block, 1, {{}, {}}, {{}, {still}});
+    EXPECT_EQ(segment.title, " ");
+    EXPECT_EQ(segment.detail, "");
+    EXPECT_EQ(segment.apps.size(), 2);
+    EXPECT_EQ(segment.stills, QList<ReplayStill>{still});
+}
+
+TEST_F(DayReplaySessionTest, ScriptingHoldsTheSessionWeakly) {
+    scriptingSession() = session.get();
+    EXPECT_EQ(scriptingSession().data(), session.get());
+    session.reset();
+    EXPECT_TRUE(scriptingSession().isNull());
+}

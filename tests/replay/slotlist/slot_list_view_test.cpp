@@ -1,0 +1,126 @@
+#include "replay/timeline/DayActiveTimeline.h"
+#include "replay/window/DayReplayView.h"
+#include "replay/slotlist/SlotListController.h"
+#include "replay/slotlist/SlotListView.h"
+
+#include "replay/ReplayDayFixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+class SlotListViewTest : public ::testing::Test, public ReplayDay {
+public:
+    // The replay window's view on its own, on the day the fixture filled.
+    void open(int width = 900, int height = 560) {
+        layout = std::make_unique<DayReplayView>(*model, nullptr);
+        layout->resize(width, height);
+        layout->show();
+        QApplication::processEvents();
+        session = nullptr;
+    }
+    DayReplaySession &replay() const { return layout->session(); }
+    QUuid id(qsizetype i) const { return replay().segments().at(i).id; }
+    SlotListView *list() const { return layout->slotListView(); }
+    QScrollBar *bar() const { return list()->verticalScrollBar(); }
+    std::unique_ptr<DayReplayView> layout;
+};
+
+} // namespace
+
+TEST_F(SlotListViewTest, ABreakRowBetweenFarApartSlotsWithItsLabel) {
+    add({still(at(9, 1), "Mail"), still(at(12, 46), "Mail")});
+    open();
+    const auto breaks = list()->breakRows();
+    ASSERT_EQ(breaks.size(), 1);
+    const ReplaySegment &first = replay().segments().at(0);
+    const ReplaySegment &second = replay().segments().at(1);
+    EXPECT_EQ(breaks[0]->start(), first.end);
+    EXPECT_EQ(breaks[0]->end(), second.start);
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(breaks[0]);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_TRUE(element->text(QAccessible::Name).startsWith("Break, "));
+}
+
+TEST_F(SlotListViewTest, OpensAtTheEndAndRevealsASlotNearTheTop) {
+    fillSlots(20);
+    open();
+    // The last row's bottom at the bottom of the list; the margin under it stays below.
+    EXPECT_EQ(list()->rowRect(id(19)).bottom() + 1 - bar()->value(), list()->viewport()->height());
+    // Only the rows near the viewport are made.
+    EXPECT_LT(list()->keptRowCount(), 10);
+    EXPECT_EQ(list()->row(id(0)), nullptr);
+    EXPECT_GT(bar()->value(), 0);
+    // The last row is the one in view.
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(19));
+
+    layout->slotListController().reveal(id(3));
+    const QRect row = list()->rowRect(id(3));
+    const int target = list()->targetScrollOffset();
+    EXPECT_NEAR(target, row.y() + 0.08 * row.height() - 0.08 * list()->viewport()->height(), 1);
+    // The spring runs on the scheduler; rows passing by do not move the highlight.
+    world.scheduler.advance(0.1);
+    EXPECT_NE(bar()->value(), target);
+    EXPECT_EQ(layout->timeline()->strip()->activeSegmentID(), id(3));
+    world.scheduler.advance(0.5);
+    EXPECT_EQ(bar()->value(), target);
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(3));
+    EXPECT_EQ(replay().slotIndex(), 3);
+    // The revealed row is made and lies where the list said.
+    ASSERT_NE(list()->row(id(3)), nullptr);
+    EXPECT_EQ(list()->row(id(3))->geometry(), row);
+}
+
+TEST_F(SlotListViewTest, ReducedMotionScrollsAtOnce) {
+    world.desktopPrefs.setReduceMotion(true);
+    fillSlots(20);
+    open();
+    layout->slotListController().reveal(id(2));
+    EXPECT_EQ(bar()->value(), list()->targetScrollOffset());
+    EXPECT_LT(bar()->value(), bar()->maximum());
+}
+
+TEST_F(SlotListViewTest, TheTimelineSpeaksForTheSlotInView) {
+    fillSlots(12);
+    open();
+    layout->slotListController().reveal(id(2));
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(layout->timeline()->strip());
+    EXPECT_TRUE(strip->text(QAccessible::Value).endsWith(", Mail, slot 3 of 12"));
+    // Increment moves to the next slot.
+    strip->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(replay().slotIndex(), 3);
+    EXPECT_TRUE(strip->text(QAccessible::Value).endsWith("slot 4 of 12"));
+}
+
+TEST_F(SlotListViewTest, RowsFollowTheSelectionAndTheSettings) {
+    fillSlots(4);
+    open(700, 900); // every row near the viewport, so all are made
+    ASSERT_EQ(list()->keptRowCount(), 4);
+    RecapSlotRow *last = list()->row(id(3));
+    EXPECT_TRUE(last->input().selected);
+    replay().select(id(1));
+    EXPECT_FALSE(last->input().selected);
+    EXPECT_TRUE(list()->row(id(1))->input().selected);
+    model->setShowsSettings(true);
+    EXPECT_FALSE(last->input().interactionsEnabled);
+    model->setShowsSettings(false);
+
+    // A carousel step in a row selects its slot and shows that still.
+    RecapSlotRow *first = list()->row(id(0));
+    ASSERT_NE(first->carousel(), nullptr);
+    Q_EMIT first->carousel()->stepRequested(+1);
+    EXPECT_EQ(replay().slotIndex(), 0);
+    EXPECT_EQ(replay().stillIndex(), 1);
+
+    // A reload that keeps a slot keeps its row.
+    add({still(at(9, 2), "Mail")});
+    replay().reload(*model, false);
+    EXPECT_EQ(list()->row(id(3)), last);
+}

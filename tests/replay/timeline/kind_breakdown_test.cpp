@@ -1,0 +1,138 @@
+#include "replay/timeline/KindBreakdown.h"
+#include "replay/common/ReplayAccessibility.h"
+
+#include "replay/ReplayDayFixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+QStringList labelTexts(const QWidget *widget) {
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+} // namespace
+
+TEST(KindBreakdownTexts, CountsTotalsAndBarPieces) {
+    EXPECT_EQ(stillCountText(1), "1 still");
+    EXPECT_EQ(stillCountText(2), "2 stills");
+    EXPECT_EQ(stillCountText(0), "0 stills");
+    EXPECT_EQ(stillCountText(-3), "0 stills");
+
+    const QList<KindShare> mix = {{"coding", 14, 14.0 / 22}, {"communication", 7, 7.0 / 22}, {"ai", 1, 1.0 / 22}};
+    EXPECT_EQ(breakdownTotalCount(mix), 22);
+    EXPECT_EQ(breakdownTotalAccessibilityText(mix), "Total, 22 stills, about 11 minutes");
+    EXPECT_EQ(breakdownRowIdentifier(QStringLiteral(" Coding\n")), "breakdown.row.coding");
+
+    // One kind: one piece W − 1 wide; a sliver is still two points.
+    EXPECT_EQ(stackedBarPieceWidths({{"coding", 14, 1.0}}, 60), QList<double>{59});
+    EXPECT_EQ(stackedBarPieceWidths({{"coding", 99, 0.99}, {"ai", 1, 0.01}, {"other", 0, 0}}, 100),
+              (QList<double>{98, 2}));
+}
+
+TEST(KindBreakdownPopup, RowsTotalAndNote) {
+    const QList<KindShare> one = {{"communication", 14, 1.0}};
+    KindBreakdown popup(one);
+    const QStringList texts = labelTexts(&popup);
+    EXPECT_TRUE(texts.contains("Communication"));
+    EXPECT_FALSE(texts.contains("Comms"));
+    EXPECT_TRUE(texts.contains("14 stills"));
+    EXPECT_TRUE(texts.contains("≈7m"));
+    EXPECT_TRUE(texts.contains("Total"));
+    EXPECT_EQ(texts.count("100%"), 2); // the kind and the total
+    auto *note = popup.findChild<QLabel *>("breakdown.estimateNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "Estimate: one still ≈ 30s. Breaks aren't included.");
+
+    QWidget *row = popup.findChild<QWidget *>("breakdown.row.communication");
+    ASSERT_NE(row, nullptr);
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(element->text(QAccessible::Name), "Communication, 100%, 14 stills, about 7 minutes");
+    EXPECT_EQ(element->childCount(), 0);
+    QWidget *total = popup.findChild<QWidget *>("breakdown.row.total");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->accessibleName(), "Total, 14 stills, about 7 minutes");
+
+    KindBreakdown single({{"browsing", 1, 1.0}});
+    EXPECT_TRUE(labelTexts(&single).contains("1 still"));
+    EXPECT_EQ(single.findChild<QWidget *>("breakdown.row.browsing")->accessibleName(),
+              "Web, 100%, 1 still, about 30 seconds");
+
+    KindBreakdown empty({});
+    EXPECT_EQ(empty.findChild<QWidget *>("breakdown.row.total"), nullptr);
+}
+
+class KindLegendTest : public ::testing::Test, public ReplayDay {
+public:
+    KindLegendTest() {
+        host.resize(300, 200);
+        legend = new KindLegend(*model, &host);
+        legend->setMix({{"communication", 3, 0.75}, {"coding", 1, 0.25}});
+        host.show();
+    }
+    QWidget host;
+    KindLegend *legend;
+};
+
+TEST_F(KindLegendTest, ChipTexts) {
+    EXPECT_EQ(legend->topKindText(), "Comms 75%");
+    QAccessibleInterface *chip = QAccessible::queryAccessibleInterface(legend);
+    EXPECT_EQ(chip->text(QAccessible::Name), "Breakdown");
+    EXPECT_EQ(chip->text(QAccessible::Value), "Mostly Communication, 75%");
+    EXPECT_EQ(chip->text(QAccessible::Description), "Shows time by kind for this day.");
+    EXPECT_EQ(legend->objectName(), "replay.breakdownChip");
+    EXPECT_EQ(legend->toolTip(), "Show breakdown");
+    legend->click();
+    EXPECT_EQ(chip->text(QAccessible::Description), "Closes the breakdown.");
+}
+
+TEST_F(KindLegendTest, NeverOpenTogetherWithTheSettings) {
+    // The chip while the settings show: settings close, breakdown opens.
+    model->setShowsSettings(true);
+    legend->click();
+    EXPECT_FALSE(model->showsSettings());
+    EXPECT_TRUE(model->showsBreakdown());
+    ASSERT_NE(legend->popup(), nullptr);
+    EXPECT_TRUE(legend->popup()->isVisible());
+
+    // The settings opening close the breakdown.
+    model->setShowsSettings(true);
+    EXPECT_FALSE(model->showsBreakdown());
+    EXPECT_EQ(legend->popup(), nullptr);
+    model->closeSettings();
+
+    // A second click closes it.
+    legend->click();
+    EXPECT_TRUE(model->showsBreakdown());
+    legend->click();
+    EXPECT_FALSE(model->showsBreakdown());
+
+    // Scripting sets the flag: the popup follows; the popup closing itself clears it.
+    model->setShowsBreakdown(true);
+    ASSERT_NE(legend->popup(), nullptr);
+    legend->popup()->close();
+    EXPECT_FALSE(model->showsBreakdown());
+
+    // The chip going away closes the breakdown.
+    model->setShowsBreakdown(true);
+    legend->hide();
+    EXPECT_FALSE(model->showsBreakdown());
+    EXPECT_EQ(legend->popup(), nullptr);
+}
+
+TEST_F(KindLegendTest, EscapeClosesThePopup) {
+    legend->click();
+    ASSERT_NE(legend->popup(), nullptr);
+    QTest::keyClick(legend->popup(), Qt::Key_Escape);
+    EXPECT_FALSE(model->showsBreakdown());
+}

@@ -1,0 +1,205 @@
+#include "replay/timeline/DayActiveTimeline.h"
+#include "replay/timeline/KindBreakdown.h"
+#include "replay/common/ReplayMotion.h"
+#include "replay/timeline/TimelineGeometry.h"
+
+#include "replay/ReplayDayFixture.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+namespace tg = velmora::timeline_geometry;
+
+namespace {
+
+DayTimelineModel::Active active(Date start, Date end, QString kind = QStringLiteral("coding")) {
+    DayTimelineModel::Active a;
+    a.segmentID = QUuid::createUuid();
+    a.start = start;
+    a.end = end;
+    a.dominant = kind;
+    a.gradient = DayTimelineModel::gradient({{kind, start, end}}, start, end);
+    a.runs = {{kind, start, end}};
+    return a;
+}
+
+DayTimelineModel window(Date start, Date end) {
+    DayTimelineModel m;
+    m.dayStart = start;
+    m.dayEnd = end;
+    return m;
+}
+
+} // namespace
+
+TEST(TimelineGeometry, HourMarks) {
+    TimeZoneOverride utc{QTimeZone::utc()};
+    const auto marks = tg::hourMarks(window(at(9, 0), at(11, 0)), 200);
+    ASSERT_EQ(marks.size(), 3);
+    EXPECT_DOUBLE_EQ(marks[0].y, 0);
+    EXPECT_DOUBLE_EQ(marks[1].y, 100);
+    EXPECT_DOUBLE_EQ(marks[2].y, 200);
+    EXPECT_EQ(marks[0].label, "9am");
+    EXPECT_EQ(marks[2].label, "11am");
+
+    const auto later = tg::hourMarks(window(at(9, 20), at(11, 20)), 120);
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_EQ(later[0].at, at(10, 0));
+    EXPECT_DOUBLE_EQ(later[0].y, 40);
+    EXPECT_EQ(later[1].label, "11am");
+}
+
+TEST(TimelineGeometry, MinimumSizes) {
+    DayTimelineModel m = window(at(9, 0), at(11, 0));
+    // Two hours over 120 points: one point a minute.
+    const DayTimelineModel::Active tiny = active(at(9, 30), at(9, 31, 30));
+    m.actives = {tiny};
+    m.spans = {{at(9, 30), at(9, 31), tiny.gradient}};
+    m.breaks = {{at(10, 0), at(10, 0, 20)}, {at(10, 10), at(10, 20)}};
+
+    const auto light = tg::highlight(m, tiny.segmentID, 120, 40);
+    ASSERT_TRUE(light);
+    EXPECT_DOUBLE_EQ(light->rect.height(), 4);
+    EXPECT_DOUBLE_EQ(light->rect.top(), 30);
+    EXPECT_DOUBLE_EQ(light->rect.width(), 14);
+    EXPECT_DOUBLE_EQ(light->rect.center().x(), 40);
+
+    const auto bars = tg::spanBars(m, 120, 40);
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_DOUBLE_EQ(bars[0].rect.height(), 3);
+    EXPECT_DOUBLE_EQ(bars[0].rect.left(), 35);
+
+    const auto lines = tg::breakLines(m, 120, 40);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_DOUBLE_EQ(lines[0].length(), 1);  // 20 s is a third of a point
+    EXPECT_DOUBLE_EQ(lines[1].length(), 10);
+    // Only the break of five minutes or more is labelled.
+    const auto labels = tg::breakLabels(m, 72, 120);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].text, "Break · 10m");
+    EXPECT_DOUBLE_EQ(labels[0].centre.y(), 75);
+    EXPECT_DOUBLE_EQ(labels[0].centre.x(), 0.35 * 72);
+
+    // No highlight without a slot in view, or for a slot the strip lacks.
+    EXPECT_FALSE(tg::highlight(m, std::nullopt, 120, 40));
+    EXPECT_FALSE(tg::highlight(m, QUuid::createUuid(), 120, 40));
+}
+
+TEST(TimelineGeometry, PressesPickTheSlotUnderThem) {
+    DayTimelineModel m = window(at(9, 0), at(11, 0));
+    const auto first = active(at(9, 0), at(9, 15));
+    const auto second = active(at(10, 0), at(10, 15));
+    m.actives = {first, second};
+    EXPECT_EQ(tg::slotAt(m, 5, 120), first.segmentID);
+    EXPECT_EQ(tg::slotAt(m, -50, 120), first.segmentID);   // above the top: dayStart
+    EXPECT_EQ(tg::slotAt(m, 500, 120), second.segmentID);  // below the bottom: dayEnd
+    EXPECT_EQ(tg::slotAt(m, 55, 120), second.segmentID);   // between: the nearest start
+    // A strip of no height counts as one point.
+    EXPECT_EQ(tg::slotAt(m, 0.9, 0), second.segmentID);
+    EXPECT_EQ(tg::slotAt(window(at(9, 0), at(11, 0)), 10, 120), std::nullopt);
+    // A window of no length puts everything at its start.
+    DayTimelineModel empty = window(at(9, 0), at(9, 0));
+    EXPECT_DOUBLE_EQ(tg::fraction(empty, at(10, 0)), 0);
+}
+
+class TimelineStripTest : public ::testing::Test, public ReplayDay {};
+
+TEST_F(TimelineStripTest, AdjustableElementForScreenReaders) {
+    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
+    DayTimelineModel m = window(at(9, 0), at(11, 0));
+    const auto first = active(at(9, 0), at(9, 15));
+    const auto second = active(at(9, 15), at(9, 30));
+    m.actives = {first, second};
+    timeline.setModel(m);
+    timeline.setActiveSegmentID(second.segmentID);
+    timeline.setActiveDescription(QStringLiteral("09:15 – 09:30, Mail, slot 2 of 2"));
+    QSignalSpy adjusts(&timeline, &DayActiveTimeline::adjustRequested);
+
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(timeline.strip());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::Slider);
+    EXPECT_EQ(strip->text(QAccessible::Name), "Day timeline");
+    EXPECT_EQ(strip->text(QAccessible::Description), "Adjust to move to an earlier or later slot.");
+    EXPECT_EQ(strip->text(QAccessible::Value), "09:15 – 09:30, Mail, slot 2 of 2");
+    EXPECT_EQ(timeline.strip()->objectName(), "replay.timeline");
+    EXPECT_EQ(strip->childCount(), 0);
+
+    QAccessibleActionInterface *actions = strip->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QAccessibleValueInterface *value = strip->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 2);
+    EXPECT_EQ(value->maximumValue().toInt(), 2);
+    value->setCurrentValue(1);
+    ASSERT_EQ(adjusts.count(), 3);
+    EXPECT_EQ(adjusts.at(0).at(0).toInt(), +1);
+    EXPECT_EQ(adjusts.at(1).at(0).toInt(), -1);
+    EXPECT_EQ(adjusts.at(2).at(0).toInt(), -1);
+}
+
+TEST_F(TimelineStripTest, PressReleasedOnTheStripSelectsAndTheHighlightSlides) {
+    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
+    timeline.resize(72, 140);
+    DayTimelineModel m = window(at(9, 0), at(11, 0));
+    const auto first = active(at(9, 0), at(9, 30));
+    const auto second = active(at(10, 30), at(11, 0));
+    m.actives = {first, second};
+    timeline.setModel(m);
+    timeline.show();
+    timeline.strip()->resize(72, 120);
+    QSignalSpy selects(&timeline, &DayActiveTimeline::selectRequested);
+    QTest::mouseClick(timeline.strip(), Qt::LeftButton, {}, QPoint(40, 110));
+    ASSERT_EQ(selects.count(), 1);
+    EXPECT_EQ(selects.at(0).at(0).toUuid(), second.segmentID);
+
+    timeline.setActiveSegmentID(first.segmentID);
+    ASSERT_TRUE(timeline.strip()->drawnHighlight());
+    EXPECT_DOUBLE_EQ(timeline.strip()->drawnHighlight()->top(), 0);
+    timeline.setActiveSegmentID(second.segmentID);
+    // Mid-way through the 0.18 s move it lies between the two slots.
+    world.scheduler.advance(0.09);
+    const double mid = timeline.strip()->drawnHighlight()->top();
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 90);
+    world.scheduler.advance(0.2);
+    EXPECT_DOUBLE_EQ(timeline.strip()->drawnHighlight()->top(), 90);
+
+    // With reduced motion it jumps.
+    world.desktopPrefs.setReduceMotion(true);
+    timeline.setActiveSegmentID(first.segmentID);
+    EXPECT_DOUBLE_EQ(timeline.strip()->drawnHighlight()->top(), 0);
+    // No slot in view: no highlight.
+    timeline.setActiveSegmentID(std::nullopt);
+    EXPECT_FALSE(timeline.strip()->drawnHighlight());
+}
+
+TEST_F(TimelineStripTest, TheChipShowsOnlyForADayWithAMix) {
+    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
+    timeline.show();
+    DayTimelineModel m = window(at(9, 0), at(11, 0));
+    timeline.setModel(m);
+    EXPECT_FALSE(timeline.legend()->isVisible());
+    m.dayMix = {{QStringLiteral("communication"), 3, 1.0}};
+    timeline.setModel(m);
+    EXPECT_TRUE(timeline.legend()->isVisible());
+    EXPECT_EQ(timeline.legend()->topKindText(), "Comms 100%");
+}
+
+TEST(ReplaySpring, SettlesAtItsEndAndOvershootsLittle) {
+    const QEasingCurve curve = replaySpringCurve();
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(0), 0);
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(1), 1);
+    double peak = 0;
+    for (int i = 0; i <= 100; ++i)
+        peak = std::max(peak, curve.valueForProgress(i / 100.0));
+    EXPECT_LT(peak, 1.01); // damping 0.9 barely overshoots
+    EXPECT_GT(replaySpringDurationMs(), 200);
+    EXPECT_LT(replaySpringDurationMs(), 400);
+}

@@ -1,0 +1,608 @@
+#include "replay/window/DayReplayView.h"
+#include "replay/slotlist/RecapSlotRow.h"
+#include "replay/slotlist/SlotListView.h"
+#include "core/DayCalendar.h"
+#include "core/TimeZoneOverride.h"
+#include "model/AppModel.h"
+#include "platform/sim/SimWorld.h"
+#include "replay/window/CheckInSaveBanner.h"
+#include "replay/session/DayReplaySession.h"
+#include "replay/window/DayReplayToolbar.h"
+#include "replay/window/DayTitlePicker.h"
+#include "replay/window/ReplayKeyView.h"
+#include "replay/window/ReplayWindowChrome.h"
+#include "replay/ReplayPrinting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+// 2025-01-31 00:00:00 UTC; the tests run in UTC with 15-minute slots.
+constexpr double kDay = 1738281600.0;
+Date at(int hour, int minute, int second = 0) { return Date(kDay + hour * 3600.0 + minute * 60.0 + second); }
+
+class DayReplayViewTest : public ::testing::Test {
+protected:
+    DayReplayViewTest() { world.clock.setNow(at(15, 0)); }
+    ~DayReplayViewTest() override {
+        window.reset();
+        scriptingSession().clear();
+        showsSettingsMirror = false;
+    }
+
+    AppModel &makeModel() {
+        model = std::make_unique<AppModel>(world.platform);
+        return *model;
+    }
+    // The view in a shown main window, as the shell builds it.
+    DayReplayView &open() {
+        if (!model)
+            makeModel();
+        window = std::make_unique<QMainWindow>();
+        view = new DayReplayView(*model, window.get());
+        window->setCentralWidget(view);
+        window->resize(1180, 740);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *view;
+    }
+
+    static StillSample still(Date when, const QString &app = "Xcode") {
+        StillSample s;
+        s.id = QUuid::createUuid();
+        s.capturedAt = when;
+        s.appName = app;
+        s.bundleID = QStringLiteral("org.example.") + app;
+        s.fileName = QStringLiteral("%1.jpg").arg(qint64(when.secondsSince1970));
+        s.didVisionSummarize = true;
+        s.summaryRevision = StillSample::currentSummaryRevision;
+        return s;
+    }
+    void add(std::initializer_list<Date> times) {
+        QList<StillSample> all = model->samples();
+        for (Date t : times)
+            all.append(still(t));
+        model->replaceStills(all);
+    }
+    // Slots 09:00 (3 stills), 09:15 (2) and 09:30 (2) of today.
+    void fillThreeSlots() {
+        add({at(9, 0), at(9, 0, 30), at(9, 1), at(9, 15), at(9, 15, 30), at(9, 30), at(9, 30, 30)});
+    }
+    std::pair<qsizetype, qsizetype> selection() const {
+        return {view->session().slotIndex(), view->session().stillIndex()};
+    }
+    QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
+
+    TimeZoneOverride utc{QTimeZone::utc()};
+    SimWorld world;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QMainWindow> window;
+    DayReplayView *view = nullptr;
+};
+
+TEST_F(DayReplayViewTest, EmptyStateExplainsTheMissingPermissionOnlyForADayWithoutSlots) {
+    makeModel();
+    ASSERT_EQ(model->status(), WatcherStatus::needsScreenRecording);
+    open();
+    EXPECT_FALSE(view->showsSlots());
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_TRUE(view->permissionExplainer()->isVisible());
+    EXPECT_FALSE(view->findChild<QWidget *>("replay.emptyState.notice")->isVisible());
+
+    // A day with slots shows them even while the permission is missing.
+    fillThreeSlots();
+    EXPECT_TRUE(view->showsSlots());
+    EXPECT_FALSE(view->emptyState()->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>("replay.layout")->isVisible());
+
+    // With the permission, a day without slots says so.
+    world.screenCapture.granted = true;
+    model->updateScreenRecordingStatus(true);
+    view->stepDay(-1);
+    EXPECT_FALSE(view->showsSlots());
+    EXPECT_FALSE(view->permissionExplainer()->isVisible());
+    auto *notice = view->findChild<QWidget *>("replay.emptyState.notice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->accessibleName(), "No slots for this day");
+
+    // A richer explainer takes the plain one's place.
+    world.screenCapture.granted = false;
+    model->updateScreenRecordingStatus(false);
+    auto *explainer = new QWidget;
+    view->setPermissionExplainer(explainer);
+    EXPECT_EQ(view->permissionExplainer(), explainer);
+    EXPECT_TRUE(explainer->isVisible());
+}
+
+TEST_F(DayReplayViewTest, OpensOnTheLastSlotAndLendsItsSessionToScriptingWhileShown) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{2, 0}));
+    EXPECT_EQ(scriptingSession().data(), &view->session());
+    EXPECT_EQ(window->objectName(), replayWindowIdentifier);
+    EXPECT_EQ(view->objectName(), "replay");
+    EXPECT_EQ(view->accessibleName(), "Replay");
+    EXPECT_GE(view->minimumWidth(), 760);
+
+    // Another session took the reference: closing leaves it alone.
+    DayReplaySession other(world.clock.now());
+    scriptingSession() = &other;
+    window->close();
+    EXPECT_EQ(scriptingSession().data(), &other);
+    // Closing while the view's own session is lent clears it.
+    window->show();
+    EXPECT_EQ(scriptingSession().data(), &view->session());
+    window->close();
+    EXPECT_TRUE(scriptingSession().isNull());
+}
+
+TEST_F(DayReplayViewTest, ToolbarNavigatesDaysAndKnowsToday) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    DayReplayToolbar *bar = view->toolbar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->parentWidget(), window.get());
+    EXPECT_EQ(bar->previousDayButton()->accessibleName(), "Previous day");
+    EXPECT_EQ(bar->nextDayButton()->accessibleName(), "Next day");
+    EXPECT_EQ(bar->dayPicker()->accessibleName(), "Day");
+    EXPECT_EQ(bar->dayPicker()->objectName(), "replay.dayPicker");
+    QToolButton *today = bar->todayButton();
+    EXPECT_FALSE(bar->nextDayButton()->isEnabled());
+    EXPECT_FALSE(today->isEnabled());
+    EXPECT_EQ(today->accessibleName(), "Today");
+    EXPECT_EQ(today->toolTip(), "You're on today");
+    EXPECT_EQ(today->accessibleDescription(), "Already showing today.");
+    const int width = today->width();
+
+    bar->previousDayButton()->click();
+    EXPECT_EQ(model->selectedDate(), Date(kDay - 86400));
+    EXPECT_TRUE(bar->nextDayButton()->isEnabled());
+    EXPECT_TRUE(today->isEnabled());
+    EXPECT_EQ(today->accessibleName(), "Go to today");
+    EXPECT_EQ(today->toolTip(), "Go to today");
+    EXPECT_EQ(today->width(), width) << "the Today button keeps its width";
+    // The picker offers the selected (empty) day and today, newest first.
+    EXPECT_EQ(bar->dayPicker()->count(), 2);
+    EXPECT_EQ(bar->dayPicker()->currentIndex(), 1);
+
+    // Choosing a day in the picker selects it.
+    bar->dayPicker()->setCurrentIndex(0);
+    Q_EMIT bar->dayPicker()->activated(0);
+    EXPECT_EQ(model->selectedDate(), Date(kDay));
+
+    bar->previousDayButton()->click();
+    bar->previousDayButton()->click();
+    today->click();
+    EXPECT_EQ(model->selectedDate(), Date(kDay));
+    EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{2, 0}));
+}
+
+TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    EXPECT_TRUE(view->showNotesPane());
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+    QAction *toggle = view->toolbar()->notesToggle();
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
+    EXPECT_EQ(toggle->text(), "Hide notes");
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(view->showNotesPane());
+    EXPECT_EQ(toggle->text(), "Show notes");
+    EXPECT_EQ(toggle->toolTip(), "Show notes (Ctrl+Alt+0)");
+    EXPECT_EQ(world.defaults.boolValue("showNotesPane"), false);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+
+    // A new window reads the stored setting.
+    open();
+    EXPECT_FALSE(view->showNotesPane());
+    view->toggleNotesPane();
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+    // The notes pane region shows only with a pane in it and while toggled on.
+    auto *pane = new QWidget;
+    view->setRegionWidget(DayReplayView::Region::notesPane, pane);
+    EXPECT_TRUE(pane->isVisible());
+    view->toggleNotesPane();
+    EXPECT_FALSE(pane->isVisible());
+    view->toggleNotesPane();
+    // A day without slots keeps the gear in the corner.
+    view->stepDay(-1);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+}
+
+TEST_F(DayReplayViewTest, SaveBannerShowsForEightSecondsFromItsLatestText) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    CheckInSaveBanner *banner = view->saveBanner();
+    EXPECT_FALSE(banner->isVisible());
+
+    model->setCheckInSaveBanner(QStringLiteral("Saved to 09:00 – 09:15"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), "Saved to 09:00 – 09:15");
+    EXPECT_EQ(banner->objectName(), "replay.checkInSaveBanner");
+    EXPECT_EQ(banner->y(), 10);
+    world.scheduler.advance(5);
+    // The same text again does not extend the time.
+    model->setCheckInSaveBanner(QStringLiteral("Saved to 09:00 – 09:15"));
+    world.scheduler.advance(2.9);
+    EXPECT_TRUE(model->checkInSaveBanner().has_value());
+    world.scheduler.advance(0.2);
+    EXPECT_FALSE(model->checkInSaveBanner().has_value());
+    EXPECT_FALSE(banner->isVisible());
+
+    // A newer text within the 8 seconds shows for a full 8 seconds of its own.
+    model->setCheckInSaveBanner(QStringLiteral("A"));
+    world.scheduler.advance(5);
+    model->setCheckInSaveBanner(QStringLiteral("B"));
+    world.scheduler.advance(5);
+    EXPECT_EQ(model->checkInSaveBanner(), QStringLiteral("B")) << "the older wait never clears a newer text";
+    world.scheduler.advance(3.1);
+    EXPECT_FALSE(model->checkInSaveBanner().has_value());
+
+    // A tap dismisses it.
+    model->setCheckInSaveBanner(QStringLiteral("C"));
+    QTest::mouseClick(banner, Qt::LeftButton);
+    EXPECT_FALSE(model->checkInSaveBanner().has_value());
+
+    // Closing the window while it shows clears it.
+    model->setCheckInSaveBanner(QStringLiteral("D"));
+    window->close();
+    EXPECT_FALSE(model->checkInSaveBanner().has_value());
+}
+
+TEST_F(DayReplayViewTest, DateChangeKeepsTheSelectionWithinTheDayAndResetsItForAnother) {
+    makeModel();
+    fillThreeSlots();
+    add({at(9, 0)}); // yesterday's stills
+    {
+        QList<StillSample> all = model->samples();
+        all.append(still(Date(kDay - 86400 + 10 * 3600)));
+        all.append(still(Date(kDay - 86400 + 11 * 3600)));
+        model->replaceStills(all);
+    }
+    open();
+    view->session().select(segmentID(0));
+    view->session().setStillIndex(1);
+    // Midday of the same day: the selection stays.
+    view->handleSelectedDateChange(at(12, 0));
+    EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{0, 1}));
+    // Another day: its last slot, first still.
+    model->selectDay(Date(kDay - 86400));
+    EXPECT_EQ(view->session().day(), Date(kDay - 86400));
+    EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{1, 0}));
+}
+
+TEST_F(DayReplayViewTest, ReloadsWhenAStillIsRecordedAndAnotherPrunedInOneChange) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    ASSERT_EQ(view->session().segments().size(), 3);
+    // The oldest slot's stills go and a new slot's still comes: the number of
+    // stills stays the same.
+    QList<StillSample> all = model->samples();
+    const qsizetype count = all.size();
+    all.erase(all.begin(), all.begin() + 3);
+    all.append({still(at(9, 45)), still(at(9, 45, 30)), still(at(9, 46))});
+    ASSERT_EQ(all.size(), count);
+    model->replaceStills(all);
+    ASSERT_EQ(view->session().segments().size(), 3);
+    EXPECT_EQ(view->session().segments().first().start, at(9, 15));
+    EXPECT_EQ(view->session().segments().last().start, at(9, 45));
+
+    // A note change reloads as well (the note-only slot appears).
+    model->setSlotNote(QStringLiteral("Planning"), Date(kDay), at(11, 0), true);
+    EXPECT_EQ(view->session().segments().last().start, at(11, 0));
+}
+
+TEST_F(DayReplayViewTest, MoveSlotStartsFromTheSlotInViewAndConsumesMovesPastTheEnds) {
+    makeModel();
+    EXPECT_FALSE(open().moveSlot(1)) << "no slots";
+    fillThreeSlots();
+    EXPECT_FALSE(view->moveSlot(0));
+    EXPECT_TRUE(view->moveSlot(1)) << "past the last slot: consumed";
+    EXPECT_EQ(selection().first, 2);
+    EXPECT_TRUE(view->moveSlot(-1));
+    EXPECT_EQ(selection().first, 1);
+    EXPECT_EQ(view->mostVisibleSegmentID(), segmentID(1));
+    EXPECT_EQ(view->slotScrollRequest(), segmentID(1));
+    EXPECT_TRUE(view->isSuppressingMostVisible());
+    // A second quick move starts from the requested slot.
+    view->setMostVisibleSegmentID(segmentID(2));
+    EXPECT_TRUE(view->moveSlot(-1));
+    EXPECT_EQ(selection().first, 0);
+    world.scheduler.advance(0.6);
+    EXPECT_FALSE(view->isSuppressingMostVisible());
+    // A jump to the slot already requested asks for the scroll again.
+    int requests = 0;
+    QObject::connect(view, &DayReplayView::slotScrollRequestChanged, [&] { ++requests; });
+    view->followSlotJump(segmentID(0));
+    EXPECT_EQ(requests, 2);
+    // The session's jumps are followed.
+    view->session().jumpToSlot(2);
+    EXPECT_EQ(view->mostVisibleSegmentID(), segmentID(2));
+}
+
+// --- Keys ---
+
+struct KeyRow {
+    const char *name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool editing;      // a note field has the focus
+    bool settings;     // the settings show
+    bool confirming;   // a delete confirmation is pending
+    // Expected:
+    std::pair<qsizetype, qsizetype> selection;
+    bool asksToDelete;
+    bool reachesText;  // the note field acted on the key
+    int dayMenu;       // times the Day menu's previous-day item fired
+};
+
+class ReplayKeyTable : public DayReplayViewTest, public ::testing::WithParamInterface<KeyRow> {};
+
+constexpr auto none = Qt::NoModifier;
+constexpr auto ctrl = Qt::ControlModifier;
+constexpr auto shift = Qt::ShiftModifier;
+constexpr auto alt = Qt::AltModifier;
+
+TEST_P(ReplayKeyTable, Key) {
+    const KeyRow &row = GetParam();
+    makeModel();
+    fillThreeSlots();
+    open();
+    // The Day menu's items, as the shell's menus hold them.
+    QAction previousDay(window.get());
+    previousDay.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    window->addAction(&previousDay);
+    int dayMenu = 0;
+    QObject::connect(&previousDay, &QAction::triggered, [&] { ++dayMenu; });
+    QAction nextDay(window.get());
+    nextDay.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+    window->addAction(&nextDay);
+
+    // A note field stands in for the slot row's.
+    auto *note = new QLineEdit(QStringLiteral("note text"));
+    view->setRegionWidget(DayReplayView::Region::slotList, note);
+    QWidget *target = view;
+    if (row.editing) {
+        note->setFocus();
+        note->setCursorPosition(4);
+        target = note;
+    } else {
+        view->setFocus();
+    }
+    if (row.confirming) {
+        QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(view->pendingDelete().size(), 1);
+    }
+    if (row.settings)
+        model->setShowsSettings(true);
+    const QString text = note->text();
+    const int cursor = note->cursorPosition();
+    const qsizetype pending = view->pendingDelete().size();
+
+    QTest::keyClick(target, Qt::Key(row.key), row.mods);
+
+    EXPECT_EQ(selection(), row.selection);
+    EXPECT_EQ(view->pendingDelete().size() > pending, row.asksToDelete);
+    EXPECT_EQ(note->text() != text || note->cursorPosition() != cursor || note->hasSelectedText(), row.reachesText);
+    EXPECT_EQ(dayMenu, row.dayMenu);
+    if (row.asksToDelete) {
+        ASSERT_TRUE(view->deleteConfirmation());
+        EXPECT_EQ(view->deleteConfirmation()->windowModality(), Qt::WindowModal);
+    }
+    if (view->deleteConfirmation())
+        view->cancelDelete();
+    model->setShowsSettings(false);
+}
+
+using P = std::pair<qsizetype, qsizetype>;
+INSTANTIATE_TEST_SUITE_P(
+    DayReplayView, ReplayKeyTable,
+    ::testing::Values(
+        // key, mods, editing, settings, confirming -> selection, asks, text, day menu
+        KeyRow{"RightSteps", Qt::Key_Right, none, false, false, false, P{2, 1}, false, false, 0},
+        KeyRow{"LeftWraps", Qt::Key_Left, none, false, false, false, P{2, 1}, false, false, 0},
+        KeyRow{"ShiftRightIgnored", Qt::Key_Right, shift, false, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"CtrlLeftGoesToTheDayMenu", Qt::Key_Left, ctrl, false, false, false, P{2, 0}, false, false, 1},
+        KeyRow{"UpMovesASlot", Qt::Key_Up, none, false, false, false, P{1, 0}, false, false, 0},
+        KeyRow{"DownPastTheLastIsConsumed", Qt::Key_Down, none, false, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"AltUpIgnored", Qt::Key_Up, alt, false, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"BackspaceAsks", Qt::Key_Backspace, none, false, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"DeleteAsks", Qt::Key_Delete, none, false, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"CtrlBackspaceAsks", Qt::Key_Backspace, ctrl, false, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"ShiftDeleteIgnored", Qt::Key_Delete, shift, false, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"AltBackspaceIgnored", Qt::Key_Backspace, alt, false, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"EditingRightStepsTheStill", Qt::Key_Right, none, true, false, false, P{2, 1}, false, false, 0},
+        KeyRow{"EditingUpMovesASlot", Qt::Key_Up, none, true, false, false, P{1, 0}, false, false, 0},
+        KeyRow{"EditingShiftRightSelectsText", Qt::Key_Right, shift, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"EditingBackspaceEditsTheNote", Qt::Key_Backspace, none, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"EditingCtrlBackspaceAsks", Qt::Key_Backspace, ctrl, true, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"EditingCtrlDeleteAsks", Qt::Key_Delete, ctrl, true, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"EditingCtrlLeftGoesToTheDayMenu", Qt::Key_Left, ctrl, true, false, false, P{2, 0}, false, false, 1},
+        KeyRow{"EditingLetterTypes", Qt::Key_A, none, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"SettingsRightIgnored", Qt::Key_Right, none, false, true, false, P{2, 0}, false, false, 0},
+        KeyRow{"SettingsEditingRightMovesTheCaret", Qt::Key_Right, none, true, true, false, P{2, 0}, false, true, 0},
+        KeyRow{"SettingsDeleteIgnored", Qt::Key_Delete, none, false, true, false, P{2, 0}, false, false, 0},
+        KeyRow{"ConfirmingRightIgnored", Qt::Key_Right, none, false, false, true, P{2, 0}, false, false, 0},
+        KeyRow{"ConfirmingUpIgnored", Qt::Key_Up, none, false, false, true, P{2, 0}, false, false, 0}),
+    [](const ::testing::TestParamInfo<KeyRow> &info) { return std::string(info.param.name); });
+
+TEST_F(DayReplayViewTest, EditingUpAsksTheNewSlotsNoteToTakeTheFocus) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    auto *note = new QPlainTextEdit(QStringLiteral("note"));
+    view->setRegionWidget(DayReplayView::Region::notesPane, note);
+    // The last slot in view, as the list settles on it.
+    view->followSlotJump(segmentID(2));
+    world.scheduler.advance(1);
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Up);
+    EXPECT_EQ(selection().first, 1);
+    // The new slot's row takes the request at once when its note field is
+    // there; otherwise the request waits for it.
+    if (const auto request = view->session().noteFocusRequest()) {
+        EXPECT_EQ(*request, at(9, 15));
+    } else {
+        RecapSlotRow *row = view->slotListView()->row(segmentID(1));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(note->toPlainText(), "note");
+}
+
+TEST_F(DayReplayViewTest, KeysActOnTheSlotInViewAndSkipOtherWindowsAndTheToolbar) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    view->setFocus();
+    // Scrolled to the first slot: → selects it (first still), then steps.
+    view->setMostVisibleSegmentID(segmentID(0));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(selection(), (P{0, 1}));
+
+    // The toolbar keeps its keys.
+    view->toolbar()->dayPicker()->setFocus();
+    QTest::keyClick(view->toolbar()->dayPicker(), Qt::Key_Right);
+    EXPECT_EQ(selection(), (P{0, 1}));
+
+    // Another window's keys pass and leave the key time alone.
+    world.clock.advance(5);
+    QWidget other;
+    auto *field = new QLineEdit(&other);
+    other.show();
+    field->setFocus();
+    const double before = ReplayKeyView::lastKeyDownTimestamp();
+    QTest::keyClick(field, Qt::Key_Right);
+    EXPECT_EQ(ReplayKeyView::lastKeyDownTimestamp(), before);
+    EXPECT_EQ(selection(), (P{0, 1}));
+    QTest::keyClick(view, Qt::Key_X);
+    EXPECT_EQ(ReplayKeyView::lastKeyDownTimestamp(), world.clock.monotonicSeconds());
+
+    // Opening the settings removes the key monitor.
+    model->setShowsSettings(true);
+    EXPECT_EQ(view->keyMonitor(), nullptr);
+    EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+    model->setShowsSettings(false);
+    EXPECT_NE(view->keyMonitor(), nullptr);
+}
+
+// --- Deleting stills ---
+
+TEST_F(DayReplayViewTest, DeletingTheFirstOfThreeShowsTheFormerSecondInItsPlace) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    // The first slot scrolled into view: the keys act on it.
+    view->followSlotJump(segmentID(0));
+    world.scheduler.advance(1);
+    const QUuid second = view->session().segments().at(0).stills.at(1).id;
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QMessageBox *box = view->deleteConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Delete this still?");
+    EXPECT_TRUE(box->informativeText().startsWith("The screenshot from "));
+    EXPECT_TRUE(box->informativeText().endsWith(" is removed from your Mac. This can't be undone."));
+    EXPECT_TRUE(box->informativeText().contains("09:00"));
+    EXPECT_EQ(box->defaultButton()->text(), "Delete");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(view->pendingDelete().isEmpty());
+    EXPECT_EQ(model->samples().size(), 6);
+    EXPECT_EQ(selection(), (P{0, 0}));
+    EXPECT_EQ(view->session().currentStill()->id, second);
+}
+
+TEST_F(DayReplayViewTest, DeletingTheLastOfThreeShowsTheNewLast) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    view->followSlotJump(segmentID(0));
+    world.scheduler.advance(1);
+    view->session().setStillIndex(2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Backspace);
+    ASSERT_TRUE(view->deleteConfirmation());
+    view->deleteConfirmation()->findChild<QPushButton *>("replay.deleteConfirmation.delete")->click();
+    EXPECT_EQ(selection(), (P{0, 1}));
+    EXPECT_EQ(view->session().segments().at(0).stills.size(), 2);
+}
+
+TEST_F(DayReplayViewTest, CancellingKeepsTheStill) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_TRUE(view->deleteConfirmation());
+    QTest::keyClick(view->deleteConfirmation(), Qt::Key_Escape);
+    EXPECT_TRUE(view->pendingDelete().isEmpty());
+    EXPECT_EQ(model->samples().size(), 7);
+}
+
+TEST_F(DayReplayViewTest, DeletingTheOnlyStillOfASlotFollowsTheReload) {
+    makeModel();
+    add({at(9, 0), at(9, 0, 30), at(9, 15)});
+    open();
+    ASSERT_EQ(selection(), (P{1, 0}));
+    view->confirmDelete({*view->session().currentStill()});
+    ASSERT_EQ(view->session().segments().size(), 1);
+    EXPECT_EQ(selection(), (P{0, 0}));
+}
+
+TEST_F(DayReplayViewTest, RestoredStillIndexStaysInsideASlotThatReplacedAVanishedOne) {
+    makeModel();
+    add({at(9, 0), at(9, 15), at(9, 15, 30), at(9, 16)});
+    open();
+    ASSERT_EQ(selection(), (P{1, 0}));
+    view->session().setStillIndex(1);
+    // While the confirmation showed, the slot's other stills went (pruned).
+    QList<ReplayStill> shown{*view->session().currentStill()};
+    QList<StillSample> kept;
+    for (const StillSample &s : model->samples())
+        if (s.capturedAt == at(9, 0) || s.id == shown.first().id)
+            kept.append(s);
+    model->replaceStills(kept);
+    view->deletePending(shown, 1, 3);
+    ASSERT_EQ(view->session().segments().size(), 1);
+    EXPECT_EQ(selection(), (P{0, 0})) << "index 1 would point past the only still";
+    EXPECT_TRUE(view->session().currentStill().has_value());
+}
+
+TEST_F(DayReplayViewTest, DeleteTextsCoverSeveralStills) {
+    EXPECT_EQ(DayReplayView::deleteTitle(1), "Delete this still?");
+    EXPECT_EQ(DayReplayView::deleteTitle(3), "Delete 3 stills?");
+    EXPECT_FALSE(DayReplayView::deleteMessage({}).has_value());
+    EXPECT_EQ(DayReplayView::deleteMessage({ReplayStill{}, ReplayStill{}}),
+              QStringLiteral("2 screenshots are removed from your Mac. This can't be undone."));
+}
+
+TEST_F(DayReplayViewTest, WindowIsFrontedOnceAndNamed) {
+    makeModel();
+    open();
+    auto *chrome = view->findChild<ReplayWindowChrome *>();
+    ASSERT_TRUE(chrome);
+    EXPECT_TRUE(chrome->didOrderFront());
+    window->setObjectName("renamed");
+    chrome->update();
+    EXPECT_EQ(window->objectName(), replayWindowIdentifier);
+}
+
+} // namespace
