@@ -173,7 +173,11 @@ void SlotNoteField::storedMaybeChanged() {
 void SlotNoteField::setSlot(Date day, Date slotStart) {
     if (day == m_day && slotStart == m_slotStart)
         return;
-    // Nothing is written for the old slot: it was stored as it was typed.
+    // The draft was stored for the old slot as it was typed; the keyboard
+    // never follows the field into another slot (losing it commits the draft
+    // to the old slot).
+    if (isFocused())
+        m_editor->clearFocus();
     m_day = day;
     m_slotStart = slotStart;
     m_lastStored = stored();
@@ -218,7 +222,8 @@ bool SlotNoteField::isCurrentSlot() const {
 }
 
 void SlotNoteField::setFocused() {
-    if (blocked())
+    // A hidden field (a row out of view, kept for reuse) never takes the keyboard.
+    if (blocked() || !isVisible())
         return;
     m_editor->setFocus(Qt::OtherFocusReason);
     update();

@@ -20,6 +20,8 @@ class SlotCarousel : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void setStills(const QList<ReplayStill> &stills, qsizetype front, Date noteDay, Date noteSlotStart) = 0;
+    // Gives the keyboard to the slot's note field, when the carousel has one.
+    virtual void focusNote() {}
 
 Q_SIGNALS:
     // The user stepped the carousel by -1 or +1.

@@ -7,6 +7,7 @@
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/SlotListController.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -230,6 +231,7 @@ void SlotListView::placeRowsOnce() {
     constexpr qsizetype spareLimit = 8;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         m_controller.forgetVisibility(it.key());
+        releaseFocus(it.value());
         if (m_spareRows.size() < spareLimit) {
             it.value()->hide();
             m_spareRows.append(it.value());
@@ -240,7 +242,35 @@ void SlotListView::placeRowsOnce() {
     qDeleteAll(m_breaks);
     m_rows = rows;
     m_breaks = breaks;
+    giveFocusBack();
     measureRows();
+}
+
+void SlotListView::releaseFocus(RecapSlotRow *row) {
+    // Hiding a widget that holds the keyboard passes it on along the focus
+    // chain, often to another slot's note field; a row is also reused for
+    // other slots. So the row gives the keyboard up first (its note field
+    // commits its draft to its own slot as it loses it), and nothing takes
+    // it until the same slot's row is placed again.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !row->isAncestorOf(focus))
+        return;
+    m_focusToGiveBack = row->segmentID();
+    focus->clearFocus();
+}
+
+void SlotListView::giveFocusBack() {
+    if (!m_focusToGiveBack)
+        return;
+    if (QApplication::focusWidget()) {
+        m_focusToGiveBack.reset(); // the user went on elsewhere
+        return;
+    }
+    RecapSlotRow *row = m_rows.value(*m_focusToGiveBack);
+    if (!row || !row->carousel())
+        return;
+    m_focusToGiveBack.reset();
+    row->carousel()->focusNote();
 }
 
 void SlotListView::refreshInputs() {
@@ -269,6 +299,7 @@ void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
     m_carouselFactory = std::move(factory);
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         m_controller.forgetVisibility(it.key());
+        releaseFocus(it.value());
         delete it.value();
     }
     m_rows.clear();

@@ -88,6 +88,8 @@ private:
     int rowHeight(const ReplaySegment &segment, int width) const;
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
     RecapSlotRow *makeRow();
+    void releaseFocus(RecapSlotRow *row);
+    void giveFocusBack();
     void scrollToSlot(const QUuid &segmentID);
     void scrollToLastSlot();
 
@@ -105,6 +107,10 @@ private:
     int m_headerHeight = 0;
     int m_breakHeight = 0;
     int m_laidOutWidth = -1;
+    // The slot whose row held the keyboard when it left the kept range; its
+    // note field gets it back when the row is placed again, unless something
+    // else took the keyboard meanwhile.
+    std::optional<QUuid> m_focusToGiveBack;
     ReplayAnimation *m_scroll;
     bool m_scrollToEndPending = true;
     bool m_placing = false;

@@ -46,6 +46,7 @@ public:
         m_pile->setStills(stills, front);
         m_pile->setNoteSlot(noteDay, noteSlotStart);
     }
+    void focusNote() override { m_pile->noteField()->setFocused(); }
 
 private:
     StillPile *m_pile = nullptr;

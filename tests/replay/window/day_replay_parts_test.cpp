@@ -5,10 +5,13 @@
 #include "replay/slotlist/SlotListView.h"
 #include "replay/carousel/StillPile.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace velmora;
 using velmora::testing::ReplayWidgetFixture;
@@ -87,5 +90,88 @@ TEST_F(DayReplayPartsTest, ANoteTypedInTheCarouselShowsInTheNotesPaneAndGoesToTh
     QTest::mouseClick(pane()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(view->showNotesPane());
 }
+
+// A note typed into a slot stays with that slot whatever happens to the
+// list's rows meanwhile: rows that leave the kept range are hidden and reused
+// for other slots, and the list is laid out again on every change of its
+// width or height. The focus never moves on to another slot's field.
+struct RowChange {
+    const char *name;
+    std::function<void(DayReplayView &, QMainWindow &)> apply;
+};
+
+class NoteStaysWithItsSlot : public DayReplayPartsTest, public ::testing::WithParamInterface<RowChange> {};
+
+TEST_P(NoteStaysWithItsSlot, WhenRowsArePlacedAgain) {
+    // A longer day: 24 back-to-back slots from 9:00.
+    QList<StillSample> more;
+    for (int i = 3; i < 24; ++i) {
+        StillSample s = model->samples().first();
+        s.id = QUuid::createUuid();
+        s.capturedAt = at(9, 0).addingTimeInterval(i * 900.0 + 60);
+        s.fileName = QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970));
+        more.append(s);
+    }
+    model->replaceStills(model->samples() + more);
+    world.scheduler.runDue();
+    const QList<ReplaySegment> segments = view->session().segments();
+    ASSERT_EQ(segments.size(), 24);
+    const ReplaySegment target = segments.at(12);
+    view->followSlotJump(target.id);
+    world.scheduler.advance(1);
+    StillPile *pile = pileOf(target.id);
+    ASSERT_TRUE(pile);
+    pile->noteField()->editor()->setFocus();
+    QTest::keyClicks(pile->noteField()->editor(), "first");
+
+    GetParam().apply(*view, window);
+    world.scheduler.advance(1);
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+
+    // The keyboard is with this slot's field or with nothing.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus) {
+        auto *field = qobject_cast<SlotNoteField *>(focus->parentWidget());
+        ASSERT_TRUE(field) << "the focus went to " << focus->objectName().toStdString();
+        EXPECT_EQ(field->slotStart(), target.start);
+        EXPECT_TRUE(field->isVisible());
+        QTest::keyClicks(focus, "second");
+    }
+    for (const ReplaySegment &segment : segments) {
+        const QString note = model->slotNote(segment.start, segment.start);
+        if (segment.id == target.id)
+            EXPECT_TRUE(note.startsWith("first")) << note.toStdString();
+        else
+            EXPECT_EQ(note, "") << "slot " << segment.timeLabel.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DayReplayParts, NoteStaysWithItsSlot,
+    ::testing::Values(
+        RowChange{"NotesPaneHiddenAndShown",
+                  [](DayReplayView &v, QMainWindow &) {
+                      v.toggleNotesPane();
+                      QApplication::processEvents();
+                      v.toggleNotesPane();
+                  }},
+        RowChange{"WindowMaximisedAndRestored",
+                  [](DayReplayView &, QMainWindow &w) {
+                      w.resize(1900, 1200);
+                      QApplication::processEvents();
+                      w.resize(1180, 740);
+                  }},
+        RowChange{"ListScrolledAwayAndBack",
+                  [](DayReplayView &v, QMainWindow &) {
+                      QScrollBar *bar = v.slotListView()->verticalScrollBar();
+                      const int was = bar->value();
+                      bar->setValue(bar->minimum());
+                      QApplication::processEvents();
+                      bar->setValue(bar->maximum());
+                      QApplication::processEvents();
+                      bar->setValue(was);
+                  }}),
+    [](const ::testing::TestParamInfo<RowChange> &info) { return std::string(info.param.name); });
 
 } // namespace
