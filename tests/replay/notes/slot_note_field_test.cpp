@@ -118,6 +118,29 @@ TEST_F(SlotNoteFieldTest, FollowsTheStoredNoteAndItsSlot) {
     EXPECT_EQ(field->editor()->accessibleName(), "Note for 09:15 slot");
 }
 
+TEST_F(SlotNoteFieldTest, TheKeyboardNeverFollowsTheFieldIntoAnotherSlotOrWhileHidden) {
+    showWindow();
+    ASSERT_TRUE(field->isFocused());
+    typeInto(field, "half a thought");
+    // A list reuses the field for the 09:15 slot while it holds the keyboard.
+    field->setSlot(at(0, 0), at(9, 15));
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(field->draft(), "");
+    EXPECT_EQ(storedNote(at(9, 30)), "half a thought");
+    EXPECT_EQ(storedNote(at(9, 15)), "");
+    QTest::keyClicks(window.focusWidget() ? window.focusWidget() : &window, "more");
+    EXPECT_EQ(storedNote(at(9, 15)), "");
+
+    // Hidden, it takes no keyboard: not asked, not by itself after a click elsewhere.
+    field->setSlot(at(0, 0), at(9, 30));
+    field->hide();
+    field->setFocused();
+    EXPECT_FALSE(field->editor()->hasFocus());
+    session->setNoteFocusRequest(at(9, 30));
+    world.scheduler.advance(0.2);
+    EXPECT_FALSE(field->editor()->hasFocus());
+}
+
 TEST_F(SlotNoteFieldTest, CommitTable) {
     showWindow();
     enum Cause { returnKey, escapeKey, submit, focusLoss };
