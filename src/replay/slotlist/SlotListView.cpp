@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -148,6 +149,47 @@ RecapSlotRow *SlotListView::makeRow() {
     return row;
 }
 
+std::optional<SlotListView::PlaceInView> SlotListView::placeInView() const {
+    const int offset = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    const auto inView = [&](const QUuid &id) -> std::optional<PlaceInView> {
+        const QRect place = rowRect(id);
+        if (place.isNull() || place.bottom() < offset || place.top() >= offset + viewHeight)
+            return std::nullopt;
+        return PlaceInView{id, place.top() - offset};
+    };
+    // While the list scrolls to a slot, that slot is where it will be.
+    if (m_scroll->isRunning()) {
+        if (const auto request = m_controller.slotScrollRequest()) {
+            const QRect place = rowRect(*request);
+            if (!place.isNull())
+                return PlaceInView{*request, place.top() - m_scroll->endValue().toInt()};
+        }
+    }
+    // The selected slot when it shows, else the slot in view.
+    if (const auto current = m_session.currentSegment())
+        if (auto place = inView(current->id))
+            return place;
+    if (const auto mostVisible = m_controller.mostVisibleSegmentID())
+        if (auto place = inView(*mostVisible))
+            return place;
+    return std::nullopt;
+}
+
+void SlotListView::relayoutKeeping(const std::optional<PlaceInView> &place) {
+    m_scroll->stop();
+    relayout();
+    if (!place)
+        return;
+    const QRect row = rowRect(place->segmentID);
+    if (row.isNull())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const int target = std::clamp(row.top() - place->top, bar->minimum(), bar->maximum());
+    m_scroll->jumpTo(target);
+    bar->setValue(target);
+}
+
 void SlotListView::relayout() {
     const QList<ReplaySegment> &segments = m_session.segments();
     const int width = viewport()->width();
@@ -244,6 +286,8 @@ void SlotListView::placeRowsOnce() {
     m_breaks = breaks;
     giveFocusBack();
     measureRows();
+    if (!m_resizing)
+        m_placeInView = placeInView();
 }
 
 void SlotListView::releaseFocus(RecapSlotRow *row) {
@@ -330,9 +374,13 @@ void SlotListView::scrollToLastSlot() {
 }
 
 void SlotListView::resizeEvent(QResizeEvent *event) {
+    // Where the slot in view was, before the new size moves anything.
+    const std::optional<PlaceInView> place = m_placeInView;
+    m_resizing = true;
     QScrollArea::resizeEvent(event);
-    if (viewport()->width() != m_laidOutWidth)
-        relayout();
+    m_resizing = false;
+    if (viewport()->width() != m_laidOutWidth || event->size().height() != event->oldSize().height())
+        relayoutKeeping(place);
     else
         placeRows();
 }
@@ -340,7 +388,7 @@ void SlotListView::resizeEvent(QResizeEvent *event) {
 void SlotListView::showEvent(QShowEvent *event) {
     QScrollArea::showEvent(event);
     if (viewport()->width() != m_laidOutWidth)
-        relayout();
+        relayoutKeeping(m_placeInView);
     // The list starts at its end.
     if (m_scrollToEndPending) {
         m_scrollToEndPending = false;

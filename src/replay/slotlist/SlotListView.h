@@ -80,7 +80,14 @@ private:
         int y = 0;
         int height = 0;
     };
+    // A slot row's top, from the top of the visible list.
+    struct PlaceInView {
+        QUuid segmentID;
+        int top = 0;
+    };
     void relayout();
+    void relayoutKeeping(const std::optional<PlaceInView> &place);
+    std::optional<PlaceInView> placeInView() const;
     void placeRows();
     void placeRowsOnce();
     void refreshInputs();
@@ -111,9 +118,13 @@ private:
     // note field gets it back when the row is placed again, unless something
     // else took the keyboard meanwhile.
     std::optional<QUuid> m_focusToGiveBack;
+    // Where the slot the user looks at was when the rows were last placed;
+    // a new width or height puts it back there.
+    std::optional<PlaceInView> m_placeInView;
     ReplayAnimation *m_scroll;
     bool m_scrollToEndPending = true;
     bool m_placing = false;
+    bool m_resizing = false;
     bool m_placeAgain = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -124,3 +125,75 @@ TEST_F(SlotListViewTest, RowsFollowTheSelectionAndTheSettings) {
     replay().reload(*model, false);
     EXPECT_EQ(list()->row(id(3)), last);
 }
+
+// A change of the list's width or height lays the rows out again (a row's
+// carousel is as high as half its width); the slot the user looks at stays
+// where it was on screen.
+struct ListSizeChange {
+    const char *name;
+    std::function<void(DayReplayView &)> apply;
+};
+
+class ListKeepsItsPlace : public SlotListViewTest, public ::testing::WithParamInterface<ListSizeChange> {
+public:
+    // Where the top of a slot's row is, from the top of the visible list.
+    int topInView(qsizetype i) const { return list()->rowRect(id(i)).y() - bar()->value(); }
+};
+
+TEST_P(ListKeepsItsPlace, TheSelectedSlotStaysWhereTheUserSeesIt) {
+    fillSlots(30);
+    open(1000, 600);
+    layout->slotListController().reveal(id(12));
+    world.scheduler.advance(1);
+    const int before = topInView(12);
+    ASSERT_GE(before, 0);
+
+    GetParam().apply(*layout);
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+
+    EXPECT_EQ(replay().slotIndex(), 12);
+    EXPECT_NEAR(topInView(12), before, 1);
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(12));
+}
+
+TEST_P(ListKeepsItsPlace, WithTheSelectionScrolledAwayTheSlotInViewStays) {
+    fillSlots(30);
+    open(1000, 600);
+    layout->slotListController().reveal(id(25));
+    world.scheduler.advance(1);
+    // Scrolled by hand to the 6th slot; the selection stays on the 26th.
+    bar()->setValue(list()->rowRect(id(5)).y() - 20);
+    world.scheduler.advance(1);
+    ASSERT_EQ(layout->slotListController().mostVisibleSegmentID(), id(5));
+    const int before = topInView(5);
+
+    GetParam().apply(*layout);
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+
+    EXPECT_EQ(replay().slotIndex(), 25);
+    EXPECT_NEAR(topInView(5), before, 1);
+    EXPECT_EQ(layout->slotListController().mostVisibleSegmentID(), id(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlotListView, ListKeepsItsPlace,
+    ::testing::Values(ListSizeChange{"Wider", [](DayReplayView &v) { v.resize(1600, 600); }},
+                      ListSizeChange{"Narrower", [](DayReplayView &v) { v.resize(800, 600); }},
+                      ListSizeChange{"Taller", [](DayReplayView &v) { v.resize(1000, 900); }},
+                      ListSizeChange{"Maximised", [](DayReplayView &v) { v.resize(1900, 1150); }},
+                      ListSizeChange{"MaximisedAndRestored",
+                                     [](DayReplayView &v) {
+                                         v.resize(1900, 1150);
+                                         QApplication::processEvents();
+                                         v.resize(1000, 600);
+                                     }},
+                      ListSizeChange{"NotesPaneHidden", [](DayReplayView &v) { v.setShowNotesPane(false); }},
+                      ListSizeChange{"NotesPaneHiddenAndShown",
+                                     [](DayReplayView &v) {
+                                         v.setShowNotesPane(false);
+                                         QApplication::processEvents();
+                                         v.setShowNotesPane(true);
+                                     }}),
+    [](const ::testing::TestParamInfo<ListSizeChange> &info) { return std::string(info.param.name); });
