@@ -4,6 +4,7 @@
 #include "settings/PermissionRequests.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -49,7 +50,13 @@ PermissionExplainer::PermissionExplainer(AppModel &model, bool needsX11, QWidget
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMaximumWidth(380);
     m_message->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: a layout gives an aligned
+    // label the height of its preferred width, which cuts wrapped lines.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(m_message, 100);
+    messageRow->addStretch(1);
+    layout->addLayout(messageRow);
 
     m_button = new QPushButton(QStringLiteral("Open Screen Recording Settings"), this);
     m_button->setObjectName(QStringLiteral("permissions.openScreenRecording"));

@@ -10,6 +10,7 @@
 #include "shell/ApplicationBus.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "settings/PermissionExplainer.h"
 #include "settings/PermissionRequests.h"
 #include "settings/WatcherMenuExtra.h"
 
@@ -53,6 +54,13 @@ VelmoraApp::~VelmoraApp() {
     m_model.setMainWindowAccess(nullptr);
 }
 
+QWidget *makeDayReplayView(AppModel &model, QMainWindow *window) {
+    auto *view = new DayReplayView(model, window);
+    // Its empty state explains a missing permission with the grant button.
+    view->setPermissionExplainer(new PermissionExplainer(model));
+    return view;
+}
+
 OpenWindowAction VelmoraApp::openWindowAction() {
     QPointer<VelmoraApp> self(this);
     return [self] {
@@ -70,7 +78,7 @@ QMainWindow *VelmoraApp::openMainWindow() {
     // The replay view puts its toolbar on this window.
     const QPointer<QMainWindow> host(window);
     window->setCentralWidget(new VelmoraRoot(
-        openWindowAction(), [host](AppModel &model) { return new DayReplayView(model, host); }, &m_model));
+        openWindowAction(), [host](AppModel &model) { return makeDayReplayView(model, host); }, &m_model));
     connect(window, &QObject::destroyed, this, &VelmoraApp::mainWindowClosed);
     new VelmoraCommands(window->menuBar(), &m_model);
     window->resize(defaultWidth, defaultHeight + window->menuBar()->sizeHint().height());

@@ -11,12 +11,17 @@
 #include <memory>
 
 class QMainWindow;
+class QWidget;
 
 namespace velmora {
 
 class AppModel;
 class ScriptingBus;
 class WatcherMenuExtra;
+
+// The Day Replay view as the main window shows it: its toolbar on `window`,
+// the settings' permission explainer in its empty state.
+QWidget *makeDayReplayView(AppModel &model, QMainWindow *window);
 
 // The application shell: the main window (the onboarding screen or the Day
 // Replay view, with its menus) and the tray. Made once in main() after the

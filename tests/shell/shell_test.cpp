@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "ShellFixture.h"
 
 #include "core/DayCalendar.h"
@@ -7,12 +8,16 @@
 #include "shell/VelmoraRoot.h"
 #include "replay/window/DayReplayToolbar.h"
 #include "replay/window/DayReplayView.h"
+#include "settings/ConsentDialog.h"
+#include "settings/PermissionExplainer.h"
+#include "settings/PermissionRequests.h"
 #include "settings/WatcherMenuExtra.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace velmora;
@@ -341,6 +346,43 @@ TEST_F(ShellTest, TheWatcherMenuOpensThePrivacySettings) {
         if (w->objectName() == "privacy" && w->isVisible())
             privacy = w;
     EXPECT_NE(privacy, nullptr) << "no menu item is a dead end";
+}
+
+TEST_F(ShellTest, TheWindowExplainsAMissingPermissionAndItsButtonAsksForConsent) {
+    screenRecordingRequested() = false;
+    world.screenCapture.granted = true; // the display can be read; the user has not allowed it yet
+    AppModel &m = makeModel();
+    m.setHasCompletedOnboarding(true);
+    m.updateScreenRecordingStatus(false);
+    ASSERT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    VelmoraApp shell(m);
+    auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
+    ASSERT_NE(window, nullptr);
+    auto *view = window->findChild<DayReplayView *>();
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+
+    auto *explainer = qobject_cast<PermissionExplainer *>(view->permissionExplainer());
+    ASSERT_NE(explainer, nullptr) << "the real window shows the settings' explainer, not a plain text";
+    EXPECT_TRUE(explainer->isVisible());
+    EXPECT_EQ(explainer->title()->text(), "Screen Recording Required");
+    ASSERT_TRUE(explainer->button()->isVisible());
+    EXPECT_EQ(explainer->button()->objectName(), "permissions.openScreenRecording");
+    const QStringList clipped = clippedLabels(view);
+    EXPECT_TRUE(clipped.isEmpty()) << "title and text read whole at the default size: "
+                                   << clipped.join(QStringLiteral("; ")).toStdString();
+
+    // Its button is the grant action: our consent dialog, and "Allow" starts capture.
+    explainer->button()->click();
+    ConsentDialog *consent = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ConsentDialog *>(w); d && d->isVisible())
+            consent = d;
+    ASSERT_NE(consent, nullptr);
+    EXPECT_EQ(consent->subject(), ConsentSubject::screenRecording);
+    consent->allowButton()->click();
+    EXPECT_EQ(m.status(), WatcherStatus::watching);
+    EXPECT_FALSE(explainer->isVisible()) << "an empty day shows its plain notice once allowed";
 }
 
 } // namespace

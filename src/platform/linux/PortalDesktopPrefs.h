@@ -5,20 +5,26 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QString>
+#include <memory>
 
 namespace velmora {
 
 // Reduce motion from the desktop portal's settings (the freedesktop
-// "reduced-motion" appearance key, else GNOME's "enable-animations"), and the
-// screen reader from the accessibility bus's org.a11y.Status. Read once when
-// made and again whenever the portal or the accessibility bus announce a
-// change; never starts either service. Unreadable means off.
+// "reduced-motion" appearance key, else GNOME's "enable-animations");
+// increased contrast from the freedesktop "contrast" appearance key, else
+// GNOME's "high-contrast" (through the portal, or straight from GSettings
+// where no portal serves it); the screen reader from the accessibility bus's
+// org.a11y.Status. Read once when made and again whenever the portal, GSettings
+// or the accessibility bus announce a change; never starts any service.
+// Unreadable means off.
 class PortalDesktopPrefs final : public DesktopPrefs {
     Q_OBJECT
 public:
     explicit PortalDesktopPrefs(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~PortalDesktopPrefs() override;
 
     bool reduceMotion() const override { return m_reduceMotion; }
+    bool increasedContrast() const override { return m_increasedContrast; }
     bool screenReaderRunning() const override { return m_screenReader; }
 
 private Q_SLOTS:
@@ -26,10 +32,14 @@ private Q_SLOTS:
     void accessibilityPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
+    class GSettingsKey;
     void refresh();
+    bool readIncreasedContrast() const;
 
     QDBusConnection m_bus;
+    std::unique_ptr<GSettingsKey> m_highContrast;
     bool m_reduceMotion = false;
+    bool m_increasedContrast = false;
     bool m_screenReader = false;
 };
 

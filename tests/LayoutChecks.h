@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+// The shown labels under `root` that cannot show all of their text: a wrapped
+// label lower than its text needs at its width, a one-line label smaller
+// than its text, or a label reaching outside `root`. Each is named by its
+// object name (or text) and geometry.
+inline QStringList clippedLabels(const QWidget *root) {
+    QStringList out;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect inRoot(label->mapTo(root, QPoint(0, 0)), label->size());
+        bool clipped = !root->rect().contains(inRoot);
+        if (label->wordWrap())
+            clipped = clipped || label->heightForWidth(label->width()) > label->height();
+        else
+            clipped = clipped || label->sizeHint().width() > label->width() || label->sizeHint().height() > label->height();
+        if (clipped)
+            out << QStringLiteral("%1 at %2,%3 %4×%5 (needs %6×%7)")
+                       .arg(label->objectName().isEmpty() ? label->text() : label->objectName())
+                       .arg(inRoot.x())
+                       .arg(inRoot.y())
+                       .arg(inRoot.width())
+                       .arg(inRoot.height())
+                       .arg(label->sizeHint().width())
+                       .arg(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height());
+    }
+    return out;
+}
