@@ -116,6 +116,9 @@ PortalDesktopPrefs::PortalDesktopPrefs(QDBusConnection bus, QObject *parent)
       m_highContrast(std::make_unique<GSettingsKey>(kGnomeA11yInterface.toUtf8().constData(), kHighContrast.toUtf8().constData(),
                                                     [this] { refresh(); })) {
     if (m_bus.isConnected()) {
+        // The signal's slot takes a QDBusVariant: without its meta type known
+        // first, the first connection in a process fails and no change is heard.
+        qRegisterMetaType<QDBusVariant>();
         m_bus.connect(QString(), kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                       SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
         m_bus.connect(QString(), kA11yPath, kProperties, QStringLiteral("PropertiesChanged"), this,
