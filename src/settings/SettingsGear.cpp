@@ -1,6 +1,7 @@
 #include "settings/SettingsGear.h"
 
 #include "core/ElapsedTime.h"
+#include "core/PopupPlacement.h"
 #include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -11,7 +12,6 @@
 #include <QHideEvent>
 #include <QIcon>
 #include <QMetaObject>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -28,6 +28,9 @@ QSizeF settingsPopoverSize(QSizeF container) {
 
 namespace {
 constexpr int gearDiameter = 36;
+// The symbol inside the circle: as large as a system symbol in a large
+// round button.
+constexpr int gearSymbolSide = 20;
 constexpr int popoverGap = 6;
 } // namespace
 
@@ -36,10 +39,18 @@ SettingsGear::SettingsGear(AppModel &model, QWidget *parent) : QToolButton(paren
     setText(QStringLiteral("Settings"));
     setIcon(QIcon::fromTheme(QStringLiteral("preferences-system"),
                              QIcon::fromTheme(QStringLiteral("emblem-system"))));
-    if (icon().isNull())
-        setText(QStringLiteral("\u2699")); // a gear sign when the theme has no icon
-    setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setIconSize(QSize(20, 20));
+    setIconSize(QSize(gearSymbolSide, gearSymbolSide));
+    if (icon().isNull()) {
+        // A gear sign when the theme has no icon, drawn as large as the icon
+        // would be, in the button's own text colour.
+        setText(QStringLiteral("\u2699"));
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+        QFont glyph = font();
+        glyph.setPixelSize(gearSymbolSide);
+        setFont(glyph);
+    } else {
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     setFixedSize(gearDiameter, gearDiameter);
     setStyleSheet(QStringLiteral("QToolButton { border-radius: %1px; border: 1px solid palette(mid);"
                                  " background: palette(button); }"
@@ -121,21 +132,38 @@ void SettingsGear::presentPopover() {
     connect(popover, &SettingsPopover::closed, this, &SettingsGear::popoverClosed);
     m_popover = popover;
 
-    const QSize size = settingsPopoverSize(m_containerSize).toSize();
-    popover->resize(size);
-    // Above the gear, its trailing edge on the gear's, kept on the screen.
-    const QPoint gearTopRight = mapToGlobal(QPoint(width(), 0));
-    QRect rect(QPoint(gearTopRight.x() - size.width(), gearTopRight.y() - popoverGap - size.height()), size);
-    if (QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() - size.width() + 1)));
-        rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - size.height() + 1)));
-    }
-    popover->move(rect.topLeft());
+    popover->resize(settingsPopoverSize(m_containerSize).toSize());
+    placePopover();
+    // The window may still be finding its place (just reopened for
+    // "Settings…", its frame not yet placed by the window manager, the gear
+    // not yet in its corner): the popover follows until it closes.
+    window()->installEventFilter(this);
     popover->show();
 }
 
+void SettingsGear::placePopover() {
+    if (!m_popover)
+        return;
+    // Above the gear, its trailing edge on the gear's, within the window.
+    const QSize size = m_popover->size();
+    const QPoint gearTopRight = mapToGlobal(QPoint(width(), 0));
+    const QRect wanted(QPoint(gearTopRight.x() - size.width(), gearTopRight.y() - popoverGap - size.height()), size);
+    m_popover->move(placedPopup(this, wanted).topLeft());
+}
+
+bool SettingsGear::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placePopover();
+    return QToolButton::eventFilter(watched, event);
+}
+
+void SettingsGear::moveEvent(QMoveEvent *event) {
+    QToolButton::moveEvent(event);
+    placePopover();
+}
+
 void SettingsGear::dismissPopover() {
+    window()->removeEventFilter(this);
     if (!m_popover)
         return;
     SettingsPopover *popover = m_popover;
@@ -149,6 +177,7 @@ void SettingsGear::popoverClosed() {
     // settings, and stamps the time so the click on the gear that closed it
     // does not reopen them.
     m_popover = nullptr;
+    window()->removeEventFilter(this);
     if (m_model)
         m_model->closeSettings();
 }

@@ -54,10 +54,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followSettingsFlag();
     void presentPopover();
+    void placePopover();
     void dismissPopover();
     void popoverClosed();
     void updateAccessibility();

@@ -7,8 +7,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QImage>
+#include <QLineF>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 
 using namespace velmora;
@@ -179,6 +182,18 @@ TEST_F(SettingsGearTest, SettingsFromTheTrayWithTheWindowClosedOpensTheWindowThe
     ASSERT_NE(gear(), nullptr);
     ASSERT_TRUE(gear()->popover());
     EXPECT_TRUE(gear()->popover()->isVisible());
+
+    // The window manager places the new window only after it shows (here so
+    // that its gear lies on the small test screen): the popover stays on the
+    // gear, above it with their trailing edges together.
+    findReplayWindow()->move(-400, -200);
+    settle();
+    ASSERT_TRUE(gear()->popover());
+    const QRect gearRect(gear()->mapToGlobal(QPoint(0, 0)), gear()->size());
+    const QRect popover = gear()->popover()->geometry();
+    ASSERT_TRUE(gear()->screen()->availableGeometry().contains(gearRect));
+    EXPECT_EQ(popover.right(), gearRect.right());
+    EXPECT_EQ(popover.bottom() + 1 + 6, gearRect.top()) << "6 px above the gear";
 }
 
 TEST_F(SettingsGearTest, ClosingTheWindowOrSwappingTheScreenClosesTheSettings) {
@@ -229,6 +244,34 @@ TEST_F(SettingsGearTest, RunSetupAgainClosesTheSettingsAndShowsOnboardingKeeping
     EXPECT_EQ(root()->content()->objectName(), QStringLiteral("onboarding"));
     EXPECT_EQ(m.slotGrain(), SlotGrain::oneHour);
     EXPECT_EQ(m.stillRetention(), StillRetention::sevenDays);
+}
+
+// The gear's symbol fills the round button as a system symbol does (about
+// 20 px in the 36 px circle), whether the theme has a gear icon or the gear
+// sign stands in for it.
+TEST_F(SettingsGearTest, TheGearsSymbolIsSizedLikeASystemSymbol) {
+    startShell();
+    SettingsGear *g = gear();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->size(), QSize(36, 36));
+    const QImage picture = g->grab().toImage();
+    const QPoint centre(picture.width() / 2, picture.height() / 2);
+    const QColor background = picture.pixelColor(centre.x() - 12, centre.y());
+    // The drawn symbol: what differs clearly from the button's face inside
+    // its ring.
+    QRect symbol;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (QLineF(QPointF(x, y), centre).length() > 14)
+                continue;
+            const QColor c = picture.pixelColor(x, y);
+            const int difference = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                + std::abs(c.blue() - background.blue());
+            if (difference > 120)
+                symbol |= QRect(x, y, 1, 1);
+        }
+    EXPECT_GE(symbol.height(), 14) << symbol.width() << "x" << symbol.height();
+    EXPECT_GE(symbol.width(), 14) << symbol.width() << "x" << symbol.height();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "replay/timeline/KindBreakdown.h"
 
 #include "core/ActivityKinds.h"
+#include "core/PopupPlacement.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "replay/common/HoverCursorModifier.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -348,14 +348,9 @@ void KindLegend::presentPopup() {
     });
     m_popup = popup;
     popup->adjustSize();
-    // Beside the chip, towards the slot list, kept on the screen.
-    QRect rect(mapToGlobal(QPoint(width() + popupGap, height() / 2 - popup->height() / 2)), popup->size());
-    if (QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        rect.moveLeft(std::clamp(rect.left(), area.left(), std::max(area.left(), area.right() - rect.width() + 1)));
-        rect.moveTop(std::clamp(rect.top(), area.top(), std::max(area.top(), area.bottom() - rect.height() + 1)));
-    }
-    popup->move(rect.topLeft());
+    // Beside the chip, towards the slot list, within the window as it shows.
+    const QRect wanted(mapToGlobal(QPoint(width() + popupGap, height() / 2 - popup->height() / 2)), popup->size());
+    popup->move(placedPopup(this, wanted).topLeft());
     popup->show();
 }
 

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,4 +136,37 @@ TEST_F(KindLegendTest, EscapeClosesThePopup) {
     ASSERT_NE(legend->popup(), nullptr);
     QTest::keyClick(legend->popup(), Qt::Key_Escape);
     EXPECT_FALSE(model->showsBreakdown());
+}
+
+// In a window that is not maximised, the breakdown lies beside its chip and
+// within the window as it shows on the screen, wherever the chip sits.
+TEST_F(KindLegendTest, TheBreakdownStaysWithinTheWindowBesideItsChip) {
+    host.setGeometry(40, 60, 420, 320);
+    const QRect screen = host.screen()->availableGeometry();
+    ASSERT_TRUE(screen.contains(host.geometry())) << "the window fits on the screen";
+    struct Case {
+        const char *what;
+        QPoint chip;
+    };
+    const Case cases[] = {
+        {"chip at the top", {10, 8}},
+        {"chip in the middle", {10, 150}},
+        {"chip at the bottom", {10, 290}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        legend->move(c.chip);
+        legend->click();
+        ASSERT_NE(legend->popup(), nullptr);
+        const QRect popup = legend->popup()->geometry();
+        ASSERT_LT(popup.height(), host.height());
+        const QRect chip(legend->mapToGlobal(QPoint(0, 0)), legend->size());
+        EXPECT_TRUE(host.geometry().contains(popup))
+            << popup.x() << "," << popup.y() << " " << popup.width() << "x" << popup.height();
+        EXPECT_GT(popup.left(), chip.right()) << "beside the chip, not over it";
+        EXPECT_LE(popup.top(), chip.bottom());
+        EXPECT_GE(popup.bottom(), chip.top());
+        legend->click();
+        ASSERT_EQ(legend->popup(), nullptr);
+    }
 }
