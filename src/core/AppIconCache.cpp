@@ -28,12 +28,20 @@ std::optional<QIcon> AppIconCache::keep(const QString &key, const std::optional<
     return icon;
 }
 
+AppIconSource ownBuiltInIconSource() {
+    return AppIconSource{{}, QStringLiteral(":/velmora/icons/org.velmora.Velmora.svg")};
+}
+
 std::optional<QIcon> AppIconCache::appIcon(const QString &bundleID) {
     if (const auto it = m_icons.constFind(bundleID); it != m_icons.cend())
         return *it;
-    if (!m_resolver || bundleID.isEmpty())
+    if (bundleID.isEmpty())
         return std::nullopt;
-    return keep(bundleID, m_resolver->iconForDesktopFileId(bundleID));
+    std::optional<QIcon> icon = m_resolver ? keep(bundleID, m_resolver->iconForDesktopFileId(bundleID)) : std::nullopt;
+    // Our own: the installed icon, else the copy the program carries.
+    if (!icon && bundleID == ownDesktopFileId())
+        icon = keep(bundleID, ownBuiltInIconSource());
+    return icon;
 }
 
 std::optional<QIcon> AppIconCache::appIconByBundleOrName(const QString &appName, const QString &bundleID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppCatalog.h"
 #include "platform/AppIcons.h"
 
 #include <QHash>
@@ -24,7 +25,7 @@ public:
     const AppIconResolver *resolver() const { return m_resolver; }
 
     // The icon of the app with this desktop-file ID, kept under the ID
-    // exactly as given.
+    // exactly as given. Velmora's own falls back to the icon it carries.
     std::optional<QIcon> appIcon(const QString &bundleID);
     // By desktop-file ID when there is one and it is found, else by the app's
     // name (trimmed; kept under "name:" and the trimmed name).
@@ -43,6 +44,9 @@ private:
 // The icon an icon source names: the first theme name the icon theme has,
 // else the image file. Nothing when neither gives an image.
 std::optional<QIcon> loadAppIcon(const AppIconSource &source);
+
+// Velmora's own icon as the program carries it (an SVG image).
+AppIconSource ownBuiltInIconSource();
 
 // The process's cache. AppModel hands it the platform's resolver.
 AppIconCache &appIconCache();

@@ -1,7 +1,12 @@
 #include "core/AppIconCache.h"
+#include "platform/AppCatalog.h"
+#include "platform/linux/DesktopEntryAppCatalog.h"
 #include "platform/sim/SimAppIcons.h"
 
+#include "TestFiles.h"
+
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -107,4 +112,72 @@ TEST(AppIconCache, MissesAreAskedAgainAndNamesShareOneEntry) {
     desk.cache.setResolver(nullptr);
     EXPECT_FALSE(desk.cache.appIcon("org.example.Editor"));
     EXPECT_TRUE(desk.cache.appIcon("org.example.New"));
+}
+
+// Velmora's own row shows its installed icon, or, run where nothing is
+// installed, the icon the program carries; never the fallback glyph.
+TEST(AppIconCache, VelmorasOwnIconIsTheInstalledOneElseTheOneItCarries) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("svg")) << "scripts/deps installs Qt's SVG support";
+    {
+        IconDesk desk; // nothing installed under our ID
+        const std::optional<QIcon> own = desk.cache.appIcon(ownDesktopFileId());
+        ASSERT_TRUE(own.has_value());
+        EXPECT_FALSE(own->pixmap(kAppIconSize).isNull());
+        EXPECT_FALSE(desk.cache.appIcon("org.example.Other")) << "only our own ID has a built-in icon";
+    }
+    IconDesk desk;
+    desk.icons.byId.insert(ownDesktopFileId(), AppIconSource{{}, desk.editorIcon});
+    EXPECT_EQ(IconDesk::centre(desk.cache.appIcon(ownDesktopFileId())), qRgb(255, 0, 0)) << "the installed one first";
+}
+
+// An app's icon as its desktop entry names it, found through the desktop's
+// data folders ($XDG_DATA_DIRS): a theme name with its image in the fallback
+// theme's folders or in "pixmaps", or an image file named by its full path.
+TEST(AppIconLookup, AnEntrysIconKeyIsFoundThroughTheDataFolders) {
+    QTemporaryDir tmp;
+    const QString share = tmp.path() + "/share", home = tmp.path() + "/home";
+    const auto image = [](const QString &path, Qt::GlobalColor colour, const char *format) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage picture(48, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        EXPECT_TRUE(picture.save(path, format)) << path.toStdString();
+    };
+    image(share + "/icons/hicolor/48x48/apps/velmora-test-term.png", Qt::red, "PNG");
+    image(share + "/icons/hicolor/16x16/apps/velmora-test-term.png", Qt::green, "PNG"); // a smaller one loses
+    image(share + "/pixmaps/velmora-test-old.xpm", Qt::blue, "XPM");
+    image(tmp.path() + "/elsewhere/tool.png", Qt::yellow, "PNG");
+    const auto entry = [&](const QString &id, const QString &icon) {
+        writeFile(share + "/applications/" + id + ".desktop",
+                  "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=sh\nIcon=" + icon.toUtf8() + "\n");
+    };
+    entry("debian-term", "velmora-test-term");
+    entry("old-tool", "velmora-test-old");
+    entry("path-tool", tmp.path() + "/elsewhere/tool.png");
+    entry("no-icon-file", "velmora-test-nowhere");
+    entry("sneaky", "../../elsewhere/tool");
+
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", home);
+    env.set("XDG_DATA_DIRS", share);
+    const DesktopEntryAppCatalog catalog;
+    struct Case {
+        const char *id;
+        std::optional<QRgb> colour;
+    };
+    const Case cases[] = {
+        {"debian-term", qRgb(255, 0, 0)},
+        {"old-tool", qRgb(0, 0, 255)},
+        {"path-tool", qRgb(255, 255, 0)},
+        {"no-icon-file", std::nullopt},
+        {"sneaky", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        AppIconCache cache;
+        cache.setResolver(&catalog);
+        const std::optional<QIcon> icon = cache.appIcon(c.id);
+        ASSERT_EQ(icon.has_value(), c.colour.has_value());
+        if (c.colour)
+            EXPECT_EQ(IconDesk::centre(icon), *c.colour);
+    }
 }

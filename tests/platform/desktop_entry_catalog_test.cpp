@@ -11,27 +11,6 @@ using namespace velmora;
 
 namespace {
 
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnv {
-public:
-    void set(const char *name, const QString &value) {
-        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv() {
-        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
-            if (it->wasSet)
-                qputenv(it->name, it->value);
-            else
-                qunsetenv(it->name);
-        }
-    }
-
-private:
-    struct Saved { const char *name; QByteArray value; bool wasSet; };
-    QList<Saved> m_saved;
-};
-
 // A fake /proc entry of ours.
 void addProcess(const QString &procRoot, int pid, const QByteArray &comm,
                 const QString &exe = {}, const QList<QByteArray> &argv = {}) {

@@ -102,7 +102,7 @@ TEST(PrivacyExclusionRows, ListsAvailableExclusionsWithScopeAndIcon) {
 
     struct Row { QString name, scope; bool wholeApp, icon; };
     const QList<Row> expected = {
-        {"Velmora", "Every window", true, false},
+        {"Velmora", "Every window", true, true}, // its own icon, installed or not
         {"Editor", "Every window", true, true},
         {"Editor", " Inbox ", false, true},
         {"Notes", "Every window", true, false},

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -211,6 +212,7 @@ DesktopEntryAppCatalog::DesktopEntryAppCatalog()
     : DesktopEntryAppCatalog([] {
           Options options;
           options.applicationDirs = applicationDirsFromEnvironment();
+          options.iconFolders = iconFoldersFromEnvironment();
           options.watchDesktopFolders = true;
           return options;
       }()) {}
@@ -225,7 +227,11 @@ DesktopEntryAppCatalog::DesktopEntryAppCatalog(Options options)
 
 DesktopEntryAppCatalog::~DesktopEntryAppCatalog() = default;
 
-QStringList DesktopEntryAppCatalog::applicationDirsFromEnvironment() {
+namespace {
+
+// $XDG_DATA_HOME, then each $XDG_DATA_DIRS (default /usr/local/share:/usr/share),
+// then the Flatpak export folders.
+QStringList dataDirsFromEnvironment() {
     const QString home = QDir::homePath();
     QStringList dataDirs;
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -243,14 +249,79 @@ QStringList DesktopEntryAppCatalog::applicationDirsFromEnvironment() {
     dataDirs << systemDirs;
     dataDirs << home + QStringLiteral("/.local/share/flatpak/exports/share")
              << QStringLiteral("/var/lib/flatpak/exports/share");
+    return dataDirs;
+}
 
+QStringList subfolders(const QStringList &dataDirs, const QString &name) {
     QStringList out;
     for (const QString &dir : dataDirs) {
-        const QString apps = QDir::cleanPath(dir + QStringLiteral("/applications"));
-        if (!out.contains(apps))
-            out << apps;
+        const QString sub = QDir::cleanPath(dir + QLatin1Char('/') + name);
+        if (!out.contains(sub))
+            out << sub;
     }
     return out;
+}
+
+// The theme every icon lookup ends in, and its sizes, best first: a scalable
+// image where one can be drawn, else the largest.
+constexpr const char *kFallbackTheme = "hicolor";
+
+QStringList iconSizeFolders() {
+    QStringList sizes;
+    if (QImageReader::supportedImageFormats().contains("svg"))
+        sizes << QStringLiteral("scalable");
+    for (int side : {512, 256, 128, 96, 64, 48, 32, 24, 22, 16})
+        sizes << QStringLiteral("%1x%1").arg(side);
+    return sizes;
+}
+
+QString imageFileNamed(const QString &folder, const QString &name) {
+    for (const char *suffix : {".png", ".svg", ".xpm"}) {
+        const QString path = folder + QLatin1Char('/') + name + QLatin1String(suffix);
+        const QFileInfo info(path);
+        if (info.isFile() && QImageReader(path).canRead())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList DesktopEntryAppCatalog::applicationDirsFromEnvironment() {
+    return subfolders(dataDirsFromEnvironment(), QStringLiteral("applications"));
+}
+
+QStringList DesktopEntryAppCatalog::iconFoldersFromEnvironment() {
+    const QStringList dataDirs = dataDirsFromEnvironment();
+    return subfolders(dataDirs, QStringLiteral("icons")) + subfolders(dataDirs, QStringLiteral("pixmaps"));
+}
+
+AppIconSource DesktopEntryAppCatalog::withIconFile(AppIconSource icon) const {
+    if (!icon.filePath.isEmpty())
+        return icon;
+    const QStringList sizes = iconSizeFolders();
+    for (const QString &name : std::as_const(icon.themeNames)) {
+        // A theme name is a plain name; anything with a path in it is not
+        // looked for in our folders.
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+            continue;
+        for (const QString &folder : m_options.iconFolders) {
+            if (folder.endsWith(QLatin1String("/icons"))) {
+                for (const QString &size : sizes) {
+                    const QString apps = folder + QLatin1Char('/') + QLatin1String(kFallbackTheme) + QLatin1Char('/')
+                        + size + QStringLiteral("/apps");
+                    if (QString path = imageFileNamed(apps, name); !path.isEmpty()) {
+                        icon.filePath = path;
+                        return icon;
+                    }
+                }
+            } else if (QString path = imageFileNamed(folder, name); !path.isEmpty()) {
+                icon.filePath = path;
+                return icon;
+            }
+        }
+    }
+    return icon;
 }
 
 bool DesktopEntryAppCatalog::isFresh(Instant stamp) const {
@@ -445,7 +516,7 @@ std::optional<AppIconSource> DesktopEntryAppCatalog::iconForDesktopFileId(const 
     const std::optional<DesktopEntryInfo> info = entry(desktopFileId);
     if (!info || info->icon.isEmpty())
         return std::nullopt;
-    return info->icon;
+    return withIconFile(info->icon);
 }
 
 std::optional<AppIconSource> DesktopEntryAppCatalog::iconForAppName(const QString &appName) const {
@@ -463,7 +534,9 @@ std::optional<AppIconSource> DesktopEntryAppCatalog::iconForAppName(const QStrin
     }
     if (!best)
         return std::nullopt;
-    return best->icon;
+    const AppIconSource icon = best->icon;
+    lock.unlock();
+    return withIconFile(icon);
 }
 
 QString DesktopEntryAppCatalog::desktopFileIdForPath(const QString &path) const {

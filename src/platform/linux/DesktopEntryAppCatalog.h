@@ -44,6 +44,8 @@ QString flatpakAppIdOfProcess(const QString &procDir);
 // installed table is indexed once and rebuilt when GIO reports a change of
 // the desktop's application folders; over folders of the caller's own
 // choosing, which GIO does not watch, it is rebuilt once per `cacheSeconds`.
+// Icons are the entries' own (GIO's reading of their Icon key): a theme name,
+// with the file it has in the fallback theme, or an image file.
 class DesktopEntryAppCatalog final : public AppCatalog, public AppIconResolver {
 public:
     struct Options {
@@ -55,6 +57,9 @@ public:
         // Rebuild the installed table only when GIO reports a change. Only
         // for the desktop's own folders (applicationDirsFromEnvironment).
         bool watchDesktopFolders = false;
+        // "icons" and "pixmaps" folders where the image file of an icon that
+        // an entry names by theme name is looked for (see iconFileFor).
+        QStringList iconFolders;
     };
 
     // The folders of applicationDirsFromEnvironment(), the real /proc.
@@ -66,6 +71,8 @@ public:
     // (default /usr/local/share:/usr/share), then the Flatpak export folders
     // (user's, then system's) when the environment does not list them.
     static QStringList applicationDirsFromEnvironment();
+    // The same data folders' "icons", then their "pixmaps".
+    static QStringList iconFoldersFromEnvironment();
 
     bool isInstalled(const QString &desktopFileId) const override;
     QList<RunningApp> runningApps() const override;
@@ -96,6 +103,11 @@ private:
         QHash<QString, QString> idByProcessKey;   // lower-case key → ID
     };
     using Instant = std::chrono::steady_clock::time_point;
+
+    // `icon` with the image file of its first theme name found in the
+    // fallback theme ("hicolor") or a "pixmaps" folder of iconFolders, for
+    // when the icon theme in force does not have the name.
+    AppIconSource withIconFile(AppIconSource icon) const;
 
     bool isFresh(Instant stamp) const;
     const Entries &entriesLocked() const;
