@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "settings/Stepper.h"
+#include "settings/ReadableText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ CheckInSettingsSection::CheckInSettingsSection(AppModel &model, QWidget *parent)
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("settings.checkInPrompt.subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(m_subtitle);
     rows()->addWidget(m_toggle);
     rows()->addWidget(m_subtitle);
     connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) {
@@ -102,7 +103,7 @@ CheckInSettingsSection::CheckInSettingsSection(AppModel &model, QWidget *parent)
     m_minimumRow->setAccessibleName(QStringLiteral("Minimum session"));
     m_minimumNote = new QLabel(QStringLiteral("Shorter slots do not prompt, so a brief glance is not a session."), this);
     m_minimumNote->setWordWrap(true);
-    m_minimumNote->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(m_minimumNote);
     rows()->addWidget(m_minimumRow);
     rows()->addWidget(m_minimumNote);
     connect(m_minimumStepper, &Stepper::incremented, this, [this] {

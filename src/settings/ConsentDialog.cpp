@@ -1,6 +1,7 @@
 #include "settings/ConsentDialog.h"
 
 #include "settings/PrivacyTexts.h"
+#include "settings/ReadableText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -47,13 +48,14 @@ ConsentDialog::ConsentDialog(ConsentSubject subject, bool sessionReadable, QWidg
     layout->addWidget(paragraph(PrivacyTexts::staysHere, QStringLiteral("consent.staysHere"), this));
     if (screen && !sessionReadable) {
         QLabel *note = paragraph(PrivacyTexts::needsX11Session, QStringLiteral("consent.needsX11"), this);
-        note->setStyleSheet(QStringLiteral("color: #b35c00;"));
+        makeAccentText(note, QColor(0xb3, 0x5c, 0x00));
         layout->addWidget(note);
     }
     if (!screen)
         layout->addWidget(paragraph(PrivacyTexts::accessibilityTurnsOn, QStringLiteral("consent.turnsOn"), this));
-    QLabel *later = paragraph(PrivacyTexts::changeLater, QStringLiteral("consent.changeLater"), this);
-    later->setEnabled(false);
+    QLabel *later = paragraph(screen ? PrivacyTexts::screenRecordingChangeLater : PrivacyTexts::accessibilityChangeLater,
+                              QStringLiteral("consent.changeLater"), this);
+    makeSecondaryText(later);
     layout->addWidget(later);
 
     auto *buttons = new QDialogButtonBox(this);

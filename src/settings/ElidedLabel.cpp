@@ -1,5 +1,7 @@
 #include "settings/ElidedLabel.h"
 
+#include "settings/ReadableText.h"
+
 #include <QFontMetrics>
 
 namespace velmora {
@@ -29,7 +31,7 @@ void makeSecondaryCaption(QLabel *label) {
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(label);
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "settings/ElidedLabel.h"
 #include "settings/PrivacyExclusionRows.h"
+#include "settings/ReadableText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,7 @@ ExclusionListSection::ExclusionListSection(AppModel &model, QWidget *parent)
         QStringLiteral("These apps and windows are cut out of stills. If one is frontmost, that tick is skipped."), this);
     footer->setObjectName(QStringLiteral("settings.exclusions.footer"));
     footer->setWordWrap(true);
-    footer->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(footer);
     layout->addWidget(footer);
 
     // The popover around this closes for the dialog and goes once the event

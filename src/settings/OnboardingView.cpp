@@ -5,8 +5,10 @@
 #include "settings/PermissionGrantRow.h"
 #include "settings/PermissionRequests.h"
 #include "settings/SettingsSection.h"
+#include "settings/ReadableText.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -34,7 +36,7 @@ OnboardingView::OnboardingView(AppModel &model, QWidget *parent) : QWidget(paren
                                            "them later. Everything stays on this computer."),
                             intro);
     text->setWordWrap(true);
-    text->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(text);
     intro->rows()->addWidget(text);
     m_grain = new QComboBox(intro);
     m_grain->setObjectName(QStringLiteral("onboarding.slotGrain"));
@@ -54,7 +56,14 @@ OnboardingView::OnboardingView(AppModel &model, QWidget *parent) : QWidget(paren
     permissions->rows()->addWidget(m_screenRecording);
     permissions->rows()->addWidget(m_accessibility);
     formLayout->addWidget(permissions);
-    outer->addWidget(form, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item
+    // is given the height its texts need at the window's full width, which
+    // is less than they need at the form's own width.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(form, 0);
+    centred->addStretch(1);
+    outer->addLayout(centred);
 
     m_continue = new QPushButton(QStringLiteral("Continue"), this);
     m_continue->setObjectName(QStringLiteral("onboarding.continue"));

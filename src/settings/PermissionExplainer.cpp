@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "settings/PermissionRequests.h"
+#include "settings/ReadableText.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ PermissionExplainer::PermissionExplainer(AppModel &model, bool needsX11, QWidget
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMaximumWidth(380);
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(m_message);
     // Centred by stretches, not by an alignment: a layout gives an aligned
     // label the height of its preferred width, which cuts wrapped lines.
     auto *messageRow = new QHBoxLayout;

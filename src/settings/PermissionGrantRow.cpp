@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "settings/AccessibleValue.h"
 #include "settings/PermissionRequests.h"
+#include "settings/ReadableText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,7 @@ PermissionGrantRow::PermissionGrantRow(const QString &title, const QString &deta
     QFont caption = detailLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     detailLabel->setFont(caption);
-    detailLabel->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(detailLabel);
     texts->addWidget(titleLabel);
     texts->addWidget(detailLabel);
     layout->addWidget(m_texts, 1);
@@ -52,7 +53,7 @@ PermissionGrantRow::PermissionGrantRow(const QString &title, const QString &deta
 
     m_on = new QLabel(QStringLiteral("\u2714 On"), this);
     m_on->setObjectName(objectName() + QStringLiteral(".on"));
-    m_on->setStyleSheet(QStringLiteral("color: #2e9e44;"));
+    makeAccentText(m_on, QColor(0x2e, 0x9e, 0x44));
     layout->addWidget(m_on, 0, Qt::AlignVCenter);
 
     m_granted = true; // so the first call below applies

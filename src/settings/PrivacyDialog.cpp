@@ -99,13 +99,16 @@ PrivacyDialog::PrivacyDialog(AppModel &model, QWidget *parent) : QDialog(parent)
     m_accessibilityState = tape.state;
     m_accessibilityButton = tape.button;
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton *done = buttons->button(QDialogButtonBox::Close);
-    done->setText(QStringLiteral("Done"));
+    // Every click above applies at once, so the dialog only needs a way out:
+    // "Done" in the accepting place of the desktop's button order. Not the
+    // standard Close button, whose icon (an ✕ on many desktops) would read as
+    // cancelling what was just set.
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("privacy.done"));
     done->setAccessibleName(done->text());
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     // Each click is the user's own answer; the model applies it at once.
     connect(m_screenButton, &QPushButton::clicked, this, [this] {

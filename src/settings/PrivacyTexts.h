@@ -23,8 +23,14 @@ inline const QString accessibilityTurnsOn = QStringLiteral(
     "Allowing also turns on the desktop's accessibility support, which the tape needs.");
 inline const QString accessibilityBusOff = QStringLiteral(
     "Allowed, but the desktop's accessibility support is off.");
-inline const QString changeLater = QStringLiteral(
-    "You can allow or revoke this at any time: Watcher ▸ Open Screen Recording Settings…");
+// Where each grant is changed later: the privacy dialog, which holds both and
+// which the Watcher menu opens under the name its item carries.
+inline const QString screenRecordingChangeLater = QStringLiteral(
+    "You can allow or revoke Screen Recording at any time in Velmora Privacy: Watcher ▸ Open Screen Recording "
+    "Settings…");
+inline const QString accessibilityChangeLater = QStringLiteral(
+    "You can allow or revoke Accessibility at any time in Velmora Privacy, which holds it beside Screen "
+    "Recording: Watcher ▸ Open Screen Recording Settings…");
 } // namespace PrivacyTexts
 
 } // namespace velmora

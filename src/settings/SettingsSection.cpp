@@ -1,5 +1,7 @@
 #include "settings/SettingsSection.h"
 
+#include "settings/ReadableText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,7 +35,7 @@ QWidget *titleAndSubtitle(const QString &title, const QString &subtitle, QWidget
     auto *sub = new QLabel(subtitle, box);
     sub->setObjectName(QStringLiteral("subtitle"));
     sub->setWordWrap(true);
-    sub->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(sub);
     QFont small = sub->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     sub->setFont(small);

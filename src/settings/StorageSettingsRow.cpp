@@ -6,6 +6,7 @@
 #include "settings/SettingsSection.h"
 #include "settings/StorageCapacityBar.h"
 #include "store/StorageUsageMeasure.h"
+#include "settings/ReadableText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,7 @@ StorageSettingsRow::StorageSettingsRow(AppModel &model, QWidget *parent) : QWidg
     m_spinner->setTextVisible(false);
     m_spinner->setFixedSize(48, 8);
     auto *calculatingText = new QLabel(QStringLiteral("Calculating…"), spinnerRow);
-    calculatingText->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(calculatingText);
     spinnerLayout->addWidget(m_spinner);
     spinnerLayout->addWidget(calculatingText);
     auto *calculatingLayout = new QVBoxLayout(calculating);
@@ -48,7 +49,7 @@ StorageSettingsRow::StorageSettingsRow(AppModel &model, QWidget *parent) : QWidg
     measuredLayout->setSpacing(6);
     m_figures = new QLabel(measured);
     m_figures->setObjectName(QStringLiteral("settings.storage.figures"));
-    m_figures->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(m_figures);
     measuredLayout->addWidget(labelledRow(QStringLiteral("Storage"), m_figures, measured));
     m_bar = new StorageCapacityBar(0, 0, 0, measured);
     measuredLayout->addWidget(m_bar);

@@ -10,11 +10,17 @@
 #include "settings/PermissionRequests.h"
 #include "settings/PrivacyDialog.h"
 #include "settings/WatcherMenuExtra.h"
+#include "shell/VelmoraCommands.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velmora;
@@ -237,6 +243,84 @@ TEST_F(ConsentTest, ThePrivacyDialogFollowsGrantsMadeElsewhere) {
     EXPECT_EQ(privacy->accessibilityButton()->text(), "Turn On");
     click(privacy, "privacy.accessibility.toggle");
     EXPECT_TRUE(m.accessibilityTrusted());
+}
+
+// The consent's footnote names the window that holds the grant and the menu
+// item, as the menu spells it, that opens that window.
+TEST_F(ConsentTest, TheConsentNamesTheWindowThatHoldsItsGrantAndTheMenuItemThatOpensIt) {
+    struct Case {
+        ConsentSubject subject;
+        const char *dialog;
+        const char *grant;
+        const char *toggle;
+    };
+    const Case cases[] = {
+        {ConsentSubject::screenRecording, "consent.screenRecording", "Screen Recording", "privacy.screenRecording.toggle"},
+        {ConsentSubject::accessibility, "consent.accessibility", "Accessibility", "privacy.accessibility.toggle"},
+    };
+    AppModel &m = open();
+    QMenuBar bar;
+    VelmoraCommands commands(&bar, &m);
+    QAction *item = commands.screenRecordingSettingsAction();
+    auto *menu = qobject_cast<QMenu *>(item->parent());
+    ASSERT_NE(menu, nullptr);
+    const QString menuPath = menu->title() + QStringLiteral(" ▸ ") + item->text();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ConsentDialog *ask = showConsentDialog(c.subject, true, {});
+        const QString footnote = ask->findChild<QLabel *>("consent.changeLater")->text();
+        ask->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(footnote.contains(menuPath)) << footnote.toStdString();
+        EXPECT_TRUE(footnote.contains(c.grant)) << footnote.toStdString();
+
+        item->trigger();
+        PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+        ASSERT_NE(privacy, nullptr);
+        EXPECT_TRUE(footnote.contains(privacy->windowTitle())) << footnote.toStdString();
+        auto *toggle = privacy->findChild<QPushButton *>(c.toggle);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_TRUE(toggle->isVisible());
+        privacy->close();
+        QApplication::processEvents();
+    }
+}
+
+// A style that puts the desktop's icons on standard dialog buttons, as many
+// desktop styles do.
+class ButtonIconsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// "Done" ends the privacy dialog through its button box as an accepting
+// button, and carries no closing ✕ even where standard buttons have icons.
+TEST_F(ConsentTest, ThePrivacyDialogsDoneAcceptsAndCarriesNoIcon) {
+    AppModel &m = open();
+    auto *style = new ButtonIconsStyle;
+    style->setParent(qApp);
+    QStyle *before = QApplication::style();
+    const QString beforeName = before->name();
+    QApplication::setStyle(style);
+    PrivacyDialog *privacy = showPrivacyDialog(m);
+    auto *done = privacy->findChild<QPushButton *>("privacy.done");
+    ASSERT_NE(done, nullptr);
+    auto *box = qobject_cast<QDialogButtonBox *>(done->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(done->text(), "Done");
+    EXPECT_TRUE(done->icon().isNull());
+    EXPECT_EQ(box->buttonRole(done), QDialogButtonBox::AcceptRole);
+    QSignalSpy finished(privacy, &QDialog::finished);
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Accepted));
+    QApplication::processEvents();
+    QApplication::setStyle(beforeName);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace velmora;
 using velmora::testing::ShellFixture;
@@ -211,3 +212,31 @@ TEST_F(OnboardingTest, ShowsTheLabelsReReadsPermissionsAndPicksTheSlotLength) {
 }
 
 } // namespace
+
+// Every text of the setup screen gets the height it needs at the width it is
+// given, in a window as wide as the main window (a form narrower than its
+// window, centred in it) and in a narrow one: nothing is cut, descenders
+// included.
+TEST_F(OnboardingTest, EveryTextGetsTheHeightItNeeds) {
+    AppModel &m = makeModel();
+    for (const QSize size : {QSize(1180, 740), QSize(600, 700)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new OnboardingView(m);
+        layout->addWidget(view);
+        window.resize(size);
+        window.show();
+        QApplication::processEvents();
+        int checked = 0;
+        for (QLabel *label : view->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            EXPECT_GE(label->height(), needed) << label->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 4);
+    }
+}
