@@ -130,7 +130,7 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
         if (const auto retention = stillRetentionFromRawValue(*hours))
             setStillRetention(*retention);
     if (retentionChoiceWasLost()) {
-        m_retentionOnHold = true;
+        setRetentionOnHold(true);
         defaults.set(Key::stillRetentionAwaitingChoice, true);
         qWarning("The preferences were missing or damaged: no still is deleted until a retention is chosen");
     }
@@ -359,14 +359,20 @@ void AppModel::setSlotGrain(SlotGrain grain) {
 
 void AppModel::setStillRetention(StillRetention retention) {
     const StillRetention old = m_stillRetention;
-    const bool wasOnHold = std::exchange(m_retentionOnHold, false);
+    const bool wasOnHold = m_retentionOnHold;
     if (storeIfChanged(m_stillRetention, retention))
         Q_EMIT stillRetentionChanged();
+    setRetentionOnHold(false);
     m_platform.defaults->set(Key::stillRetentionHours, qint64(rawValue(m_stillRetention)));
     if (wasOnHold)
         m_platform.defaults->remove(Key::stillRetentionAwaitingChoice);
     if (old != m_stillRetention || wasOnHold)
         applyRetention();
+}
+
+void AppModel::setRetentionOnHold(bool onHold) {
+    if (storeIfChanged(m_retentionOnHold, onHold))
+        Q_EMIT stillRetentionAwaitingChoiceChanged();
 }
 
 bool AppModel::retentionChoiceWasLost() const {

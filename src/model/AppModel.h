@@ -111,6 +111,9 @@ public:
     void setSlotGrain(SlotGrain grain);
     StillRetention stillRetention() const { return m_stillRetention; }
     void setStillRetention(StillRetention retention);
+    // True while the retention is a default standing in for a choice lost with
+    // the preferences file: nothing is deleted until the user picks one.
+    bool stillRetentionAwaitingChoice() const { return m_retentionOnHold; }
     qint64 supportFolderEpoch() const { return m_supportFolderEpoch; }
     bool showsSettings() const { return m_showsSettings; }
     void setShowsSettings(bool shows);
@@ -201,6 +204,7 @@ Q_SIGNALS:
     void privacyExclusionsChanged();
     void slotGrainChanged();
     void stillRetentionChanged();
+    void stillRetentionAwaitingChoiceChanged();
     void supportFolderEpochChanged();
     void showsSettingsChanged();
     void showsBreakdownChanged();
@@ -225,6 +229,7 @@ private:
     void pruneInBackground();
     // Whether start-up must hold pruning (see m_retentionOnHold).
     bool retentionChoiceWasLost() const;
+    void setRetentionOnHold(bool onHold);
     // Runs `check` once a second until it answers true, at most 45 times.
     void runPoll(std::function<bool()> check);
     void setSelectedDate(Date date);

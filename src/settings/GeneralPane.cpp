@@ -6,8 +6,10 @@
 #include "settings/OpenAtLoginRow.h"
 #include "settings/SettingsSection.h"
 #include "settings/StorageSettingsRow.h"
+#include "settings/ReadableText.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,6 +64,14 @@ QString retentionOptionText(StillRetention retention) {
     return {};
 }
 
+QString retentionNoteText(bool awaitingChoice) {
+    if (awaitingChoice)
+        return QStringLiteral("Nothing is deleted until you choose how long to keep stills: the earlier choice was "
+                              "lost with the settings file.");
+    return QStringLiteral("Older stills are deleted from this computer. Slot times and apps stay, so a past day can "
+                          "still be read.");
+}
+
 QWidget *pickerRow(const QString &title, const QString &subtitle, QComboBox *picker, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -107,11 +117,10 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_retention->setObjectName(QStringLiteral("settings.stillRetention"));
     for (StillRetention retention : allStillRetentions())
         m_retention->addItem(retentionOptionText(retention), int(rawValue(retention)));
-    data->rows()->addWidget(pickerRow(
-        QStringLiteral("Keep stills"),
-        QStringLiteral("Older stills are deleted from this computer. Slot times and apps stay, so a past day can "
-                       "still be read."),
-        m_retention, data));
+    m_retention->setPlaceholderText(QStringLiteral("Choose…"));
+    QWidget *retentionRow = pickerRow(QStringLiteral("Keep stills"), retentionNoteText(false), m_retention, data);
+    m_retentionNote = retentionRow->findChild<QLabel *>(QStringLiteral("subtitle"));
+    data->rows()->addWidget(retentionRow);
     connect(m_retention, &QComboBox::activated, this, [this](int index) {
         if (const auto retention = stillRetentionFromRawValue(m_retention->itemData(index).toInt()))
             m_model.setStillRetention(*retention);
@@ -125,7 +134,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_folder->setFrame(false);
     m_folder->setCursorPosition(0);
     m_folder->setMinimumWidth(220);
-    m_folder->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondaryText(m_folder);
     data->rows()->addWidget(labelledRow(QStringLiteral("Folder"), m_folder, data));
 
     m_storage = new StorageSettingsRow(model, data);
@@ -147,13 +156,20 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
 
     connect(&model, &AppModel::slotGrainChanged, this, &GeneralPane::refresh);
     connect(&model, &AppModel::stillRetentionChanged, this, &GeneralPane::refresh);
+    connect(&model, &AppModel::stillRetentionAwaitingChoiceChanged, this, &GeneralPane::refresh);
     connect(&model, &AppModel::hasCompletedOnboardingChanged, this, &GeneralPane::refresh);
     refresh();
 }
 
 void GeneralPane::refresh() {
     m_grain->setCurrentIndex(m_grain->findData(int(rawValue(m_model.slotGrain()))));
-    m_retention->setCurrentIndex(m_retention->findData(int(rawValue(m_model.stillRetention()))));
+    // While the retention waits for the user, no option shows as chosen: the
+    // default in force deletes nothing, and picking any option (that one
+    // included) is the choice.
+    const bool awaiting = m_model.stillRetentionAwaitingChoice();
+    m_retention->setCurrentIndex(awaiting ? -1 : m_retention->findData(int(rawValue(m_model.stillRetention()))));
+    m_retentionNote->setText(retentionNoteText(awaiting));
+    m_retention->setAccessibleDescription(retentionNoteText(awaiting));
     m_runSetup->setEnabled(m_model.hasCompletedOnboarding());
 }
 

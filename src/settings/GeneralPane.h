@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -38,6 +39,8 @@ public:
 
     QComboBox *slotGrainPicker() const { return m_grain; }
     QComboBox *retentionPicker() const { return m_retention; }
+    // The line under "Keep stills".
+    QLabel *retentionNote() const { return m_retentionNote; }
     QLineEdit *folderText() const { return m_folder; }
     StorageSettingsRow *storageRow() const { return m_storage; }
     QPushButton *runSetupButton() const { return m_runSetup; }
@@ -50,6 +53,7 @@ private:
     AppModel &m_model;
     QComboBox *m_grain = nullptr;
     QComboBox *m_retention = nullptr;
+    QLabel *m_retentionNote = nullptr;
     QLineEdit *m_folder = nullptr;
     StorageSettingsRow *m_storage = nullptr;
     QPushButton *m_runSetup = nullptr;

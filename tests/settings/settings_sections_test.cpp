@@ -183,6 +183,31 @@ TEST_F(GeneralPaneTest, PickersWriteTheModelAndTheRetentionIgnoresAStrayWheel) {
     EXPECT_EQ(world.defaults.integerValue("stillRetentionHours"), 6);
 }
 
+// A retention that stands in for a choice lost with the preferences file
+// deletes nothing; the row says so, and shows no option as chosen, until the
+// user picks one (the default itself counts).
+TEST_F(GeneralPaneTest, RetentionRowSaysNothingIsDeletedWhileTheChoiceWaits) {
+    world.defaults.set("stillRetentionAwaitingChoice", true);
+    AppModel &m = makeModel();
+    ASSERT_TRUE(m.stillRetentionAwaitingChoice());
+    GeneralPane pane(m);
+    pane.show();
+    QComboBox *retention = pane.retentionPicker();
+    EXPECT_EQ(retention->currentIndex(), -1);
+    EXPECT_EQ(retention->currentText(), "");
+    EXPECT_TRUE(pane.retentionNote()->text().startsWith("Nothing is deleted until you choose how long to keep stills"))
+        << pane.retentionNote()->text().toStdString();
+    EXPECT_EQ(retention->accessibleDescription(), pane.retentionNote()->text());
+
+    const int oneDay = retention->findData(int(rawValue(StillRetention::oneDay)));
+    retention->setCurrentIndex(oneDay);
+    Q_EMIT retention->activated(oneDay);
+    EXPECT_FALSE(m.stillRetentionAwaitingChoice());
+    EXPECT_EQ(retention->currentText(), "1 day");
+    EXPECT_TRUE(pane.retentionNote()->text().startsWith("Older stills are deleted"));
+    EXPECT_FALSE(world.defaults.boolValue("stillRetentionAwaitingChoice").has_value());
+}
+
 // ---------------------------------------------------------------- storage
 
 TEST(CapacityBar, Widths) {
