@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 #include <optional>
@@ -53,7 +54,10 @@ private:
         // The palette the widget has apart from our colour: its parent's.
         const QWidget *parent = m_widget->parentWidget();
         const QPalette inherited = parent ? parent->palette() : QApplication::palette(m_widget);
-        const QColor background = parent ? backgroundBehind(parent) : inherited.color(QPalette::Window);
+        // A line edit draws its text on its own field, even without a frame.
+        const QColor background = qobject_cast<QLineEdit *>(m_widget) ? inherited.color(QPalette::Base)
+            : parent                                                  ? backgroundBehind(parent)
+                                                                      : inherited.color(QPalette::Window);
         QPalette palette = m_widget->palette();
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
             const QColor ink = inherited.color(group, QPalette::WindowText);

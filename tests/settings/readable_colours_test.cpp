@@ -7,6 +7,7 @@
 #include "settings/PrivacyWindowPicker.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 
 using namespace velmora;
@@ -21,14 +22,15 @@ QPalette lightPalette() { return QApplication::style()->standardPalette(); }
 
 QPalette darkPalette() {
     QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1f, 0x1f, 0x22), text(0xe8, 0xe8, 0xea);
+    // Fields lighter than the window, as in common dark schemes.
+    const QColor window(0x22, 0x20, 0x20), base(0x3d, 0x3d, 0x3d), text(0xff, 0xff, 0xff);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::WindowText, text);
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, window);
         p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+        p.setColor(group, QPalette::Button, QColor(0x42, 0x42, 0x45));
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
         p.setColor(group, QPalette::HighlightedText, Qt::white);
@@ -75,6 +77,15 @@ QList<Reading> labelContrasts(QWidget *root) {
         const QColor ink = composited(label->palette().color(QPalette::Active, label->foregroundRole()), background);
         readings.append({(label->objectName().isEmpty() ? QString() : label->objectName() + ": ") + label->text(),
                          contrastRatio(ink, background)});
+    }
+    // Read-only fields (the folder) draw their text on their own field.
+    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->isVisibleTo(root) || !field->isReadOnly() || field->text().isEmpty())
+            continue;
+        field->ensurePolished();
+        const QColor background = composited(field->palette().color(QPalette::Active, QPalette::Base), Qt::white);
+        const QColor ink = composited(field->palette().color(QPalette::Active, QPalette::Text), background);
+        readings.append({field->objectName() + ": " + field->text(), contrastRatio(ink, background)});
     }
     return readings;
 }
