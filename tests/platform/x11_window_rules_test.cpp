@@ -1,3 +1,4 @@
+#include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/X11WindowServer.h"
 
 #include <gtest/gtest.h>
@@ -89,3 +90,26 @@ TEST(X11WindowRules, BoundsLeaveOutTheClientShadow) {
 }
 
 } // namespace
+
+// Titles written as COMPOUND_TEXT (xterm's WM_NAME) read as their writer
+// meant them, not as Latin-1 with the escape bytes in them.
+TEST(X11WindowRules, CompoundTextTitlesDecode) {
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    };
+    const QByteArray utf8On("\x1b%G"), utf8Off("\x1b%@");
+    const Case cases[] = {
+        {"plain ASCII", "notes.txt - vim", "notes.txt - vim"},
+        {"Latin-1 right half", "caf\xe9", QStringLiteral("café")},
+        {"a UTF-8 segment", "notes.txt " + utf8On + "\xe2\x80\x94" + utf8Off + " vim", QStringLiteral("notes.txt — vim")},
+        {"UTF-8 to the end", utf8On + "\xc3\xa9t\xc3\xa9", QStringLiteral("été")},
+        {"designations dropped", "\x1b(B" "abc" "\x1b-A" "\xe9", QStringLiteral("abcé")},
+        {"a direction mark dropped", "a\x9b" "1]b\x9b]", "ab"},
+        {"an escape cut short", "abc\x1b", "abc"},
+        {"empty", "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeCompoundText(c.bytes), c.text) << c.what;
+}

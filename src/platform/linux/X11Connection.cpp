@@ -39,6 +39,7 @@ constexpr const char *kAtomNames[] = {
     "_NET_WM_NAME",
     "_NET_WM_PID",
     "UTF8_STRING",
+    "COMPOUND_TEXT",
     "_GTK_FRAME_EXTENTS",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",

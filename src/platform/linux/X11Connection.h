@@ -62,6 +62,7 @@ enum class X11Atom {
     netWmName,
     netWmPid,
     utf8String,
+    compoundText,
     gtkFrameExtents,
     gtkApplicationId,
     kdeNetWmDesktopFile,

@@ -14,7 +14,54 @@ std::optional<QString> x11Text(const X11Connection &connection, const xcb_get_pr
         text.chop(1);
     if (reply->type == connection.atom(X11Atom::utf8String))
         return QString::fromUtf8(text);
+    if (reply->type == connection.atom(X11Atom::compoundText))
+        return decodeCompoundText(text);
     return QString::fromLatin1(text);
+}
+
+QString decodeCompoundText(const QByteArray &bytes) {
+    constexpr char esc = 0x1b;
+    constexpr unsigned char csi = 0x9b;
+    QString out;
+    QByteArray segment;
+    bool utf8 = false;
+    const auto flush = [&] {
+        out += utf8 ? QString::fromUtf8(segment) : QString::fromLatin1(segment);
+        segment.clear();
+    };
+    const auto inRange = [&bytes](qsizetype i, int low, int high) {
+        return i < bytes.size() && uchar(bytes[i]) >= low && uchar(bytes[i]) <= high;
+    };
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const uchar c = uchar(bytes[i]);
+        if (c == esc && i + 2 < bytes.size() && bytes[i + 1] == '%' && (bytes[i + 2] == 'G' || bytes[i + 2] == '@')) {
+            flush();
+            utf8 = bytes[i + 2] == 'G';
+            i += 3;
+        } else if (c == esc) {
+            // ESC, intermediate bytes, one final byte.
+            ++i;
+            while (inRange(i, 0x20, 0x2f))
+                ++i;
+            if (inRange(i, 0x30, 0x7e))
+                ++i;
+        } else if (c == csi && !utf8) {
+            // CSI, parameters, intermediates, one final byte (the direction marks).
+            ++i;
+            while (inRange(i, 0x30, 0x3f))
+                ++i;
+            while (inRange(i, 0x20, 0x2f))
+                ++i;
+            if (inRange(i, 0x40, 0x7e))
+                ++i;
+        } else {
+            segment += char(c);
+            ++i;
+        }
+    }
+    flush();
+    return out;
 }
 
 std::optional<QMargins> x11ClientShadow(const xcb_get_property_reply_t *reply) {

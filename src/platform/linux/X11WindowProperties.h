@@ -10,9 +10,16 @@
 
 namespace velmora {
 
-// A text property as its type says: UTF8_STRING as UTF-8, STRING (and the
-// ASCII of COMPOUND_TEXT) as Latin-1. nullopt when absent or not text.
+// A text property as its type says: UTF8_STRING as UTF-8, COMPOUND_TEXT
+// through decodeCompoundText, STRING (and any other type) as Latin-1.
+// nullopt when absent or not text.
 std::optional<QString> x11Text(const X11Connection &connection, const xcb_get_property_reply_t *reply);
+
+// COMPOUND_TEXT as Xlib writes it (xterm's WM_NAME, for one): Latin-1, with
+// UTF-8 between ESC % G and ESC % @. Other escape and control sequences
+// (character-set designations, direction) are dropped; the bytes they
+// govern are read as Latin-1, as no current client writes them for titles.
+QString decodeCompoundText(const QByteArray &bytes);
 
 // _GTK_FRAME_EXTENTS (left, right, top, bottom): the shadow a client draws
 // around its own window, inside the X window.
