@@ -67,11 +67,21 @@ Grab windowGrab(const WindowImages *images, quint32 windowID) {
     };
 }
 
-Grab croppedScreenGrab(const WindowImages *images, DisplayCrop crop) {
-    return [images, crop] {
+Grab croppedScreenGrab(const WindowImages *images, const WindowServer *windows, quint32 windowID, DisplayCrop crop) {
+    return [images, windows, windowID, crop] {
         if (!images)
             return failed(CaptureError::captureFailed);
-        const std::optional<QImage> screen = images->captureScreen(crop.screenFrame);
+        // Checked again in the same step as the read: the screen may have
+        // changed since the plan, a popup of an excluded app shown over the
+        // window, say.
+        bool refused = false;
+        const std::optional<QImage> screen = images->captureScreenIfClear(crop.screenFrame, [&] {
+            const auto stack = windows->screenStack();
+            refused = !stack || !ScreenCaptureClient::cropIsClear(*stack, windowID, crop);
+            return !refused;
+        });
+        if (refused)
+            return failed(CaptureError::noImage);
         if (!screen || screen->isNull())
             return failed(CaptureError::captureFailed);
         std::optional<QImage> cut = ScreenCaptureClient::cropToWindow(*screen, crop.screenFrame, crop.window);
@@ -132,7 +142,8 @@ private:
         const std::optional<DisplayCrop> crop = m_client.planDisplayCrop(m_windowID);
         if (!crop)
             return finish(JPEGCapture{std::nullopt, m_lastError});
-        runGrab(m_client.executor(), this, croppedScreenGrab(m_platform.windowImages, *crop), m_client.encoder(),
+        runGrab(m_client.executor(), this,
+                croppedScreenGrab(m_platform.windowImages, m_platform.windows, m_windowID, *crop), m_client.encoder(),
                 [this](GrabResult result) {
                     // The fallback's own failure is not reported: the window's is.
                     finish(result.jpeg ? JPEGCapture{std::move(result.jpeg), CaptureError::noImage}
@@ -185,7 +196,7 @@ void ScreenCaptureClient::captureDisplayCropped(quint32 windowID, QObject *conte
     const std::optional<DisplayCrop> crop = planDisplayCrop(windowID);
     if (!crop)
         return done(failed(CaptureError::noImage));
-    runGrab(m_executor, context, croppedScreenGrab(m_platform.windowImages, *crop), {},
+    runGrab(m_executor, context, croppedScreenGrab(m_platform.windowImages, m_platform.windows, windowID, *crop), {},
             [done = std::move(done)](GrabResult result) { done(std::move(result.capture)); });
 }
 
@@ -219,29 +230,43 @@ std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID
     if (!screenFrame)
         return std::nullopt;
 
+    const auto stack = m_platform.windows->screenStack();
+    if (!stack)
+        return std::nullopt;
+    DisplayCrop crop{*screenFrame, window, std::nullopt};
+    for (const WindowInfo &w : *stack)
+        if (w.number == windowID)
+            crop.shownArea = w.bounds.value_or(QRectF());
+    if (!cropIsClear(*stack, windowID, crop))
+        return std::nullopt;
+    return crop;
+}
+
+bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop) {
     // The crop is widened to whole pixels, so look a point beyond the
     // window's edges. Every window the screen shows counts, not only the
     // managed ones: an excluded app's menu or popup over the window would
     // land in the crop. One in front that no app can be told for might be
     // anyone's, so it refuses the crop too.
-    const auto stack = m_platform.windows->screenStack();
-    if (!stack)
-        return std::nullopt;
-    const QRectF reach = window.adjusted(-1, -1, 1, 1);
+    const QRectF reach = crop.window.adjusted(-1, -1, 1, 1);
     bool inFront = true;
-    for (const WindowInfo &w : *stack) {
+    std::optional<QRectF> shownArea;
+    for (const WindowInfo &w : stack) {
         if (w.number == windowID) {
             inFront = false;
+            shownArea = w.bounds.value_or(QRectF());
             continue;
         }
         if (!w.bounds || !w.bounds->intersects(reach))
             continue;
         if (inFront && !w.ownerName && w.bundleID.isEmpty())
-            return std::nullopt;
+            return false;
         if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
-            return std::nullopt;
+            return false;
     }
-    return DisplayCrop{*screenFrame, window};
+    // Moved, unmapped or shown anew since the plan: the crop would cut the
+    // wrong place.
+    return shownArea == crop.shownArea;
 }
 
 std::optional<QImage> ScreenCaptureClient::cropToWindow(const QImage &screenImage, const QRectF &screenFrame,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CapturedJPEG.h"
+#include "platform/WindowServer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -36,6 +37,9 @@ struct JPEGCapture {
 struct DisplayCrop {
     QRectF screenFrame; // root coordinates
     QRectF window;      // the window's bounds, root coordinates
+    // The area the screen's stack gave the window when the crop was
+    // planned; none when the stack did not show it.
+    std::optional<QRectF> shownArea;
 };
 
 // Turns a window number into a JPEG of that window at native resolution.
@@ -85,6 +89,14 @@ public:
     // menus outside the manager's list too), and one in front of the window
     // whose app cannot be told refuses the crop as well.
     std::optional<DisplayCrop> planDisplayCrop(quint32 windowID) const;
+
+    // Whether the screen, as `stack` shows it, still lets `crop` of the
+    // window be stored: no window of an excluded app or title, and none in
+    // front whose app cannot be told, reaches it, and the window is shown
+    // where it was when the crop was planned. The screen is read in one step
+    // with this check (WindowImages::captureScreenIfClear), so a popup that
+    // appears after the plan is seen here, never in the still.
+    static bool cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop);
 
     // Cuts `window` out of an image of the screen at `screenFrame`, scaling
     // points to the image's pixels and widening to whole pixels. None when

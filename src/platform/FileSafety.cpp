@@ -241,14 +241,39 @@ QString truncatedToUtf8Bytes(const QString &text, int budget) {
 }
 
 QString fileNameSafeText(const QString &text) {
-    // A round trip through UTF-8 turns lone surrogates into U+FFFD, so the name
-    // kept in the record is exactly the name on disk.
-    QString name = QString::fromUtf8(text.toUtf8());
-    for (QChar &c : name) {
-        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('-');
+    // Code points, not UTF-16 units: some format characters lie beyond the
+    // first plane (the tag characters). The round trip through UCS-4 turns
+    // lone surrogates into U+FFFD, so the name kept in the record is exactly
+    // the name on disk.
+    const QList<uint> codePoints = QString::fromUtf8(text.toUtf8()).toUcs4();
+    QString name;
+    name.reserve(text.size());
+    for (const uint cp : codePoints) {
+        switch (QChar::category(char32_t(cp))) {
+        case QChar::Other_Format:
+            continue;
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            name.append(QLatin1Char('-'));
+            continue;
+        default:
+            break;
+        }
+        if (cp == '/')
+            name.append(QLatin1Char('-'));
+        else
+            name.append(QChar::fromUcs4(char32_t(cp)));
     }
     return name;
+}
+
+QString visibleFileStem(const QString &text) {
+    QString stem = fileNameSafeText(text).trimmed();
+    qsizetype dots = 0;
+    while (dots < stem.size() && stem.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return stem.mid(dots).trimmed();
 }
 
 } // namespace velmora

@@ -36,9 +36,17 @@ bool writeAllChecked(int fd, QByteArrayView data);
 inline constexpr int maxFileNameBytes = 255;
 
 // `text` made fit to be part of a file name: "/", NUL and every other control
-// character become "-", and lone surrogates U+FFFD (so the name kept in a
-// record is exactly the name on disk).
+// character, and the line and paragraph separators, become "-"; invisible
+// format characters (bidirectional controls such as U+202E, zero-width
+// spaces and joiners, the byte-order mark) are dropped, so a name cannot
+// show other than it is, a false extension say; lone surrogates become
+// U+FFFD (so the name kept in a record is exactly the name on disk).
 QString fileNameSafeText(const QString &text);
+
+// The start of a file name taken from outside text: made safe as above,
+// trimmed, and without leading dots, so the file is never hidden and never
+// "." or "..". Empty when nothing is left.
+QString visibleFileStem(const QString &text);
 
 // The longest start of `text` whose UTF-8 form fits in `budget` bytes, never
 // splitting a surrogate pair. `text` holds no lone surrogates.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -27,6 +28,16 @@ public:
     // What the screen shows inside `frame` (root coordinates, top-left
     // origin; a screen's whole frame in practice), everything on it included.
     virtual std::optional<QImage> captureScreen(const QRectF &frame) const = 0;
+
+    // captureScreen in one step with `clear`, which reads what the screen
+    // shows (through the WindowServer) and judges it: no other client can
+    // change the screen from the start of `clear` to the end of the read, so
+    // the image shows exactly what `clear` saw; a window mapped in between
+    // cannot slip into it. No image, and none read, when `clear` answers
+    // false. `clear` runs on the calling thread, inside that step: it must
+    // be short and wait on nothing but the window server.
+    virtual std::optional<QImage> captureScreenIfClear(const QRectF &frame,
+                                                       const std::function<bool()> &clear) const = 0;
 };
 
 } // namespace velmora

@@ -24,15 +24,26 @@ QString screenshotBaseFolder(const QString &fallback) {
     return downloads.isEmpty() ? fallback : downloads;
 }
 
-QString screenshotFileName(const std::optional<QString> &name, Date now) {
-    const QString trimmed = name.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("velmora-") + formatIso8601(now).replace(QLatin1Char(':'), QLatin1Char('-'))
-               + pngExtension;
-    const QString safe = fileNameSafeText(trimmed);
+namespace {
+
+// The part of a given name before its extension; empty when the name is
+// nothing but blanks, dots or invisible characters, which counts as no name.
+QString givenStem(const std::optional<QString> &name, QString *extension) {
+    const QString safe = fileNameSafeText(name.value_or(QString())).trimmed();
     const bool hasExtension = safe.endsWith(pngExtension, Qt::CaseInsensitive);
-    const QString stem = hasExtension ? safe.chopped(pngExtension.size()) : safe;
-    const QString extension = hasExtension ? safe.right(pngExtension.size()) : pngExtension;
+    if (extension)
+        *extension = hasExtension ? safe.right(pngExtension.size()) : pngExtension;
+    return visibleFileStem(hasExtension ? safe.chopped(pngExtension.size()) : safe);
+}
+
+} // namespace
+
+QString screenshotFileName(const std::optional<QString> &name, Date now, int copy) {
+    QString extension;
+    const QString stem = givenStem(name, &extension);
+    if (stem.isEmpty())
+        return QStringLiteral("velmora-") + formatIso8601(now).replace(QLatin1Char(':'), QLatin1Char('-'))
+               + (copy > 1 ? QStringLiteral("-%1").arg(copy) : QString()) + pngExtension;
     const int budget = maxFileNameBytes - int(extension.toUtf8().size());
     return truncatedToUtf8Bytes(stem, budget) + extension;
 }
@@ -44,14 +55,26 @@ std::variant<QString, WindowShotError> writeScreenshotPNG(const QImage &image, c
     // Our own folder: never write through a link planted in its place.
     if (QFileInfo(folder).isSymLink())
         return WindowShotError::noEncoder;
-    const QString fileName = screenshotFileName(name, now);
-    if (!isBareFileName(fileName))
-        return WindowShotError::noEncoder;
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return WindowShotError::noEncoder;
-    const QString path = folder + QLatin1Char('/') + fileName;
+    // A name the script gave replaces its file; a time-stamped one is the
+    // script's "no name" and must not take the place of an earlier shot
+    // from the same second.
+    const bool replaces = !givenStem(name, nullptr).isEmpty();
+    constexpr int maxCopies = 1000;
+    QString path;
+    for (int copy = 1; copy <= maxCopies && path.isEmpty(); ++copy) {
+        const QString fileName = screenshotFileName(name, now, copy);
+        if (!isBareFileName(fileName))
+            return WindowShotError::noEncoder;
+        const QFileInfo target(folder + QLatin1Char('/') + fileName);
+        if (replaces || !(target.exists() || target.isSymLink()))
+            path = target.filePath();
+    }
+    if (path.isEmpty())
+        return WindowShotError::noEncoder;
     if (!writeFileAtomically(path, png))
         return WindowShotError::noEncoder;
     return path;

@@ -1,7 +1,9 @@
 #include "shell/ApplicationBus.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
+#include "shell/BusArgumentSize.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <unistd.h>
 
@@ -11,15 +13,28 @@ namespace velmora {
 
 namespace {
 
-bool isOwnUser(const QDBusConnection &connection, const QString &sender) {
-    const QDBusConnectionInterface *bus = connection.interface();
-    if (!bus)
-        return false;
-    const QDBusReply<uint> uid = bus->serviceUid(sender);
-    return uid.isValid() && uid.value() == uint(::getuid());
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+const QString busInterface = QStringLiteral("org.freedesktop.DBus");
+// How long the bus may take to tell a caller's user; the call waits so long
+// at most, then is refused.
+constexpr int askUserTimeoutMs = 10000;
+
+// Interfaces Qt answers for us, whoever asks.
+bool isAnsweredToAnyone(const QString &interface) {
+    return interface == QStringLiteral("org.freedesktop.DBus.Introspectable")
+           || interface == QStringLiteral("org.freedesktop.DBus.Peer");
 }
 
 } // namespace
+
+ApplicationBusObject::ApplicationBusObject(QObject *parent)
+    : QDBusVirtualObject(parent),
+      m_gate(
+          uint(::getuid()), [this](const QString &sender) { askUser(sender); },
+          [this](const QDBusMessage &call, BusCallerGate::Verdict verdict) { decide(call, verdict); }) {}
+
+ApplicationBusObject::~ApplicationBusObject() = default;
 
 void ApplicationBusObject::addInterface(const QString &name, const QString &introspection, Handler handler) {
     m_interfaces.insert(name, Interface{introspection, std::move(handler)});
@@ -37,12 +52,59 @@ QString ApplicationBusObject::introspect(const QString &) const {
 bool ApplicationBusObject::handleMessage(const QDBusMessage &message, const QDBusConnection &connection) {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (!isOwnUser(connection, message.service())) {
-        qCWarning(lcBus) << "refused" << message.interface() << message.member() << "from" << message.service();
+    if (!withinBusArgumentLimits(message.arguments())) {
+        QDBusConnection(connection).send(
+            message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("The arguments are too large.")));
+        return true;
+    }
+    if (isAnsweredToAnyone(message.interface()))
+        return false;
+    if (!m_connection)
+        bind(connection);
+    if (m_connection->name() != connection.name()) {
         QDBusConnection(connection).send(
             message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own programs may ask.")));
         return true;
     }
+    std::optional<bool> handledNow;
+    m_handledNow = &handledNow;
+    m_gate.admit(message);
+    m_handledNow = nullptr;
+    if (handledNow)
+        return *handledNow;
+    // Answered once the caller's user is known.
+    message.setDelayedReply(true);
+    return true;
+}
+
+void ApplicationBusObject::decide(const QDBusMessage &message, BusCallerGate::Verdict verdict) {
+    QDBusConnection connection = *m_connection;
+    bool handled = true;
+    switch (verdict) {
+    case BusCallerGate::Verdict::allowed:
+        handled = dispatch(message, connection);
+        break;
+    case BusCallerGate::Verdict::otherUser:
+        qCWarning(lcBus) << "refused" << message.interface() << message.member() << "from" << message.service();
+        connection.send(
+            message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own programs may ask.")));
+        break;
+    case BusCallerGate::Verdict::busy:
+        connection.send(message.createErrorReply(QDBusError::LimitsExceeded,
+                                                 QStringLiteral("Too many calls are waiting. Try again shortly.")));
+        break;
+    }
+    if (m_handledNow) {
+        *m_handledNow = handled;
+        return;
+    }
+    // Decided later: Qt no longer answers for us.
+    if (!handled)
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                 QStringLiteral("No such method ") + message.member()));
+}
+
+bool ApplicationBusObject::dispatch(const QDBusMessage &message, const QDBusConnection &connection) {
     // A Properties call names its interface in its first argument.
     const bool properties = message.interface() == QStringLiteral("org.freedesktop.DBus.Properties");
     const QString target = properties && !message.arguments().isEmpty() ? message.arguments().at(0).toString()
@@ -60,6 +122,30 @@ bool ApplicationBusObject::handleMessage(const QDBusMessage &message, const QDBu
     // Copy: a handler may add or remove interfaces while it runs.
     const Handler handler = it->handler;
     return handler(message, connection);
+}
+
+void ApplicationBusObject::bind(const QDBusConnection &connection) {
+    m_connection = connection;
+    // A unique name is never used again once its connection goes: forget it then.
+    m_connection->connect(busService, busPath, busInterface, QStringLiteral("NameOwnerChanged"), this,
+                          SLOT(nameOwnerChanged(QString, QString, QString)));
+}
+
+void ApplicationBusObject::askUser(const QString &sender) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(busService, busPath, busInterface,
+                                                      QStringLiteral("GetConnectionUnixUser"));
+    ask << sender;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection->asyncCall(ask, askUserTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        m_gate.userFound(sender, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
+    });
+}
+
+void ApplicationBusObject::nameOwnerChanged(const QString &name, const QString &, const QString &newOwner) {
+    if (newOwner.isEmpty() && name.startsWith(QLatin1Char(':')))
+        m_gate.senderGone(name);
 }
 
 ApplicationBusObject &applicationBusObject() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/BusCallerGate.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -18,6 +21,15 @@ inline const QString applicationBusPath = QStringLiteral("/org/velmora/Velmora")
 // exported. It answers only callers of our own user: a session bus is the
 // user's own, but a bus may be shared, and the check covers the properties
 // too, which Qt's adaptors would answer without telling us who asks.
+//
+// Nothing a caller sends can hold up the main thread or pile up here: a
+// call whose arguments are far larger than any of ours take is refused
+// before anything else (BusArgumentLimits); the caller's user is asked of
+// the bus once per connection and without waiting (BusCallerGate), the call
+// answered once it is known; calls beyond the gate's bounds are refused as
+// busy. Introspection and Peer calls are answered to anyone: they tell
+// nothing the installed interface files do not. The object serves the one
+// connection its first call came on.
 class ApplicationBusObject : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -25,7 +37,8 @@ public:
     // it; false when the message is not its own.
     using Handler = std::function<bool(const QDBusMessage &, const QDBusConnection &)>;
 
-    using QDBusVirtualObject::QDBusVirtualObject;
+    explicit ApplicationBusObject(QObject *parent = nullptr);
+    ~ApplicationBusObject() override;
 
     // `introspection` is the interface's <interface> element.
     void addInterface(const QString &name, const QString &introspection, Handler handler);
@@ -34,12 +47,28 @@ public:
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
+    const BusCallerGate &callerGate() const { return m_gate; }
+
+private Q_SLOTS:
+    void nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+
 private:
     struct Interface {
         QString introspection;
         Handler handler;
     };
+    // Hands `message` to the interface it names; false when none is ours.
+    bool dispatch(const QDBusMessage &message, const QDBusConnection &connection);
+    void decide(const QDBusMessage &message, BusCallerGate::Verdict verdict);
+    void askUser(const QString &sender);
+    void bind(const QDBusConnection &connection);
+
     QMap<QString, Interface> m_interfaces;
+    BusCallerGate m_gate;
+    std::optional<QDBusConnection> m_connection;
+    // While a call is admitted: where its verdict, when given at once, puts
+    // whether it was handled.
+    std::optional<bool> *m_handledNow = nullptr;
 };
 
 // The process's one bus object. Main thread only.

@@ -306,6 +306,53 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
     EXPECT_TRUE(result.jpeg.has_value());
 }
 
+// The screen is read after the plan, on another thread: what appears in
+// between must be seen by the check made in the same step as the read.
+TEST_F(ScreenCaptureClientTest, TheScreenChangingAfterThePlanIsCheckedWithTheRead) {
+    exclude("Vault");
+    const QList<WindowInfo> planned{appWindow(kWindow, QRectF(200, 100, 1200, 800))};
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, true},
+        {"an excluded app's popup appears over it",
+         [this] { world.windows.unmanaged = {appWindow(8, QRectF(300, 200, 400, 300), "Vault")}; }, false},
+        {"a popup nobody can be told for appears over it",
+         [this] {
+             WindowInfo unknown;
+             unknown.number = 9;
+             unknown.bounds = QRectF(300, 200, 200, 100);
+             world.windows.unmanaged = {unknown};
+         },
+         false},
+        {"another app's popup appears over it",
+         [this] { world.windows.unmanaged = {appWindow(8, QRectF(300, 200, 400, 300), "Terminal")}; }, true},
+        {"the window moves",
+         [this] { world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(260, 100, 1200, 800))}; },
+         false},
+        {"the window goes", [this] { world.windows.windows = QList<WindowInfo>{}; }, false},
+    };
+    const ScreenCaptureClient client(world.platform, executor);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.windows.windows = planned;
+        world.windows.unmanaged.clear();
+        world.windowImages.calls.clear();
+        std::optional<ImageCapture> got;
+        executor.hold = true;
+        client.captureDisplayCropped(kWindow, &context, [&](ImageCapture r) { got = std::move(r); });
+        c.change();
+        executor.finishPending();
+        executor.hold = false;
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->image.has_value(), c.captured);
+        EXPECT_EQ(screenCalls().size(), c.captured ? 1 : 0) << "no pixels read when refused";
+    }
+}
+
 TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) {
     capture([](const QImage &, double) { return std::optional<QByteArray>(); });
     ASSERT_TRUE(result.jpeg);

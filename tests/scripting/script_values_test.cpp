@@ -92,7 +92,19 @@ TEST(ScreenshotFileName, TrimsSanitisesAddsTheExtensionAndFitsTheLimit) {
         {QStringLiteral("Report.PNG"), "Report.PNG"},
         {QStringLiteral("  a/b  "), "a-b.png"},
         {QStringLiteral("a") + QChar(0) + "b\nc\x7f" + QChar(0x85) + "d", "a-b-c--d.png"},
-        {QStringLiteral("../../etc/passwd"), "..-..-etc-passwd.png"},
+        // Never a hidden file: leading dots go.
+        {QStringLiteral("../../etc/passwd"), "-..-etc-passwd.png"},
+        {QStringLiteral(".hidden"), "hidden.png"},
+        {QStringLiteral(" . notes.PNG"), "notes.PNG"},
+        // Invisible format characters go, so no false extension shows.
+        {QString::fromUtf8("photo\u202Egnp.exe"), "photognp.exe.png"},
+        {QString::fromUtf8("a\u200Bb\u200Fc\u2066d\u2069e\uFEFF"), "abcde.png"},
+        {QString::fromUtf8("tag\U000E0041"), "tag.png"},
+        {QString::fromUtf8("line\u2028break"), "line-break.png"},
+        // Nothing left of the name: the time-stamped one, never ".png".
+        {QStringLiteral(".png"), "velmora-2025-03-03T14-05-09Z.png"},
+        {QStringLiteral("..PNG"), "velmora-2025-03-03T14-05-09Z.png"},
+        {QString::fromUtf8("\u202E\u200B .png"), "velmora-2025-03-03T14-05-09Z.png"},
         {QStringLiteral("   "), "velmora-2025-03-03T14-05-09Z.png"},
         {std::nullopt, "velmora-2025-03-03T14-05-09Z.png"},
     };
@@ -110,6 +122,11 @@ TEST(ScreenshotFileName, TrimsSanitisesAddsTheExtensionAndFitsTheLimit) {
         EXPECT_TRUE(isBareFileName(fileName));
     }
     EXPECT_TRUE(screenshotFileName(QString(300, 'y') + ".Png", now).endsWith(".Png"));
+
+    // Later copies of the time-stamped name; a given name has no copies.
+    EXPECT_EQ(screenshotFileName(std::nullopt, now, 2), "velmora-2025-03-03T14-05-09Z-2.png");
+    EXPECT_EQ(screenshotFileName(QStringLiteral(".png"), now, 3), "velmora-2025-03-03T14-05-09Z-3.png");
+    EXPECT_EQ(screenshotFileName(QStringLiteral("Report"), now, 2), "Report.png");
 }
 
 } // namespace

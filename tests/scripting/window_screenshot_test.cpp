@@ -45,6 +45,24 @@ TEST_F(WindowScreenshot, WritesThePngIntoVelmoraAndReplacesASameNamedOne) {
     EXPECT_EQ(std::get<QString>(unnamed), downloads.path() + "/Velmora/velmora-2025-03-03T14-05-09Z.png");
 }
 
+TEST_F(WindowScreenshot, UnnamedShotsInOneSecondEachKeepTheirOwnFile) {
+    QTemporaryDir downloads;
+    scriptingWindows() = &windows;
+    const QString folder = downloads.path() + "/Velmora/";
+    const std::optional<QString> noNames[] = {std::nullopt, QStringLiteral("  "), QStringLiteral(".png")};
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    const QString expected[] = {"velmora-2025-03-03T14-05-09Z.png", "velmora-2025-03-03T14-05-09Z-2.png",
+                                "velmora-2025-03-03T14-05-09Z-3.png"};
+    for (int i = 0; i < 3; ++i) {
+        windows.grab = windowImage(8, 8, colours[i]);
+        const auto shot = runWindowScreenshot(noNames[i], downloads.path(), kNow);
+        ASSERT_TRUE(std::holds_alternative<QString>(shot)) << i;
+        EXPECT_EQ(std::get<QString>(shot), folder + expected[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QImage(folder + expected[i]).pixelColor(0, 0), colours[i]) << "each shot kept: " << i;
+}
+
 TEST_F(WindowScreenshot, ReportsTheWindowsTroublesAndAnUnwritableFolder) {
     QTemporaryDir downloads;
     EXPECT_EQ(std::get<WindowShotError>(runWindowScreenshot(std::nullopt, downloads.path(), kNow)),

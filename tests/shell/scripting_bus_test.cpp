@@ -116,6 +116,21 @@ TEST_F(ScriptingBusTest, FailuresCarryTheirNumberInTheErrorNameAndTheExactText) 
     reply = method("CaptureScreenshot", {QVariantMap{{"named", "x"}}});
     EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.ScreenshotFailed");
     EXPECT_EQ(reply.errorMessage(), windowShotErrorText(WindowShotError::notOnScreen));
+
+    // Far larger than anything we take: refused before any work, in a
+    // container or not.
+    reply = method("CaptureScreenshot", {QVariantMap{{"named", QString(100000, 'x')}}});
+    EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    reply = method("ShowDate", {v(QString(100000, '1'))});
+    EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+
+    // A name that is not text is the script's mistake, not "no name".
+    for (const QVariant &named : {QVariant(qlonglong(7)), QVariant(true), QVariant(QStringList{"a"})}) {
+        reply = method("CaptureScreenshot", {QVariantMap{{"named", named}}});
+        EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.MissingParameter") << named.typeName();
+        EXPECT_EQ(reply.errorMessage(),
+                  "capture screenshot needs its name as text, such as: capture screenshot named \"Report\"");
+    }
 }
 
 TEST_F(ScriptingBusTest, WritesTakeOnlyTheirOwnTypes) {

@@ -3,6 +3,7 @@
 
 #include "core/DayCalendar.h"
 #include "shell/ReplayWindowAccess.h"
+#include "shell/ScriptWindows.h"
 #include "shell/VelmoraApp.h"
 #include "shell/VelmoraCommands.h"
 #include "shell/VelmoraRoot.h"
@@ -152,6 +153,47 @@ TEST_F(WindowsTest, TheDayReplayWindowWinsOverAnEarlierOne) {
     replay->hide();
     EXPECT_EQ(findReplayWindow(), other);
     Q_UNUSED(second);
+}
+
+TEST_F(WindowsTest, AScreenshotNeedsTheWindowServerToShowTheWindow) {
+    ScriptWindows scripting(world.platform);
+    QWidget *window = addWindow(replayWindowIdentifier);
+    const quint32 number = quint32(window->winId());
+    const WindowInfo shown{.number = number, .ownerName = "Velmora", .bounds = QRectF(0, 0, 200, 100)};
+    WindowInfo hidden = shown;
+    hidden.isOnScreen = false;
+    const WindowInfo cover{.number = number + 1, .ownerName = "Terminal", .bounds = QRectF(0, 0, 400, 300)};
+    struct Case {
+        const char *what;
+        std::optional<QList<WindowInfo>> list;
+        bool captured;
+    };
+    // Qt still thinks the window is shown in every case: only the window
+    // server knows that it was minimised, unmapped or left on another desktop.
+    const Case cases[] = {
+        {"on screen", QList<WindowInfo>{shown}, true},
+        {"wholly covered, still on screen", QList<WindowInfo>{cover, shown}, true},
+        {"minimised or on another desktop", QList<WindowInfo>{cover, hidden}, false},
+        {"unmapped: not listed at all", QList<WindowInfo>{cover}, false},
+        {"no window list", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        world.windows.windows = c.list;
+        const auto result = scripting.grabMainWindow();
+        if (c.captured) {
+            ASSERT_TRUE(std::holds_alternative<QImage>(result)) << c.what;
+            EXPECT_EQ(std::get<QImage>(result).size(), window->size() * window->devicePixelRatio()) << c.what;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<WindowShotError>(result)) << c.what;
+            EXPECT_EQ(std::get<WindowShotError>(result), WindowShotError::notOnScreen) << c.what;
+        }
+    }
+    world.windows.windows = QList<WindowInfo>{shown};
+    window->showMinimized();
+    EXPECT_EQ(std::get<WindowShotError>(scripting.grabMainWindow()), WindowShotError::notOnScreen)
+        << "minimised as Qt sees it";
+    window->hide();
+    EXPECT_EQ(std::get<WindowShotError>(scripting.grabMainWindow()), WindowShotError::noWindow);
 }
 
 TEST_F(WindowsTest, ShowingWithoutWindowOrStoredActionFails) {

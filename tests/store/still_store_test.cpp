@@ -92,6 +92,8 @@ TEST(StillFileName, IsTheTimeAndTheSanitisedAppName) {
         {"Notes: Draft", "", "2025-01-31T09-05-00Z_Notes: Draft.jpg"},
         {QString("a\nb") + QChar(0) + "c\x7f" + QChar(0x85) + "d", "", "2025-01-31T09-05-00Z_a-b-c--d.jpg"},
         {"", "", "2025-01-31T09-05-00Z_.jpg"},
+        {QString::fromUtf8("Evil\u202Egpj.exe\u200B\u2066"), "", "2025-01-31T09-05-00Z_Evilgpj.exe.jpg"},
+        {QString::fromUtf8("\uFEFF.hidden"), "", "2025-01-31T09-05-00Z_.hidden.jpg"},
         {"Safari", "-2", "2025-01-31T09-05-00Z_Safari-2.jpg"},
     };
     for (const Case &c : cases)

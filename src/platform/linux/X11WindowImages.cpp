@@ -389,6 +389,46 @@ std::optional<QImage> X11WindowImages::captureScreen(const QRectF &frame) const 
     const std::shared_ptr<X11Connection> connection = m_display.connection();
     if (!connection)
         return std::nullopt;
+    return readScreen(connection, frame);
+}
+
+namespace {
+
+// Keeps every other client's requests waiting while it lives: what this
+// connection reads meanwhile belongs to one moment. Released however the
+// holder leaves, exceptions included.
+class ServerHold {
+public:
+    explicit ServerHold(xcb_connection_t *c) : m_c(c) { xcb_grab_server(m_c); }
+    ~ServerHold() {
+        xcb_ungrab_server(m_c);
+        xcb_flush(m_c);
+    }
+    ServerHold(const ServerHold &) = delete;
+    ServerHold &operator=(const ServerHold &) = delete;
+
+private:
+    xcb_connection_t *m_c;
+};
+
+} // namespace
+
+std::optional<QImage> X11WindowImages::captureScreenIfClear(const QRectF &frame,
+                                                            const std::function<bool()> &clear) const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    QMutexLocker lock(&m_holdMutex);
+    // The window server reads over this same shared connection, so `clear`
+    // is answered while the others wait.
+    const ServerHold hold(connection->raw());
+    if (!clear())
+        return std::nullopt;
+    return readScreen(connection, frame);
+}
+
+std::optional<QImage> X11WindowImages::readScreen(const std::shared_ptr<X11Connection> &connection,
+                                                  const QRectF &frame) const {
     const X11Connection &x = *connection;
     xcb_connection_t *c = x.raw();
     x.discardEvents();

@@ -29,8 +29,13 @@ public:
     ~X11WindowImages() override;
     std::optional<QImage> captureWindow(quint32 windowNumber) const override;
     std::optional<QImage> captureScreen(const QRectF &frame) const override;
+    // Holds the server (a server grab) for `clear` and the read only; one
+    // hold at a time, released on every way out.
+    std::optional<QImage> captureScreenIfClear(const QRectF &frame,
+                                               const std::function<bool()> &clear) const override;
 
 private:
+    std::optional<QImage> readScreen(const std::shared_ptr<X11Connection> &connection, const QRectF &frame) const;
     // Reads `area` of a window or pixmap as an opaque image.
     std::optional<QImage> readPixels(const std::shared_ptr<X11Connection> &connection, quint32 drawable,
                                      const QRect &area, quint32 visual, quint8 depth) const;
@@ -41,6 +46,8 @@ private:
 
     const X11Display &m_display;
     mutable QMutex m_bufferMutex;
+    // A server grab does not nest: the first release would end both.
+    mutable QMutex m_holdMutex;
     mutable std::shared_ptr<X11SharedImageBuffer> m_buffer;
     // The connection shared memory failed on, so it is not tried again.
     mutable std::weak_ptr<X11Connection> m_noSharedMemory;

@@ -61,6 +61,15 @@ public:
         return image;
     }
 
+    // Nothing else happens in the simulated world while this runs, so the
+    // check and the read belong to one moment, as on the real server.
+    std::optional<QImage> captureScreenIfClear(const QRectF &frame,
+                                               const std::function<bool()> &clear) const override {
+        if (!clear())
+            return std::nullopt;
+        return captureScreen(frame);
+    }
+
     // The colour of pixel (x, y) of a simulated screen image.
     static QRgb screenPixel(int x, int y) { return qRgb(x % 256, y % 256, (x / 256 + 16 * (y / 256)) % 256); }
 
