@@ -106,7 +106,7 @@ TEST(BusFloodSmoke, CaptureTicksGoOnAndTheServiceAnswersAfterAFlood) {
         std::printf("flood of %d calls of %d bytes: %lld ms, longest gap between ticks %lld ms\n", flood.calls,
                     flood.textBytes, took, longestGap);
         // Liveness, not speed: before, the ticks stopped for the whole flood.
-        EXPECT_LT(longestGap, 2000) << "the tick stalled during the flood";
+        EXPECT_LT(longestGap, 500) << "the tick stalled during the flood";
     }
 
     // An ordinary call from a fresh caller right after the flood.
