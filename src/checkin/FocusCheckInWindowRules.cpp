@@ -51,11 +51,33 @@ constexpr QStringView sharingNeedles[] = {
     u"screensharing",    u"recording controls", u"sharing control bar",
 };
 
+// The bars and indicator windows that browsers and meeting clients put up
+// on Linux while they share: the browser's "<site> is sharing …" bar (it
+// names a window or a tab as well as the screen) and the indicator window a
+// browser opens during a capture.
+constexpr QStringView linuxSharingNeedles[] = {
+    u"is sharing a window", u"is sharing a tab", u"is sharing this tab", u"is sharing your entire screen",
+    u"sharing indicator",
+};
+
 // Looked for in the titles of system interface windows only.
 constexpr QStringView captureNeedles[] = {
     u"video conference",
     u"videoconference",
     u"screen capture",
+};
+// The desktop portal's dialogs where the user picks what to share: its
+// screen-cast chooser is the system's capture interface on Linux.
+constexpr QStringView linuxSystemInterfaceIDs[] = {
+    u"xdg-desktop-portal-gnome",
+    u"xdg-desktop-portal-gtk",
+    u"xdg-desktop-portal-kde",
+    u"org.freedesktop.impl.portal.desktop.kde",
+    u"xdg-desktop-portal-hyprland",
+    u"hyprland-share-picker",
+};
+constexpr QStringView linuxCaptureNeedles[] = {
+    u"screen share", u"share screen", u"screencast", u"screen cast", u"choose what to share", u"select what to share",
 };
 
 // The meeting client's floating video window, on each platform it names it
@@ -75,6 +97,12 @@ constexpr QStringView webMeetingTitlePrefixes[] = {
 };
 
 constexpr QStringView zoomSharingToolbarTitle = u"as_toolbar";
+// On Linux the meeting client also shows a preview of what it shares and a
+// frame around the shared area, each a window of its own with these titles.
+constexpr QStringView linuxZoomSharingTitles[] = {
+    u"as_preview",
+    u"cpt_frame_xcb_window",
+};
 constexpr QStringView zoomSharingToolbarNeedle = u"share_toolbar";
 constexpr QStringView screenSharingAppBundleID = u"com.apple.screensharing";
 constexpr QStringView faceTimeIdleTitle = u"facetime";
@@ -140,6 +168,13 @@ constexpr IdentityRule linuxIdentityRules[] = {
     {discord, Field::bundleID, Match::equals, u"discord_discord"},
     {discord, Field::bundleID, Match::beginsWith, u"com.discordapp.discord"},
     {recorder, Field::bundleID, Match::equals, u"com.obsproject.studio"},
+    {recorder, Field::bundleID, Match::equals, u"obs"},
+    {recorder, Field::bundleID, Match::equals, u"simplescreenrecorder"},
+    {recorder, Field::bundleID, Match::equals, u"kazam"},
+    {recorder, Field::bundleID, Match::equals, u"com.uploadedlobster.peek"},
+    {recorder, Field::bundleID, Match::equals, u"io.github.seadve.kooha"},
+    {recorder, Field::owner, Match::equals, u"obs studio"},
+    {recorder, Field::owner, Match::equals, u"simplescreenrecorder"},
 };
 
 bool matches(Match match, const QString &text, QStringView needle) {
@@ -201,7 +236,8 @@ Classified classify(const QString &b, const QString &o) {
     applyIdentityRules(linuxIdentityRules, b, o, c);
     c.browser = containsAny(b, browserNeedles) || containsAny(o, browserNeedles)
         || containsAny(b, linuxBrowserNeedles) || containsAny(o, linuxBrowserNeedles);
-    c.systemInterface = equalsAny(b, systemInterfaceBundleIDs) || equalsAny(o, systemInterfaceOwnerNames);
+    c.systemInterface = equalsAny(b, systemInterfaceBundleIDs) || equalsAny(o, systemInterfaceOwnerNames)
+        || equalsAny(b, linuxSystemInterfaceIDs) || equalsAny(o, linuxSystemInterfaceIDs);
     return c;
 }
 
@@ -234,11 +270,13 @@ FocusCheckInSignals signals(const QList<Window> &windows) {
             meeting = S::uncertain;
 
         if (c.meetingApp() || c.chatApp() || c.browser || c.systemInterface || c.is(recorder)) {
-            if (containsAny(t, sharingNeedles))
+            if (containsAny(t, sharingNeedles) || containsAny(t, linuxSharingNeedles))
                 sharing = S::active;
-            if (c.is(zoom) && (t == zoomSharingToolbarTitle || t.contains(zoomSharingToolbarNeedle)))
+            if (c.is(zoom)
+                && (t == zoomSharingToolbarTitle || t.contains(zoomSharingToolbarNeedle)
+                    || equalsAny(t, linuxZoomSharingTitles)))
                 sharing = S::active;
-            if (c.systemInterface && containsAny(t, captureNeedles))
+            if (c.systemInterface && (containsAny(t, captureNeedles) || containsAny(t, linuxCaptureNeedles)))
                 sharing = S::uncertain;
         }
         if (b == screenSharingAppBundleID)

@@ -140,4 +140,34 @@ const Case linuxCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Linux, WindowRules, testing::ValuesIn(linuxCases));
 
+// How screen sharing shows itself on a Linux desktop: the browsers' sharing
+// bars and indicator, the meeting client's share windows, the portal's
+// chooser and the screen recorders.
+const Case linuxSharingCases[] = {
+    {"chromium sharing the screen", {titled("chromium", "Chromium", "meet.google.com is sharing your screen.")},
+     S::active, S::active},
+    {"chrome sharing a window", {titled("google-chrome", "Google Chrome", "app.example.org is sharing a window.")},
+     S::clear, S::active},
+    {"chrome sharing a tab", {titled("google-chrome", "Google Chrome", "app.example.org is sharing this tab.")},
+     S::clear, S::active},
+    {"chromium sharing the entire screen",
+     {titled("chromium", "Chromium", "app.example.org is sharing your entire screen.")}, S::clear, S::active},
+    {"firefox sharing indicator", {titled("firefox-esr", "Firefox ESR", "Firefox — Sharing Indicator")},
+     S::clear, S::active},
+    {"firefox indicator by window class", {titled("", "firefox", "Firefox - Sharing Indicator")}, S::clear,
+     S::active},
+    {"zoom share preview", {titled("us.zoom.Zoom", "zoom", "as_preview")}, S::clear, S::active},
+    {"zoom shared area frame", {titled("", "zoom", "cpt_frame_xcb_window")}, S::clear, S::active},
+    {"frame title from another app", {titled("", "xterm", "cpt_frame_xcb_window")}, S::clear, S::clear},
+    {"portal chooser", {titled("xdg-desktop-portal-gnome", "Portal", "Screen Share")}, S::clear, S::uncertain},
+    {"kde portal chooser", {titled("org.freedesktop.impl.portal.desktop.kde", "", "Screen Sharing")}, S::clear,
+     S::active},
+    {"portal file chooser", {titled("xdg-desktop-portal-gnome", "Portal", "Open File")}, S::clear, S::clear},
+    {"screen recorder", {titled("simplescreenrecorder", "SimpleScreenRecorder", "Stop recording")}, S::clear,
+     S::active},
+    {"sharing words in an editor", {titled("org.gnome.TextEditor", "Text Editor", "Firefox Sharing Indicator.txt")},
+     S::clear, S::clear},
+};
+INSTANTIATE_TEST_SUITE_P(LinuxSharing, WindowRules, testing::ValuesIn(linuxSharingCases));
+
 } // namespace
