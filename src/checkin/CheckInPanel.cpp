@@ -60,6 +60,10 @@ void CheckInContainerView::refresh() {
     QRegion shape(box);
     if (const auto *view = findChild<CheckInPromptView *>(); view && !view->barRect().isEmpty())
         shape &= QRegion(view->barShape().toFillPolygon().toPolygon()).translated(view->mapTo(this, QPoint()));
+    // A prompt faded out (or gone at once, without a compositing manager)
+    // leaves nothing on screen.
+    if (const auto *view = findChild<CheckInPromptView *>(); view && view->opacity() <= 0)
+        shape = QRegion();
     if (QWidget *top = window(); top && top != this) {
         // An empty mask would mean no mask at all: keep one pixel.
         top->setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape.translated(mapTo(top, QPoint())));

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "core/MotionCurves.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 
 namespace velmora {
+
+// The prompt's two motions, shared by the presenter and the prompt view: a
+// spring (response 0.3 s, damping fraction 0.92) and an ease-out over
+// CheckInPresentation::fadeSeconds.
+using CheckInSpring = Spring<300, 920>;
+inline QEasingCurve checkInFadeCurve() { return easeOutCurve(); }
 
 // The observable state of one check-in prompt on screen. The presenter moves
 // it through its phases and its visibility; the prompt view shows what it

@@ -1,16 +1,68 @@
 #include "checkin/CheckInTokenReveal.h"
 
+#include "core/ScheduledAnimation.h"
+
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
 
-CheckInTokenReveal::CheckInTokenReveal(Scheduler &scheduler, const QString &title, bool reduceMotion,
-                                       std::function<void()> finished, QWidget *parent)
-    : QWidget(parent), m_scheduler(scheduler), m_title(title), m_words(splitWords(title)),
+namespace {
+
+// Two passes of a box blur over each direction of a premultiplied image: a
+// close enough Gaussian for a few pixels of a word coming into focus.
+void boxBlur(QImage &image, int radius) {
+    if (radius <= 0)
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    auto pass = [&](bool horizontal) {
+        const int lines = horizontal ? h : w;
+        const int length = horizontal ? w : h;
+        std::vector<QRgb> line(static_cast<size_t>(length));
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) -> QRgb & {
+                return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i]
+                                  : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
+            };
+            for (int i = 0; i < length; ++i)
+                line[size_t(i)] = at(i);
+            int a = 0, r = 0, g = 0, b = 0;
+            const int window = 2 * radius + 1;
+            auto add = [&](int i, int sign) {
+                if (i < 0 || i >= length)
+                    return;
+                const QRgb p = line[size_t(i)];
+                a += sign * qAlpha(p);
+                r += sign * qRed(p);
+                g += sign * qGreen(p);
+                b += sign * qBlue(p);
+            };
+            for (int i = -radius; i <= radius; ++i)
+                add(i, 1);
+            for (int i = 0; i < length; ++i) {
+                at(i) = qRgba(r / window, g / window, b / window, a / window);
+                add(i - radius, -1);
+                add(i + radius + 1, 1);
+            }
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+} // namespace
+
+CheckInTokenReveal::CheckInTokenReveal(Clock &clock, Scheduler &scheduler, const QString &title,
+                                       bool reduceMotion, std::function<void()> finished, QWidget *parent)
+    : QWidget(parent), m_clock(clock), m_scheduler(scheduler), m_title(title), m_words(splitWords(title)),
       m_reduceMotion(reduceMotion), m_finished(std::move(finished)) {
     QFont font = this->font();
     font.setPixelSize(13);
@@ -40,6 +92,7 @@ void CheckInTokenReveal::setTitle(const QString &title) {
 
 void CheckInTokenReveal::restart() {
     m_task.reset();
+    m_wordSprings.clear();
     const int n = int(m_words.size());
     m_visibleTokens = m_reduceMotion ? n : 0;
     update();
@@ -58,6 +111,10 @@ void CheckInTokenReveal::restart() {
 
 void CheckInTokenReveal::step(int index) {
     m_visibleTokens = index + 1;
+    auto spring = std::make_unique<ScheduledAnimation>(m_clock, m_scheduler);
+    connect(spring.get(), &ScheduledAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    spring->start(0.0, 1.0, WordSpring::curve(), WordSpring::durationMs());
+    m_wordSprings.push_back(std::move(spring));
     update();
     const bool last = index + 1 >= m_words.size();
     m_task = m_scheduler.after(wordStep, this, [this, index, last] {
@@ -75,6 +132,18 @@ void CheckInTokenReveal::finish() {
         finished();
 }
 
+CheckInTokenReveal::WordLook CheckInTokenReveal::wordLook(int index) const {
+    if (m_reduceMotion)
+        return {1, 0, 0};
+    if (index < 0 || size_t(index) >= m_wordSprings.size())
+        return {};
+    // The spring may overshoot a little: the word never gets more than
+    // opaque nor sharper than sharp, but rises a hair past its line.
+    const double progress = m_wordSprings[size_t(index)]->value().toDouble();
+    return {std::clamp(progress, 0.0, 1.0), std::max(0.0, hiddenBlur * (1 - progress)),
+            hiddenOffset * (1 - progress)};
+}
+
 QSize CheckInTokenReveal::sizeHint() const {
     const QFontMetricsF metrics(font());
     return {int(std::ceil(metrics.horizontalAdvance(shownText()))), int(std::ceil(metrics.height()))};
@@ -85,15 +154,38 @@ void CheckInTokenReveal::paintEvent(QPaintEvent *) {
     p.setFont(font());
     const QFontMetricsF metrics(font());
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const QColor ink = palette().color(QPalette::WindowText);
     double x = 0;
     const int n = int(m_words.size());
     for (int i = 0; i < n; ++i) {
         const QString word = i + 1 < n ? m_words[i] + QLatin1Char(' ') : m_words[i];
-        if (i < m_visibleTokens) {
-            p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(QPointF(x, baseline), word);
+        const double advance = metrics.horizontalAdvance(word);
+        const WordLook look = wordLook(i);
+        if (look.opacity > 0) {
+            p.setOpacity(look.opacity);
+            const int radius = int(std::lround(look.blur));
+            if (radius <= 0) {
+                p.setPen(ink);
+                p.drawText(QPointF(x, baseline + look.offset), word);
+            } else {
+                // The word drawn apart, blurred, then placed.
+                const qreal dpr = devicePixelRatioF();
+                const int pad = radius * 2;
+                QImage image(QSize(int(std::ceil(advance)) + 2 * pad, int(std::ceil(metrics.height())) + 2 * pad) * dpr,
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::transparent);
+                {
+                    QPainter wp(&image);
+                    wp.setFont(font());
+                    wp.setPen(ink);
+                    wp.drawText(QPointF(pad, pad + metrics.ascent()), word);
+                }
+                boxBlur(image, int(std::lround(radius * dpr)));
+                p.drawImage(QPointF(x - pad, baseline - metrics.ascent() - pad + look.offset), image);
+            }
         }
-        x += metrics.horizontalAdvance(word);
+        x += advance;
     }
 }
 

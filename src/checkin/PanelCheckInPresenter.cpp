@@ -14,13 +14,13 @@
 
 namespace velmora {
 
-PanelCheckInPresenter::PanelCheckInPresenter(Scheduler &scheduler, Displays &displays,
+PanelCheckInPresenter::PanelCheckInPresenter(Clock &clock, Scheduler &scheduler, Displays &displays,
                                              std::function<bool()> reduceMotion)
-    : m_scheduler(scheduler), m_displays(displays), m_reduceMotion(std::move(reduceMotion)),
+    : m_clock(clock), m_scheduler(scheduler), m_displays(displays), m_reduceMotion(std::move(reduceMotion)),
       m_context(std::make_unique<QObject>()) {}
 
 PanelCheckInPresenter::PanelCheckInPresenter(const Platform &platform, std::function<bool()> reduceMotion)
-    : PanelCheckInPresenter(*platform.scheduler, *platform.displays, std::move(reduceMotion)) {}
+    : PanelCheckInPresenter(*platform.clock, *platform.scheduler, *platform.displays, std::move(reduceMotion)) {}
 
 PanelCheckInPresenter::~PanelCheckInPresenter() {
     m_entranceTask.reset();
@@ -116,7 +116,10 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
     auto *rootLayout = new QVBoxLayout(panel);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->addWidget(container);
-    auto *view = new CheckInPromptView(presentation, m_scheduler, save, dismiss, revealFinished, container);
+    // Whether the panel can fade is decided as it shows: a compositing
+    // manager may have come or gone since the last prompt.
+    auto *view = new CheckInPromptView(presentation, m_clock, m_scheduler, m_displays.compositingManagerRuns(), save,
+                                       dismiss, revealFinished, container);
     auto *containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
     containerLayout->addWidget(view);

@@ -13,6 +13,7 @@
 
 namespace velmora {
 
+class Clock;
 class Displays;
 struct Platform;
 
@@ -29,7 +30,8 @@ public:
     static constexpr double entranceDelay = 0.24;
 
     // `reduceMotion` reads the desktop's setting; none means off.
-    PanelCheckInPresenter(Scheduler &scheduler, Displays &displays, std::function<bool()> reduceMotion = {});
+    PanelCheckInPresenter(Clock &clock, Scheduler &scheduler, Displays &displays,
+                          std::function<bool()> reduceMotion = {});
     PanelCheckInPresenter(const Platform &platform, std::function<bool()> reduceMotion = {});
     ~PanelCheckInPresenter() override;
 
@@ -58,6 +60,7 @@ private:
     QRect currentHitBox(const QRect &bounds) const;
     void releasePanel();
 
+    Clock &m_clock;
     Scheduler &m_scheduler;
     Displays &m_displays;
     std::function<bool()> m_reduceMotion;

@@ -33,6 +33,9 @@ public:
     // The area of the desktop that panels and docks leave to windows, in
     // root coordinates; nullopt when the desktop does not say.
     virtual std::optional<QRectF> workArea() const = 0;
+    // Whether a compositing manager blends windows with what lies behind
+    // them (without one, a window's opacity cannot be faded).
+    virtual bool compositingManagerRuns() const { return false; }
 };
 
 // The part of `screen` that panels and docks leave free: the screen's frame

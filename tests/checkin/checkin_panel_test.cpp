@@ -86,7 +86,7 @@ TEST(CheckInPanelPresenter, HitBoxesPerPhaseFromTheBottom) {
 TEST(CheckInTokenReveal, WordsAppearOnTheSchedulerAndFinishOnce) {
     SimWorld world;
     int finished = 0;
-    auto reveal = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("What  did\tyou work on"),
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("What  did\tyou work on"),
                                                        false, [&] { ++finished; });
     EXPECT_EQ(reveal->words(), (QStringList{"What", "did", "you", "work", "on"}));
     EXPECT_EQ(reveal->shownText(), "What did you work on");
@@ -108,7 +108,7 @@ TEST(CheckInTokenReveal, WordsAppearOnTheSchedulerAndFinishOnce) {
 TEST(CheckInTokenReveal, TitleChangeRestartsAndCancelNeverFinishes) {
     SimWorld world;
     int finished = 0;
-    auto reveal = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("one two three"), false,
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("one two three"), false,
                                                        [&] { ++finished; });
     world.scheduler.advance(0.16);
     EXPECT_EQ(reveal->visibleTokens(), 3);
@@ -123,14 +123,14 @@ TEST(CheckInTokenReveal, TitleChangeRestartsAndCancelNeverFinishes) {
     world.scheduler.advance(0.1);
     EXPECT_EQ(finished, 1); // only the second run finished
 
-    auto cancelled = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("a b"), false,
+    auto cancelled = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("a b"), false,
                                                           [&] { ++finished; });
     world.scheduler.advance(0.1);
     cancelled.reset();
     world.scheduler.advance(5);
     EXPECT_EQ(finished, 1);
 
-    auto blank = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral(" \t "), false,
+    auto blank = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral(" \t "), false,
                                                       [&] { ++finished; });
     EXPECT_TRUE(blank->words().isEmpty());
     world.scheduler.advance(0.31);
@@ -138,7 +138,7 @@ TEST(CheckInTokenReveal, TitleChangeRestartsAndCancelNeverFinishes) {
     world.scheduler.advance(0.02);
     EXPECT_EQ(finished, 2);
 
-    auto reduced = std::make_unique<CheckInTokenReveal>(world.scheduler, QStringLiteral("a b c"), true,
+    auto reduced = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("a b c"), true,
                                                         [&] { ++finished; });
     EXPECT_EQ(reduced->visibleTokens(), 3);
     world.scheduler.runDue();
@@ -298,7 +298,7 @@ TEST(CheckInChromeButton, FiresOnceOnPressNotOnRelease) {
 
 // A presenter over the simulated desktop, with the answers it passes on.
 struct PresenterRig {
-    PresenterRig() : presenter(world.scheduler, world.displays, [this] { return reduceMotion; }) {}
+    PresenterRig() : presenter(world.clock, world.scheduler, world.displays, [this] { return reduceMotion; }) {}
     void showPrompt(const QString &title = QStringLiteral("What did you work on?")) {
         presenter.show(
             prompt(title), [this](const QString &text) { saved.append(text); }, [this] { ++dismissed; });
@@ -353,11 +353,13 @@ TEST(CheckInPanelPresenter, EntranceRevealAndInputPhases) {
     EXPECT_EQ(p->phase(), Phase::pill);
     EXPECT_FALSE(p->visible());
     EXPECT_EQ(t.presenter.container()->currentHitBox(), QRect(204, 152, 72, 44));
-    // The window's shape is the pill's own outline inside the hit box.
-    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), t.view()->barRect());
-    EXPECT_TRUE(QRect(204, 152, 72, 44).contains(t.view()->barRect()));
+    // Nothing shows before the entrance makes it visible; then the window's
+    // shape is the pill's own outline inside the hit box.
+    EXPECT_EQ(t.presenter.panel()->mask().boundingRect().size(), QSize(1, 1));
     t.world.scheduler.runDue();
     EXPECT_TRUE(p->visible());
+    EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), t.view()->barRect());
+    EXPECT_TRUE(QRect(204, 152, 72, 44).contains(t.view()->barRect()));
     t.world.scheduler.advance(0.239);
     EXPECT_EQ(p->phase(), Phase::pill);
     t.world.scheduler.advance(0.001);
@@ -549,4 +551,256 @@ TEST(CheckInPanelEndToEnd, SessionEndPromptAnsweredInThePanel) {
     world.scheduler.advance(0.2);
     EXPECT_FALSE(presenter->panel()->isVisible());
     flushDeletes();
+}
+
+// The prompt in motion, on the simulated scheduler. Tolerances allow for the
+// frame the value was last drawn at (every 1/60 s).
+namespace {
+
+// The time an animation started `seconds` ago was last drawn at: frames
+// come every 1/60 s from its start.
+double lastFrame(double seconds) { return std::floor(seconds * 60 + 1e-6) / 60; }
+double springAt(double response, double damping, double seconds) {
+    return springPosition(response, damping, lastFrame(seconds));
+}
+double fadeAt(double seconds, double duration) {
+    return easeOutCurve().valueForProgress(std::min(1.0, lastFrame(seconds) / duration));
+}
+} // namespace
+
+TEST(CheckInPromptMotion, TheCurvesAreTheCheckInsOwn) {
+    // The ease-out (0, 0, 0.58, 1): ahead of a straight line, at 1 at the end.
+    EXPECT_NEAR(easeOutCurve().valueForProgress(0.5), 0.69, 0.01);
+    EXPECT_EQ(easeOutCurve().valueForProgress(1), 1);
+    EXPECT_EQ(int(CheckInPresentation::fadeSeconds * 1000), 180);
+    // The spring: response 0.3 s, damping fraction 0.92, settled within 0.4 s.
+    for (const double t : {0.05, 0.1, 0.2})
+        EXPECT_NEAR(CheckInSpring::position(t), springPosition(0.3, 0.92, t), 1e-9);
+    EXPECT_LT(CheckInSpring::settleSeconds(), 0.4);
+    EXPECT_EQ(CheckInSpring::position(0.4), 1);
+}
+
+TEST(CheckInTokenReveal, EachWordComesInOnItsOwnSpringFromBlurredAndLow) {
+    SimWorld world;
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("one two three"),
+                                                       false, [] {});
+    using Look = CheckInTokenReveal::WordLook;
+    auto expectLook = [&](int word, double opacity, double blur, double offset, const char *when) {
+        const Look look = reveal->wordLook(word);
+        EXPECT_NEAR(look.opacity, opacity, 0.04) << "word " << word << " " << when;
+        EXPECT_NEAR(look.blur, blur, 0.25) << "word " << word << " " << when;
+        EXPECT_NEAR(look.offset, offset, 0.12) << "word " << word << " " << when;
+    };
+    expectLook(0, 0, 6, 3, "at the start");
+    expectLook(1, 0, 6, 3, "at the start");
+
+    world.scheduler.advance(0.05);
+    const double first = springAt(0.22, 0.96, 0.05);
+    expectLook(0, first, 6 * (1 - first), 3 * (1 - first), "at 0.05 s");
+    expectLook(1, 0, 6, 3, "at 0.05 s");
+
+    world.scheduler.advance(0.05); // 0.1 s: the second word 0.025 s into its spring
+    const double second = springAt(0.22, 0.96, 0.025);
+    expectLook(1, second, 6 * (1 - second), 3 * (1 - second), "at 0.1 s");
+    EXPECT_GT(reveal->wordLook(0).opacity, reveal->wordLook(1).opacity);
+
+    world.scheduler.advance(1);
+    for (int word = 0; word < 3; ++word)
+        expectLook(word, 1, 0, 0, "settled");
+
+    // A new title starts every word over.
+    reveal->setTitle(QStringLiteral("four five"));
+    expectLook(0, 0, 6, 3, "after a new title");
+    expectLook(1, 0, 6, 3, "after a new title");
+
+    // Under reduce motion every word shows plainly at once.
+    auto reduced = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, QStringLiteral("a b"), true,
+                                                        [] {});
+    for (int word = 0; word < 2; ++word) {
+        const Look look = reduced->wordLook(word);
+        EXPECT_EQ(look.opacity, 1);
+        EXPECT_EQ(look.blur, 0);
+        EXPECT_EQ(look.offset, 0);
+    }
+}
+
+TEST(CheckInPromptMotion, ComesInOnTheSpringGoesOutOverTheFade) {
+    struct Case {
+        const char *name;
+        bool reduceMotion;
+        bool compositor;
+    };
+    const Case cases[] = {
+        {"spring, compositor", false, true},
+        {"reduce motion, compositor", true, true},
+        {"spring, no compositor", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PresenterRig t;
+        t.reduceMotion = c.reduceMotion;
+        t.world.displays.compositor = c.compositor;
+        t.showPrompt();
+        CheckInPromptView *view = t.view();
+        CheckInPanel *panel = t.presenter.panel();
+        EXPECT_EQ(view->opacity(), 0);
+        EXPECT_DOUBLE_EQ(view->scale(), c.reduceMotion ? 1.0 : 0.96);
+
+        t.world.scheduler.runDue(); // the entrance makes it visible
+        t.world.scheduler.advance(0.1);
+        const double in = c.reduceMotion ? fadeAt(0.1, 0.18) : springAt(0.3, 0.92, 0.1);
+        EXPECT_NEAR(view->presence(), in, 0.02);
+        if (c.compositor) {
+            EXPECT_NEAR(view->opacity(), std::min(in, 1.0), 0.02);
+            EXPECT_NEAR(panel->windowOpacity(), std::min(in, 1.0), 0.02);
+        } else {
+            // Nothing can blend the panel: it is whole at once, and only its
+            // size inside the outline moves.
+            EXPECT_EQ(view->opacity(), 1);
+            EXPECT_EQ(panel->windowOpacity(), 1);
+        }
+        EXPECT_NEAR(view->scale(), c.reduceMotion ? 1.0 : 0.96 + 0.04 * in, 0.003);
+        // The window's shape is the bar as drawn, shrunk with it.
+        EXPECT_EQ(panel->mask().boundingRect(), view->barRect());
+
+        t.enterInput();
+        EXPECT_EQ(view->opacity(), 1);
+        EXPECT_DOUBLE_EQ(view->scale(), 1.0);
+
+        t.presenter.hide();
+        t.world.scheduler.advance(0.1);
+        const double out = 1 - fadeAt(0.1, 0.18);
+        if (c.compositor) {
+            EXPECT_NEAR(view->opacity(), out, 0.02);
+            EXPECT_NEAR(panel->windowOpacity(), out, 0.02);
+        } else {
+            EXPECT_EQ(view->opacity(), 0);
+            EXPECT_EQ(panel->mask().boundingRect().size(), QSize(1, 1)) << "nothing left on screen";
+        }
+        EXPECT_NEAR(view->scale(), c.reduceMotion ? 1.0 : 0.96 + 0.04 * out, 0.003);
+        t.world.scheduler.advance(0.1);
+        EXPECT_EQ(view->opacity(), 0);
+        EXPECT_FALSE(panel->isVisible());
+    }
+}
+
+TEST(CheckInPromptMotion, PhasesMorphTheBarAndTheNoteRowRises) {
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "spring");
+        PresenterRig t;
+        t.reduceMotion = reduceMotion;
+        t.showPrompt(QStringLiteral("one two"));
+        t.world.scheduler.runDue();
+        CheckInPromptView *view = t.view();
+        if (!reduceMotion) {
+            t.world.scheduler.advance(0.2);
+            const QRect pill = view->barRect();
+            t.world.scheduler.advance(0.04);
+            ASSERT_EQ(t.presenter.presentation()->phase(), Phase::question);
+            // The morph starts from the pill's outline and grows to the card.
+            EXPECT_LE(view->barRect().width(), pill.width() + 2);
+            t.world.scheduler.advance(0.1);
+            const double p = springAt(0.3, 0.92, 0.1);
+            const int cardWidth = view->width() - 2 * CheckInPromptView::outerPadding;
+            EXPECT_NEAR(view->barRect().width(), pill.width() + (cardWidth - pill.width()) * p, 10);
+            EXPECT_EQ(t.presenter.panel()->mask().boundingRect(), view->barRect());
+            t.world.scheduler.advance(0.3); // settled, the reveal not yet done
+            ASSERT_EQ(t.presenter.presentation()->phase(), Phase::question);
+            EXPECT_EQ(view->barRect(), view->card()->geometry());
+        }
+        // On to the note field.
+        t.world.scheduler.advance(3);
+        ASSERT_EQ(t.presenter.presentation()->phase(), Phase::input);
+        if (!reduceMotion) {
+            // The reveal finished some frames ago; go back to a fresh phase
+            // change to see the row come in.
+            t.showPrompt(QStringLiteral("x"));
+            t.world.scheduler.runDue();
+            t.world.scheduler.advance(0.24);
+            t.world.scheduler.advance(0.075 + 0.32 + 0.001);
+            ASSERT_EQ(t.presenter.presentation()->phase(), Phase::input);
+            view = t.view();
+            EXPECT_NEAR(view->rowOpacity(), 0, 0.05);
+            EXPECT_NEAR(view->rowOffset(), 3, 0.15);
+            t.world.scheduler.advance(0.1);
+            const double p = springAt(0.3, 0.92, 0.1);
+            EXPECT_NEAR(view->rowOpacity(), p, 0.05);
+            EXPECT_NEAR(view->rowOffset(), 3 * (1 - p), 0.15);
+        } else {
+            // Under reduce motion the field is there from the start: a fresh
+            // prompt shows the row whole, and no morph ever runs.
+            EXPECT_EQ(view->morphProgress(), 1);
+            EXPECT_EQ(view->rowOffset(), 0);
+            EXPECT_EQ(view->rowOpacity(), 1);
+        }
+        t.world.scheduler.advance(1);
+        EXPECT_EQ(view->rowOpacity(), 1);
+        EXPECT_EQ(view->rowOffset(), 0);
+    }
+}
+
+TEST(CheckInPromptMotion, TheNoteFieldsHeightEasesOut) {
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "ease-out");
+        PresenterRig t;
+        t.reduceMotion = reduceMotion;
+        t.showPrompt();
+        t.enterInput();
+        CheckInPromptView *view = t.view();
+        // Three lines: the field asks for more height.
+        t.field()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        const double target = t.presenter.presentation()->fieldHeight();
+        ASSERT_GT(target, 30);
+        if (reduceMotion) {
+            EXPECT_EQ(view->shownFieldHeight(), target);
+        } else {
+            EXPECT_NEAR(view->shownFieldHeight(), 20, 0.5);
+            t.world.scheduler.advance(0.06);
+            EXPECT_NEAR(view->shownFieldHeight(), 20 + (target - 20) * fadeAt(0.06, 0.12), 1);
+            EXPECT_EQ(t.field()->height(), int(std::lround(view->shownFieldHeight())));
+        }
+        t.world.scheduler.advance(0.1);
+        EXPECT_EQ(view->shownFieldHeight(), target);
+        EXPECT_EQ(t.field()->height(), int(std::lround(target)));
+        // The card grew with it, inside the hit box.
+        EXPECT_TRUE(t.presenter.container()->currentHitBox().contains(view->barRect()));
+    }
+}
+
+TEST(CheckInPromptMotion, InterruptedMotionsEndWhereTheyShould) {
+    // Hidden during its entrance: the fade starts from where the spring was,
+    // the entrance never reaches the question.
+    PresenterRig t;
+    t.world.displays.compositor = true;
+    t.showPrompt();
+    t.world.scheduler.runDue();
+    t.world.scheduler.advance(0.05);
+    CheckInPromptView *view = t.view();
+    const double reached = view->presence();
+    EXPECT_GT(reached, 0.1);
+    t.presenter.hide();
+    t.world.scheduler.advance(0.02);
+    EXPECT_LT(view->presence(), reached);
+    EXPECT_GT(view->presence(), 0);
+    t.world.scheduler.advance(1);
+    EXPECT_EQ(view->opacity(), 0);
+    EXPECT_EQ(t.presenter.presentation()->phase(), Phase::pill);
+    EXPECT_FALSE(t.presenter.panel()->isVisible());
+
+    // A new title during the reveal starts its words over, and the prompt
+    // still reaches the note field once.
+    PresenterRig u;
+    u.showPrompt(QStringLiteral("first question here"));
+    u.world.scheduler.runDue();
+    u.world.scheduler.advance(0.24 + 0.1);
+    ASSERT_EQ(u.presenter.presentation()->phase(), Phase::question);
+    u.presenter.setTitle(QStringLiteral("second"));
+    CheckInTokenReveal *reveal = u.view()->tokenReveal();
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_EQ(reveal->visibleTokens(), 1);
+    EXPECT_NEAR(reveal->wordLook(0).opacity, 0, 0.01);
+    u.world.scheduler.advance(0.075 + 0.32 + 0.01);
+    EXPECT_EQ(u.presenter.presentation()->phase(), Phase::input);
+    u.world.scheduler.advance(1);
+    EXPECT_EQ(u.view()->morphProgress(), 1);
 }

@@ -76,6 +76,13 @@ TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
     CheckInPanel *panel = presenter.panel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 5000));
+    // With a folder for them, frames of the entrance 40 ms apart.
+    if (!qEnvironmentVariable("VELMORA_SMOKE_SHOTS").isEmpty()) {
+        for (int frame = 0; frame < 16; ++frame) {
+            saveScreenshot(QStringLiteral("checkin-entrance-%1.png").arg(frame * 40, 4, 10, QLatin1Char('0')));
+            QTest::qWait(40);
+        }
+    }
     // Entrance, then the reveal of six words, then the note field.
     QTRY_VERIFY_WITH_TIMEOUT(presenter.presentation()->phase() == CheckInPresentation::Phase::input, 5000);
     QTest::qWait(300);

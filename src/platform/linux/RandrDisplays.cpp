@@ -160,4 +160,9 @@ std::optional<QRectF> RandrDisplays::workArea() const {
     return x11WorkArea(*values, desktop);
 }
 
+bool RandrDisplays::compositingManagerRuns() const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    return connection && connection->compositingManagerRuns();
+}
+
 } // namespace velmora

@@ -42,6 +42,8 @@ public:
     QList<Screen> screens() const override;
     // _NET_WORKAREA of the current desktop.
     std::optional<QRectF> workArea() const override;
+    // An owner of the compositing manager selection of our screen.
+    bool compositingManagerRuns() const override;
 
 private:
     const X11Display &m_display;

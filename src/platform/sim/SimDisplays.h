@@ -25,12 +25,14 @@ public:
         calls.append(QStringLiteral("workArea"));
         return work;
     }
+    bool compositingManagerRuns() const override { return compositor; }
 
     std::optional<QList<OnlineDisplay>> online =
         QList<OnlineDisplay>{{QStringLiteral("sim-0"), QRectF(0, 0, 1920, 1080), false}};
     QList<Screen> screenList{{QRectF(0, 0, 1920, 1080)}};
     // A desktop with a 30-pixel panel along the bottom.
     std::optional<QRectF> work = QRectF(0, 0, 1920, 1050);
+    bool compositor = false;
     mutable QStringList calls;
 };
 

@@ -1,62 +1,24 @@
 #pragma once
 
+#include "core/ScheduledAnimation.h"
+#include "core/MotionCurves.h"
+
 #include <QEasingCurve>
-#include <QObject>
-#include <QPointer>
-#include <QVariant>
-#include <QVariantAnimation>
-#include <memory>
 
 namespace velmora {
 
-class Clock;
-class DesktopPrefs;
-class Scheduler;
-class TimerHandle;
-
-// The replay window's one spring: response 0.24 s, damping fraction 0.9,
-// as an easing curve and the time it takes to settle (within 0.1 %).
-QEasingCurve replaySpringCurve();
-int replaySpringDurationMs();
+// The replay window's one spring: response 0.24 s, damping fraction 0.9.
+using ReplaySpring = Spring<240, 900>;
+inline QEasingCurve replaySpringCurve() { return ReplaySpring::curve(); }
+inline int replaySpringDurationMs() { return ReplaySpring::durationMs(); }
 // The strip's highlight move: ease-in-out over 0.18 s.
 inline constexpr int highlightMoveDurationMs = 180;
 
-// One animated value of the replay window. The curve and the interpolation
-// are Qt's (a QVariantAnimation); its frames come from the Scheduler, which
-// sets the animation's time from the monotonic clock, so a simulated
-// scheduler plays it through without sleeping. While the desktop asks for
-// reduced motion the value jumps straight to its end.
-class ReplayAnimation : public QObject {
-    Q_OBJECT
+// An animated value of the replay window; it is given the desktop's
+// preferences, so the value jumps to its end under reduced motion.
+class ReplayAnimation : public ScheduledAnimation {
 public:
-    ReplayAnimation(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, QObject *parent = nullptr);
-    ~ReplayAnimation() override;
-
-    void start(const QVariant &from, const QVariant &to, const QEasingCurve &curve, int durationMs);
-    // Jumps to the end of a running animation, or sets the value at once.
-    void jumpTo(const QVariant &to);
-    void stop();
-    bool isRunning() const { return bool(m_frames); }
-    QVariant value() const { return m_value; }
-    QVariant endValue() const { return m_animation.endValue(); }
-
-    static constexpr double frameSeconds = 1.0 / 60.0;
-
-Q_SIGNALS:
-    void valueChanged(const QVariant &value);
-    void finished();
-
-private:
-    void frame();
-    void setValue(const QVariant &value);
-
-    Clock &m_clock;
-    Scheduler &m_scheduler;
-    QPointer<const DesktopPrefs> m_prefs;
-    QVariantAnimation m_animation;
-    double m_startedAt = 0;
-    QVariant m_value;
-    std::unique_ptr<TimerHandle> m_frames;
+    using ScheduledAnimation::ScheduledAnimation;
 };
 
 } // namespace velmora
