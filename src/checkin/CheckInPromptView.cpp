@@ -250,7 +250,7 @@ double CheckInPromptView::rowOffset() const {
 
 double CheckInPromptView::shownFieldHeight() const { return m_fieldHeight->value().toDouble(); }
 
-QRectF CheckInPromptView::settledBar() const { return m_card ? QRectF(m_card->geometry()) : QRectF(); }
+QRectF CheckInPromptView::settledBar() const { return m_card ? QRectF(m_settledBar) : QRectF(); }
 
 double CheckInPromptView::cornerRadius(const QRectF &bar, bool pill) const {
     return pill ? bar.height() / 2 : std::min<double>(cardRadius, bar.height() / 2);
@@ -314,8 +314,9 @@ void CheckInPromptView::placeBar() {
         return;
     const QRect inner = rect().adjusted(outerPadding, outerPadding, -outerPadding, -outerPadding);
     if (m_builtPhase == CheckInPresentation::Phase::pill) {
-        m_card->setGeometry(inner.center().x() - pillWidth / 2 + 1, inner.bottom() + 1 - pillHeight, pillWidth,
-                            pillHeight);
+        m_settledBar = QRect(inner.center().x() - pillWidth / 2 + 1, inner.bottom() + 1 - pillHeight, pillWidth,
+                             pillHeight);
+        m_card->setGeometry(m_settledBar);
         return;
     }
     if (m_card->layout()) {
@@ -325,7 +326,13 @@ void CheckInPromptView::placeBar() {
         m_card->layout()->activate();
     }
     const int h = std::min(inner.height(), m_card->layout() ? m_card->layout()->sizeHint().height() : 0);
-    m_card->setGeometry(inner.left(), inner.bottom() + 1 - h, inner.width(), h);
+    m_settledBar = QRect(inner.left(), inner.bottom() + 1 - h, inner.width(), h);
+    // While the outline grows, the card's content hangs from its top edge:
+    // the question rises with it and the note row comes up from below.
+    QRect geometry = m_settledBar;
+    if (const double t = morphProgress(); t < 1 && !m_morphFrom.isEmpty())
+        geometry.moveTop(int(std::lround(lerp(m_morphFrom, QRectF(m_settledBar), t).top())));
+    m_card->setGeometry(geometry);
     if (m_card->layout())
         m_card->layout()->activate();
     applyRow();

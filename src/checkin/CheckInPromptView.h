@@ -112,6 +112,9 @@ private:
     ScheduledAnimation *m_morph = nullptr;
     ScheduledAnimation *m_row = nullptr;
     ScheduledAnimation *m_fieldHeight = nullptr;
+    // The bar's place once settled; the card widget is moved while the
+    // outline morphs.
+    QRect m_settledBar;
     // Where the bar was when the phase last changed.
     QRectF m_morphFrom;
     double m_morphFromRadius = 0;

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -77,11 +79,21 @@ TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 5000));
     // With a folder for them, frames of the entrance 40 ms apart.
-    if (!qEnvironmentVariable("VELMORA_SMOKE_SHOTS").isEmpty()) {
+    // Only the panel's part of the screen is grabbed, and the files are
+    // written after, so the frames keep their pace.
+    if (const QString folder = qEnvironmentVariable("VELMORA_SMOKE_SHOTS"); !folder.isEmpty()) {
+        QList<QPixmap> frames;
+        const QRect area = panel->frameGeometry();
+        QElapsedTimer clock;
+        clock.start();
         for (int frame = 0; frame < 16; ++frame) {
-            saveScreenshot(QStringLiteral("checkin-entrance-%1.png").arg(frame * 40, 4, 10, QLatin1Char('0')));
-            QTest::qWait(40);
+            frames.append(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height()));
+            QTest::qWait(int(std::max<qint64>(0, (frame + 1) * 40 - clock.elapsed())));
         }
+        QDir().mkpath(folder);
+        for (int frame = 0; frame < frames.size(); ++frame)
+            frames[frame].save(folder + QStringLiteral("/checkin-entrance-%1.png").arg(frame * 40, 4, 10, QLatin1Char('0')));
     }
     // Entrance, then the reveal of six words, then the note field.
     QTRY_VERIFY_WITH_TIMEOUT(presenter.presentation()->phase() == CheckInPresentation::Phase::input, 5000);
