@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${1:-}" != "--inside" ]; then
   velmora="$(realpath "$1")" ctl="$(realpath "$2")"
   source "$here/virtual-desktop.sh"
-  require_tools Xvfb openbox dbus-run-session xprop xwininfo convert identify
+  require_tools Xvfb openbox dbus-run-session xprop xwininfo convert identify xdotool gdbus
   start_virtual_desktop
   export HOME="$work/home"
   mkdir -p "$HOME"
@@ -106,6 +106,34 @@ else
   fail "no Velmora window on the display"
 fi
 [ -n "${VELMORA_SMOKE_KEEP:-}" ] && cp "$path" "$VELMORA_SMOKE_KEEP"
+# Two shots without a name, one right after the other: each keeps its file.
+first="$("$ctl" capture screenshot)"
+second="$("$ctl" capture screenshot)"
+[ -f "$first" ] && [ -f "$second" ] && [ "$first" != "$second" ] \
+  || fail "unnamed screenshots: '$first' and '$second'"
+# A name that is not text is a parameter error, not "no name".
+answer="$(gdbus call --session --dest org.velmora.Velmora --object-path /org/velmora/Velmora \
+  --method org.velmora.Velmora.Application.CaptureScreenshot "{'named': <int64 5>}" 2>&1)"
+case "$answer" in
+  *org.velmora.Velmora.Error.MissingParameter*) ;;
+  *) fail "a numeric name gave: $answer" ;;
+esac
+# The window server decides whether the window is drawn: not on another
+# desktop (Qt still takes it for shown there) nor minimised.
+not_drawn="The system is not drawing the Velmora window, so there is nothing to capture. It does not have to be frontmost — sitting behind other windows is fine — but it does have to be on screen. Minimized, hidden, or parked in the Stage Manager strip all stop it being drawn."
+if [ -n "$window" ]; then
+  [ "$(xdotool get_num_desktops)" -ge 2 ] || xdotool set_num_desktops 2
+  xdotool set_desktop 1
+  until [ "$(xdotool get_desktop)" = 1 ]; do sleep 0.1; done
+  expect 1 "" "velmoractl: execution error: $not_drawn (8)" -- capture screenshot named elsewhere
+  xdotool set_desktop 0
+  until [ "$(xdotool get_desktop)" = 0 ]; do sleep 0.1; done
+  [ -n "$("$ctl" capture screenshot named back)" ] || fail "no screenshot back on the window's desktop"
+  xdotool windowminimize --sync "$window"
+  expect 1 "" "velmoractl: execution error: $not_drawn (8)" -- capture screenshot named minimised
+  xdotool windowactivate --sync "$window"
+  [ -n "$("$ctl" capture screenshot named restored)" ] || fail "no screenshot once restored"
+fi
 # Our folder blocked by a file: the PNG cannot be written.
 mv "$HOME/Downloads/Velmora" "$HOME/Downloads/Velmora.kept" && touch "$HOME/Downloads/Velmora"
 expect 1 "" "velmoractl: execution error: Could not encode the PNG. (8)" -- capture screenshot named test
