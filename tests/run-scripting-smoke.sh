@@ -132,7 +132,13 @@ if [ -n "$window" ]; then
   xdotool windowminimize --sync "$window"
   expect 1 "" "velmoractl: execution error: $not_drawn (8)" -- capture screenshot named minimised
   xdotool windowactivate --sync "$window"
-  [ -n "$("$ctl" capture screenshot named restored)" ] || fail "no screenshot once restored"
+  # Qt hears of the restore a moment after the window manager says so.
+  restored=""
+  for _ in $(seq 50); do
+    restored="$("$ctl" capture screenshot named restored 2>/dev/null)" && break
+    sleep 0.1
+  done
+  [ -n "$restored" ] || fail "no screenshot once restored"
 fi
 # Our folder blocked by a file: the PNG cannot be written.
 mv "$HOME/Downloads/Velmora" "$HOME/Downloads/Velmora.kept" && touch "$HOME/Downloads/Velmora"
