@@ -259,6 +259,15 @@ bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 wi
         }
         if (!w.bounds || !w.bounds->intersects(reach))
             continue;
+        // A popup not shown now may have been a moment ago, and the screen
+        // keeps its pixels until the window below draws again: an excluded
+        // app's counts as shown. Hidden popups of unknown apps are common
+        // (toolkits keep them for later) and say nothing.
+        if (!w.isOnScreen) {
+            if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
+                return false;
+            continue;
+        }
         if (inFront && !w.ownerName && w.bundleID.isEmpty())
             return false;
         if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))

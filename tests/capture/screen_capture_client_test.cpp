@@ -275,6 +275,11 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
     unknown.bounds = QRectF(300, 200, 200, 100);
     WindowInfo unknownElsewhere = unknown;
     unknownElsewhere.bounds = QRectF(1500, 200, 200, 100);
+    // Unmapped now; an excluded app's may just have left its pixels there.
+    WindowInfo hiddenVault = appWindow(8, QRectF(300, 200, 400, 300), "Vault");
+    hiddenVault.isOnScreen = false;
+    WindowInfo hiddenUnknown = unknown;
+    hiddenUnknown.isOnScreen = false;
     struct Case {
         const char *name;
         QList<WindowInfo> popups;
@@ -285,6 +290,8 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
         {"popup nobody can be told for over it", {unknown}, false},
         {"popup nobody can be told for elsewhere", {unknownElsewhere}, true},
         {"another app's popup over it", {appWindow(8, QRectF(300, 200, 400, 300), "Terminal")}, true},
+        {"excluded app's popup hidden a moment ago over it", {hiddenVault}, false},
+        {"hidden popup nobody can be told for over it", {hiddenUnknown}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -344,6 +344,62 @@ TEST_F(X11Smoke, AnExcludedAppsPopupOverTheFrontWindowRefusesTheScreenCrop) {
     popup.waitForFinished(kWaitMs);
 }
 
+// An excluded app's popup that maps and unmaps every 1.5 ms over the window:
+// whatever moment the screen is read at, the popup is seen by the check made
+// in the same step, shown or just hidden (its pixels stay until the window
+// below draws again), so no crop holds any of it.
+TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesAScreenCrop) {
+    const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+    QProcess popup;
+    popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), {"300", "200", "160", "120"});
+    ASSERT_TRUE(popup.waitForStarted(kWaitMs));
+    ASSERT_TRUE(popup.waitForReadyRead(kWaitMs));
+    std::optional<WindowInfo> popupWindow;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
+            if (w.ownerPid == popup.processId())
+                popupWindow = w;
+        return popupWindow.has_value();
+    }, kWaitMs));
+    ASSERT_TRUE(popupWindow && popupWindow->ownerName);
+    const QList<PrivacyExclusion> list{
+        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
+    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
+                                  [](const QList<PrivacyExclusion> &) {});
+
+    const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
+    QObject context;
+    const QColor popupColour(255, 0, 255);
+    int crops = 0, leaked = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::optional<ImageCapture> got;
+        client.captureDisplayCropped(number, &context, [&](ImageCapture r) { got = std::move(r); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs));
+        if (!got->image)
+            continue;
+        ++crops;
+        const QImage image = got->image->convertToFormat(QImage::Format_RGB32);
+        bool popupPixels = false;
+        for (int y = 0; y < image.height() && !popupPixels; ++y)
+            for (int x = 0; x < image.width() && !popupPixels; ++x)
+                popupPixels = QColor(image.pixel(x, y)) == popupColour;
+        leaked += popupPixels ? 1 : 0;
+    }
+    popup.kill();
+    popup.waitForFinished(kWaitMs);
+    std::cout << "flickering popup: " << crops << " of 40 crops taken, " << leaked << " with its pixels\n";
+    EXPECT_EQ(leaked, 0);
+    // Refused for the popup's sake: once it is gone, the crop is taken.
+    std::optional<ImageCapture> after;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        after.reset();
+        client.captureDisplayCropped(number, &context, [&](ImageCapture r) { after = std::move(r); });
+        return QTest::qWaitFor([&] { return after.has_value(); }, kWaitMs) && after->image.has_value();
+    }, kWaitMs));
+    exclusionRegistry().configure({}, {});
+}
+
 TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {
     // A reader of its own, so it can go while its images live on.
     X11Display display;

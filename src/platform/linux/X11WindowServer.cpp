@@ -306,6 +306,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
         bool overrideRedirect;
         xcb_window_t client; // the app's window inside, once found
         xcb_window_t probe;  // where the search for it has got to
+        bool mapped;
     };
     QList<xcb_get_window_attributes_cookie_t> attributeCookies;
     QList<xcb_get_geometry_cookie_t> geometryCookies;
@@ -317,13 +318,17 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
     for (qsizetype i = 0; i < children.size(); ++i) {
         auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(c, attributeCookies[i], xcb_get_window_attributes_reply);
         auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, geometryCookies[i], xcb_get_geometry_reply);
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
-            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        if (!attributes || !geometry || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        // A popup unmapped a moment ago leaves its pixels on the screen until
+        // the window below draws again: unmapped popups are listed too.
+        const bool mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!mapped && !(attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_UNMAPPED))
             continue;
         const int border = geometry->border_width;
         shown << Shown{children[i], QRect(geometry->x, geometry->y, geometry->width + 2 * border,
                                           geometry->height + 2 * border),
-                       bool(attributes->override_redirect), children[i], children[i]};
+                       bool(attributes->override_redirect), children[i], children[i], mapped};
     }
 
     // A managed top-level is usually the manager's frame; the app's window is
@@ -378,11 +383,15 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
     QList<WindowInfo> described = describe(x, clients, currentDesktop, false);
 
     QHash<quint32, QRect> areas;
-    for (const Shown &s : shown)
+    QSet<quint32> unmapped;
+    for (const Shown &s : shown) {
         areas.insert(s.client, s.area);
+        if (!s.mapped)
+            unmapped.insert(s.client);
+    }
     for (WindowInfo &w : described) {
         w.bounds = QRectF(areas.value(w.number));
-        w.isOnScreen = true;
+        w.isOnScreen = !unmapped.contains(w.number);
         // "Unknown" is no app: the window could be anyone's.
         if (w.bundleID.isEmpty() && w.ownerName == QStringLiteral("Unknown"))
             w.ownerName.reset();

@@ -62,7 +62,8 @@ public:
     std::optional<WindowInfo> activeWindow() const override;
     // The root's viewable children in stacking order, override-redirect ones
     // included; a manager's frame is listed as the client inside it (found by
-    // WM_STATE) with the frame's whole area.
+    // WM_STATE) with the frame's whole area. Unmapped override-redirect
+    // children are listed too, not on screen.
     std::optional<QList<WindowInfo>> screenStack() const override;
 
 private:
