@@ -266,6 +266,34 @@ TEST_F(DayReplayViewTest, SaveBannerShowsForEightSecondsFromItsLatestText) {
     EXPECT_FALSE(model->checkInSaveBanner().has_value());
 }
 
+TEST_F(DayReplayViewTest, TheSaveBannerNamesEachSlotAsItsRowDoes) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    const QList<ReplaySegment> segments = view->session().segments();
+    ASSERT_EQ(segments.size(), 3);
+    ASSERT_NE(segments[0].timeLabel, "09:00 – 09:15"); // the row shows its stills' span
+
+    // A check-in answer lands in a slot's note, then the banner says where.
+    model->setSlotNote(QStringLiteral("answer"), at(9, 0), at(9, 0, 45), true);
+    model->showCheckInSaveBanner({at(9, 0, 45)});
+    EXPECT_EQ(model->checkInSaveBanner(), QStringLiteral("Saved to ") + segments[0].timeLabel);
+
+    // A slot without stills shows as its note's own row: the whole slot.
+    model->setSlotNote(QStringLiteral("answer"), at(11, 0), at(11, 0), true);
+    model->showCheckInSaveBanner({at(9, 15, 10), at(11, 0)});
+    world.scheduler.runDue();
+    const auto row = [&](Date start) {
+        for (const ReplaySegment &s : view->session().segments())
+            if (s.start <= start && start < s.end.addingTimeInterval(1))
+                return s.timeLabel;
+        return QString();
+    };
+    EXPECT_EQ(row(at(11, 0)), "11:00 – 11:15");
+    EXPECT_EQ(model->checkInSaveBanner(),
+              QStringLiteral("Saved to 2 slots: ") + row(at(9, 15, 10)) + QStringLiteral(", ") + row(at(11, 0)));
+}
+
 TEST_F(DayReplayViewTest, DateChangeKeepsTheSelectionWithinTheDayAndResetsItForAnother) {
     makeModel();
     fillThreeSlots();
