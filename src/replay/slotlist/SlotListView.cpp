@@ -209,6 +209,11 @@ void SlotListView::relayout() {
     }
     m_laidOutWidth = width;
     m_content->resize(width, y + bottomMargin);
+    // Kept rows of slots the list no longer holds go (see placeRowsOnce).
+    for (qsizetype i = m_spareRows.size() - 1; i >= 0; --i) {
+        if (!m_rowEntry.contains(m_spareRows[i]->segmentID()))
+            delete m_spareRows.takeAt(i);
+    }
     placeRows();
 }
 
@@ -269,12 +274,14 @@ void SlotListView::placeRowsOnce() {
         rows.insert(segment.id, row);
     }
     // Rows leaving the kept range (or whose slot is gone) leave the
-    // measurements; a few are kept hidden for the rows that come next.
+    // measurements; a few are kept hidden for the rows that come next. A row
+    // whose slot the list no longer holds (another day, a slot gone) is not
+    // kept: hidden rows still stand in the accessible tree.
     constexpr qsizetype spareLimit = 8;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         m_controller.forgetVisibility(it.key());
         releaseFocus(it.value());
-        if (m_spareRows.size() < spareLimit) {
+        if (m_spareRows.size() < spareLimit && m_rowEntry.contains(it.key())) {
             it.value()->hide();
             m_spareRows.append(it.value());
         } else {

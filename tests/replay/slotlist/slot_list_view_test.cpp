@@ -197,3 +197,44 @@ INSTANTIATE_TEST_SUITE_P(
                                          v.setShowNotesPane(true);
                                      }}),
     [](const ::testing::TestParamInfo<ListSizeChange> &info) { return std::string(info.param.name); });
+
+// Every slot heading in the accessible tree under `root`, shown or not.
+static QStringList headingsUnder(QAccessibleInterface *root) {
+    QStringList found;
+    if (!root)
+        return found;
+    if (root->role() == QAccessible::Heading)
+        found.append(root->text(QAccessible::Name));
+    for (int i = 0; i < root->childCount(); ++i)
+        found += headingsUnder(root->child(i));
+    return found;
+}
+
+TEST_F(SlotListViewTest, RowsOfADayNoLongerShownLeaveTheAccessibleTree) {
+    // The day before: slots of another app, so its headings read differently.
+    QList<StillSample> before;
+    for (int i = 0; i < 12; ++i)
+        before.append(still(at(9, 0).addingTimeInterval(-86400 + i * 900.0 + 60), "Terminal"));
+    add(before);
+    fillSlots(12, "Mail");
+    open(1000, 600);
+    const auto headings = [&] { return headingsUnder(QAccessible::queryAccessibleInterface(layout.get())); };
+    // Scrolled through, so rows are made, hidden and kept for reuse.
+    bar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_FALSE(headings().filter("Mail").isEmpty());
+
+    // "Previous day".
+    model->selectDay(at(0, 0).addingTimeInterval(-86400));
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+    const QStringList shown = headings();
+    EXPECT_FALSE(shown.filter("Terminal").isEmpty());
+    EXPECT_EQ(shown.filter("Mail").join("; ").toStdString(), "") << "rows of the day no longer shown";
+
+    // And back: the other way round.
+    model->selectDay(at(0, 0));
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+    EXPECT_EQ(headings().filter("Terminal").join("; ").toStdString(), "");
+}
