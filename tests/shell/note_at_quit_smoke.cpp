@@ -5,20 +5,20 @@
 #include "platform/SupportFolder.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimClock.h"
+#include "shell/RunningVelmora.h"
 #include "store/StillStore.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmora;
+using velmora::testing::RunningVelmora;
 
 namespace {
 
@@ -33,19 +33,13 @@ QString xdotool(const QStringList &args, int timeoutMs = 15000) {
 TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    QTemporaryDir home;
-    const QString data = home.path() + QStringLiteral("/data");
-    const QString config = home.path() + QStringLiteral("/config");
-    QDir().mkpath(config + QStringLiteral("/Velmora"));
-    QFile prefs(config + QStringLiteral("/Velmora/preferences.json"));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write("{\"hasCompletedOnboarding\": true}\n");
-    prefs.close();
+    RunningVelmora velmora;
+    ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true}\n"));
 
     // Three stills of the last minutes: the window opens on their slot.
     SimClock clock;
     MemoryUserDefaults defaults;
-    StillStore store(SupportFolderLocation(data + QStringLiteral("/Velmora")), clock, defaults);
+    StillStore store(SupportFolderLocation(velmora.supportFolder()), clock, defaults);
     QList<StillSample> samples;
     const double now = double(QDateTime::currentSecsSinceEpoch());
     for (int i = 3; i >= 1; --i) {
@@ -62,25 +56,17 @@ TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
     }
     ASSERT_TRUE(store.writeJSON(samples, store.supportFilePath(StillStore::samplesFile)));
 
-    QProcess velmora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    velmora.setProcessEnvironment(env);
-    velmora.setProcessChannelMode(QProcess::ForwardedChannels);
-    velmora.start(QStringLiteral(VELMORA_BINARY), {});
-    ASSERT_TRUE(velmora.waitForStarted(5000));
+    ASSERT_TRUE(velmora.start(RunningVelmora::Accessibility::off));
 
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$"}).section('\n', 0, 0);
     ASSERT_FALSE(window.isEmpty());
     xdotool({"windowactivate", "--sync", window});
     QTest::qWait(1500); // the selected slot's note takes the keyboard
     xdotool({"type", "--delay", "15", "typed right before quitting"});
-    velmora.terminate(); // at once: well within the note's 0.45 s save delay
-    ASSERT_TRUE(velmora.waitForFinished(10000));
+    velmora.process.terminate(); // at once: well within the note's 0.45 s save delay
+    ASSERT_TRUE(velmora.process.waitForFinished(10000));
 
-    QFile notes(data + QStringLiteral("/Velmora/slot-notes.json"));
+    QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly)) << "no slot-notes.json";
     const QJsonObject map = QJsonDocument::fromJson(notes.readAll()).object();
     EXPECT_TRUE(map.toVariantMap().values().contains(QVariant("typed right before quitting")))

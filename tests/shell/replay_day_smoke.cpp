@@ -2,6 +2,9 @@
 // desktop with the accessibility bus on: the Day Replay shows the day, and a
 // screen reader finds the slot rows' headers, the adjustable "Day timeline"
 // and the "Breakdown" chip by the names they carry.
+#include "shell/AtspiTree.h"
+#include "shell/RunningVelmora.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,87 +13,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <atspi/atspi.h>
-}
+using namespace velmora::testing;
 
 namespace {
 
 constexpr int waitMs = 15000;
 
-struct Node {
-    QString role, name;
-    bool enabled = true;
-};
-
-QString text(gchar *raw) {
-    QString out = QString::fromUtf8(raw ? raw : "");
-    g_free(raw);
-    return out;
-}
-
-AtspiAccessible *findApplication(const QString &name) {
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    AtspiAccessible *found = nullptr;
-    const int count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (int i = 0; i < count && !found; ++i) {
-        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!app)
-            continue;
-        if (text(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0)
-            found = app;
-        else
-            g_object_unref(app);
-    }
-    g_object_unref(desktop);
-    return found;
-}
-
-// Visits the showing elements under `node`; `visit` answers true to stop.
-bool walk(AtspiAccessible *node, const std::function<bool(AtspiAccessible *, const Node &)> &visit, int depth = 0) {
-    if (depth > 30)
-        return false;
-    AtspiStateSet *states = atspi_accessible_get_state_set(node);
-    const bool showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-    Node info{text(atspi_accessible_get_role_name(node, nullptr)), text(atspi_accessible_get_name(node, nullptr)),
-              bool(atspi_state_set_contains(states, ATSPI_STATE_ENABLED))};
-    g_object_unref(states);
-    if (depth > 0 && !showing)
-        return false;
-    if (visit(node, info))
-        return true;
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        if (!child)
-            continue;
-        const bool stop = walk(child, visit, depth + 1);
-        g_object_unref(child);
-        if (stop)
-            return true;
-    }
-    return false;
-}
-
-QStringList showingNames(AtspiAccessible *app) {
-    QStringList names;
-    walk(app, [&](AtspiAccessible *, const Node &n) {
-        if (!n.name.isEmpty())
-            names << n.role + QStringLiteral(": ") + n.name;
-        return false;
-    });
-    return names;
-}
-
-
 // A day of stills ending a few minutes ago, in the support folder the program reads.
-bool writeFixtureDay(const QString &data, int stills) {
-    const QString folder = data + QStringLiteral("/Velmora");
+bool writeFixtureDay(const QString &folder, int stills) {
     if (!QDir().mkpath(folder + QStringLiteral("/stills")))
         return false;
     QImage image(320, 200, QImage::Format_RGB32);
@@ -125,26 +59,10 @@ TEST(ReplayDay, SlotRowsTimelineAndBreakdownAreAccessible) {
     if (QTime::currentTime().hour() < 2)
         GTEST_SKIP() << "too close to midnight for a day of stills";
     atspi_init();
-    QTemporaryDir home;
-    const QString data = home.path() + QStringLiteral("/data");
-    const QString config = home.path() + QStringLiteral("/config");
-    QDir().mkpath(config + QStringLiteral("/Velmora"));
-    QFile prefs(config + QStringLiteral("/Velmora/preferences.json"));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write("{\"hasCompletedOnboarding\": true, \"screenRecordingAllowed\": true}\n");
-    prefs.close();
-    ASSERT_TRUE(writeFixtureDay(data, 40));
-
-    QProcess velmora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    velmora.setProcessEnvironment(env);
-    velmora.setProcessChannelMode(QProcess::ForwardedChannels);
-    velmora.start(QStringLiteral(VELMORA_BINARY), {});
-    ASSERT_TRUE(velmora.waitForStarted(5000));
+    RunningVelmora velmora;
+    ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true, \"screenRecordingAllowed\": true}\n"));
+    ASSERT_TRUE(writeFixtureDay(velmora.supportFolder(), 40));
+    ASSERT_TRUE(velmora.start());
 
     AtspiAccessible *app = nullptr;
     QStringList names;
@@ -153,7 +71,7 @@ TEST(ReplayDay, SlotRowsTimelineAndBreakdownAreAccessible) {
     const bool ready = QTest::qWaitFor(
         [&] {
             if (!app)
-                app = findApplication(QStringLiteral("Velmora"));
+                app = findAtspiApplication(QStringLiteral("Velmora"));
             if (!app)
                 return false;
             names = showingNames(app);
@@ -161,11 +79,11 @@ TEST(ReplayDay, SlotRowsTimelineAndBreakdownAreAccessible) {
             for (const QString &n : names)
                 if (n.startsWith(QStringLiteral("heading: ")))
                     ++headings;
-            walk(app, [&](AtspiAccessible *node, const Node &n) {
+            walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
                 if (n.role != QStringLiteral("slider") || n.name != QStringLiteral("Day timeline"))
                     return false;
                 AtspiValue *value = atspi_accessible_get_value_iface(node);
-                timelineValue = value ? text(atspi_value_get_text(value, nullptr)) : QString();
+                timelineValue = value ? atspiText(atspi_value_get_text(value, nullptr)) : QString();
                 if (value)
                     g_object_unref(value);
                 return true;
@@ -184,9 +102,6 @@ TEST(ReplayDay, SlotRowsTimelineAndBreakdownAreAccessible) {
                  qPrintable(timelineValue));
 
     g_object_unref(app);
-    velmora.terminate();
-    if (!velmora.waitForFinished(5000))
-        velmora.kill();
 }
 
 } // namespace

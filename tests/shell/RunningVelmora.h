@@ -1,0 +1,73 @@
+#pragma once
+
+// The real program, started as a user starts it, in a temporary home of its
+// own (XDG_DATA_HOME and XDG_CONFIG_HOME), for the smoke tests that run it on
+// a virtual desktop.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace velmora::testing {
+
+class RunningVelmora {
+public:
+    enum class Accessibility { off, on };
+
+    RunningVelmora()
+        : data(home.path() + QStringLiteral("/data")), config(home.path() + QStringLiteral("/config")) {
+        QDir().mkpath(config + QStringLiteral("/Velmora"));
+    }
+    ~RunningVelmora() { stop(); }
+
+    // Velmora's support folder in this home.
+    QString supportFolder() const { return data + QStringLiteral("/Velmora"); }
+
+    // The preferences the program finds at start, as JSON text.
+    bool writePreferences(const QByteArray &json) const {
+        QFile file(config + QStringLiteral("/Velmora/preferences.json"));
+        return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+    }
+    QJsonObject preferences() const {
+        QFile file(config + QStringLiteral("/Velmora/preferences.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Starts the program on the test's display (never Qt's offscreen
+    // platform); with accessibility on, it speaks AT-SPI whatever the
+    // desktop's settings say.
+    bool start(Accessibility accessibility = Accessibility::on) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        if (accessibility == Accessibility::on)
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(VELMORA_BINARY), {});
+        return process.waitForStarted(5000);
+    }
+
+    // Asks it to quit, and kills it when it has not within 5 s.
+    void stop() {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir home;
+    const QString data;
+    const QString config;
+    QProcess process;
+};
+
+} // namespace velmora::testing
