@@ -9,6 +9,7 @@
 #include "settings/ReadableText.h"
 
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,10 +75,19 @@ QString retentionNoteText(bool awaitingChoice) {
 
 QWidget *pickerRow(const QString &title, const QString &subtitle, QComboBox *picker, QWidget *parent) {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(titleAndSubtitle(title, subtitle, row), 1);
-    layout->addWidget(picker, 0, Qt::AlignTop);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    // The title labels the picker for screen readers (they name a list
+    // picker by its choice and read its label from this relation); the
+    // label and the picker are siblings so the relation is found.
+    auto *titleLabel = new QLabel(title, row);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    titleLabel->setBuddy(picker);
+    grid->addWidget(titleLabel, 0, 0);
+    grid->addWidget(subtitleLabel(subtitle, row), 1, 0);
+    grid->addWidget(picker, 0, 1, 2, 1, Qt::AlignTop);
+    grid->setColumnStretch(0, 1);
     picker->setAccessibleName(title);
     picker->setAccessibleDescription(subtitle);
     return row;

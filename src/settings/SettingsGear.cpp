@@ -126,7 +126,8 @@ void SettingsGear::presentPopover() {
     if (m_popover || !m_model)
         return;
     // Built afresh for every showing, so its sections start as the model is now.
-    auto *popover = new SettingsPopover(*m_model, m_pane, window());
+    auto *popover = new SettingsPopover(*m_model, m_pane);
+    popover->setAnchor(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     connect(popover, &SettingsPopover::paneChanged, this, [this](SettingsPane pane) { m_pane = pane; });
     connect(popover, &SettingsPopover::closed, this, &SettingsGear::popoverClosed);

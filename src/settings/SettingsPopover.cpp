@@ -18,7 +18,7 @@
 namespace velmora {
 
 SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_model(&model), m_pane(pane) {
+    : PopoverWindow(parent), m_model(&model), m_pane(pane) {
     setObjectName(QStringLiteral("settings.popover"));
     setAccessibleName(QStringLiteral("Settings"));
     setFrameShape(QFrame::StyledPanel);
@@ -42,6 +42,8 @@ SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *pa
         auto *button = new QPushButton(settingsPaneTitle(p), picker);
         button->setObjectName(QStringLiteral("settings.pane.") + rawValue(p));
         button->setCheckable(true);
+        // One of the two: screen readers read them as a pair of radio buttons.
+        button->setAutoExclusive(true);
         button->setChecked(p == m_pane);
         button->setMinimumWidth(90);
         m_paneButtons->addButton(button, int(p));
@@ -133,7 +135,7 @@ void SettingsPopover::setPickingWindow(bool picking) {
 }
 
 void SettingsPopover::showEvent(QShowEvent *event) {
-    QFrame::showEvent(event);
+    PopoverWindow::showEvent(event);
     // The keyboard starts on the section picker, so a screen reader announces
     // where it is.
     if (QAbstractButton *selected = paneButton(m_pane))
@@ -143,7 +145,7 @@ void SettingsPopover::showEvent(QShowEvent *event) {
 }
 
 void SettingsPopover::hideEvent(QHideEvent *event) {
-    QFrame::hideEvent(event);
+    PopoverWindow::hideEvent(event);
     if (!m_toldClosed) {
         m_toldClosed = true;
         Q_EMIT closed();

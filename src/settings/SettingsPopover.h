@@ -2,7 +2,8 @@
 
 #include "settings/SettingsPane.h"
 
-#include <QFrame>
+#include "platform/PopoverWindow.h"
+
 #include <QPointer>
 
 class QAbstractButton;
@@ -16,11 +17,11 @@ class AppModel;
 class PrivacyWindowPicker;
 
 // The settings popover's content: a segmented section picker over the form of
-// the selected section (General or Privacy). A Qt::Popup: a click outside it
-// or Escape closes it, and it then tells `closed`. It re-reads both
+// the selected section (General or Privacy). A popover window: a click
+// outside it or Escape closes it, and it then tells `closed`. It re-reads both
 // permissions when it comes on screen and whenever the application becomes
 // active, so the permission rows follow a grant made elsewhere.
-class SettingsPopover : public QFrame {
+class SettingsPopover : public PopoverWindow {
     Q_OBJECT
 public:
     SettingsPopover(AppModel &model, SettingsPane pane, QWidget *parent = nullptr);

@@ -25,6 +25,17 @@ QWidget *labelledRow(const QString &label, QWidget *content, QWidget *parent) {
     return row;
 }
 
+QLabel *subtitleLabel(const QString &subtitle, QWidget *parent) {
+    auto *sub = new QLabel(subtitle, parent);
+    sub->setObjectName(QStringLiteral("subtitle"));
+    sub->setWordWrap(true);
+    makeSecondaryText(sub);
+    QFont small = sub->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    sub->setFont(small);
+    return sub;
+}
+
 QWidget *titleAndSubtitle(const QString &title, const QString &subtitle, QWidget *parent) {
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
@@ -32,15 +43,8 @@ QWidget *titleAndSubtitle(const QString &title, const QString &subtitle, QWidget
     layout->setSpacing(2);
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setObjectName(QStringLiteral("title"));
-    auto *sub = new QLabel(subtitle, box);
-    sub->setObjectName(QStringLiteral("subtitle"));
-    sub->setWordWrap(true);
-    makeSecondaryText(sub);
-    QFont small = sub->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    sub->setFont(small);
     layout->addWidget(titleLabel);
-    layout->addWidget(sub);
+    layout->addWidget(subtitleLabel(subtitle, box));
     return box;
 }
 

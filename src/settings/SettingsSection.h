@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QString>
 
+class QLabel;
+
 class QVBoxLayout;
 
 namespace velmora {
@@ -23,5 +25,7 @@ private:
 QWidget *labelledRow(const QString &label, QWidget *content, QWidget *parent = nullptr);
 // A title with a secondary line under it (a picker's or a toggle's label).
 QWidget *titleAndSubtitle(const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+// The secondary line under a row's title.
+QLabel *subtitleLabel(const QString &subtitle, QWidget *parent);
 
 } // namespace velmora

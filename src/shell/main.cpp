@@ -8,6 +8,7 @@
 #include "shell/VelmoraApp.h"
 #include "platform/SupportFolder.h"
 #include "platform/DesktopPrefs.h"
+#include "platform/linux/AtSpiValueText.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11OwnWindowHints.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char **argv) {
     // Our windows name our desktop entry, so another Velmora never captures them.
     X11OwnWindowHints ownWindowHints(QApplication::desktopFileName());
     app.installEventFilter(&ownWindowHints);
+    // Screen readers read our controls' value texts, not only their numbers.
+    AtSpiValueText::install();
 
     // One program per user, decided before anything reads or writes a file.
     InstanceLock lock(SupportFolderLocation::forCurrentUser().path() + QStringLiteral("/velmora.lock"));

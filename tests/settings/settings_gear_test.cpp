@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "AccessibleTree.h"
+
 #include "settings/AccessibleValue.h"
 #include "settings/GeneralPane.h"
 #include "settings/PrivacyPane.h"
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTest>
 
 using namespace velmora;
 using velmora::testing::SettingsFixture;
@@ -128,7 +131,6 @@ TEST_F(SettingsGearTest, PopoverIsSizedFromTheWindowBuiltAfreshAndRemembersItsPa
     ASSERT_TRUE(first);
     EXPECT_EQ(first->objectName(), QStringLiteral("settings.popover"));
     EXPECT_EQ(first->accessibleName(), QStringLiteral("Settings"));
-    EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
     EXPECT_EQ(first->size(), settingsPopoverSize(QSizeF(root()->size())).toSize());
     EXPECT_EQ(first->size(), QSize(496, 444)); // 495.6 rounded: the root is 1180 × 740
     EXPECT_EQ(first->form()->objectName(), QStringLiteral("settings.form.general"));
@@ -147,6 +149,50 @@ TEST_F(SettingsGearTest, PopoverIsSizedFromTheWindowBuiltAfreshAndRemembersItsPa
     ASSERT_TRUE(gear()->popover());
     EXPECT_EQ(gear()->popover()->pane(), SettingsPane::privacy) << "the gear remembers the pane";
     EXPECT_EQ(gear()->popover()->form()->objectName(), QStringLiteral("settings.form.privacy"));
+}
+
+TEST_F(SettingsGearTest, ThePopoverIsAWindowScreenReadersWalkWithAPopoversManners) {
+    AppModel &m = startShell();
+    QWidget *window = findReplayWindow();
+    window->activateWindow();
+    gear()->setFocus();
+    gear()->click();
+    QPointer<SettingsPopover> popover = gear()->popover();
+    ASSERT_TRUE(popover);
+    settle();
+    EXPECT_TRUE(velmora::testing::isAccessibleWindowOfApplication(popover)) << "a screen reader finds it from the application";
+    EXPECT_EQ(popover->parentWidget(), window) << "it stays over the main window";
+    EXPECT_EQ(QApplication::focusWidget(), popover->paneButton(SettingsPane::general)) << "the keyboard goes into it";
+
+    // Presses inside it, also on its section picker, leave it open.
+    QTest::mouseClick(popover->paneButton(SettingsPane::privacy), Qt::LeftButton);
+    EXPECT_TRUE(m.showsSettings());
+    EXPECT_EQ(popover->pane(), SettingsPane::privacy);
+
+    // Escape closes it and gives the keyboard back to the gear.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_TRUE(popover.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), gear());
+
+    // A press elsewhere in the window closes it.
+    world.scheduler.advance(1);
+    gear()->click();
+    ASSERT_TRUE(gear()->popover());
+    QTest::mouseClick(root(), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_EQ(gear()->popover(), nullptr);
+
+    // A press on the gear closes it once; the same click does not open it again.
+    world.scheduler.advance(1);
+    gear()->click();
+    ASSERT_TRUE(gear()->popover());
+    QTest::mouseClick(gear(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_EQ(gear()->popover(), nullptr);
 }
 
 TEST_F(SettingsGearTest, SettingsMenuItemWithTheWindowOpenShowsThePopover) {

@@ -122,7 +122,7 @@ void KindStackedBar::paintEvent(QPaintEvent *) {
 // ------------------------------------------------------------------ popup
 
 KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    : PopoverWindow(parent) {
     setObjectName(QStringLiteral("breakdown.popover"));
     setAccessibleName(QStringLiteral("Breakdown"));
     setFrameShape(QFrame::StyledPanel);
@@ -216,16 +216,8 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
 }
 
 void KindBreakdown::closeEvent(QCloseEvent *event) {
-    QFrame::closeEvent(event);
+    PopoverWindow::closeEvent(event);
     Q_EMIT closed();
-}
-
-void KindBreakdown::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 // ------------------------------------------------------------------ chip
@@ -339,7 +331,8 @@ void KindLegend::followBreakdownFlag() {
 void KindLegend::presentPopup() {
     if (m_popup)
         return;
-    auto *popup = new KindBreakdown(m_mix, window());
+    auto *popup = new KindBreakdown(m_mix);
+    popup->setAnchor(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     connect(popup, &KindBreakdown::closed, this, [this] {
         m_popup = nullptr;

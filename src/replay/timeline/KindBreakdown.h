@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KindShare.h"
+#include "platform/PopoverWindow.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -47,7 +48,8 @@ private:
 
 // The popup's content: "Breakdown", a taller bar, a row per kind (colour,
 // name, percent, stills, estimated time), a total row and the estimate note.
-class KindBreakdown : public QFrame {
+// A popover window: a click outside it or Escape closes it.
+class KindBreakdown : public PopoverWindow {
     Q_OBJECT
 public:
     explicit KindBreakdown(const QList<KindShare> &mix, QWidget *parent = nullptr);
@@ -58,8 +60,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 };
 
 // The chip under the timeline strip: the day's bar and its leading kind with

@@ -1,11 +1,13 @@
 #include "replay/timeline/KindBreakdown.h"
 #include "replay/common/ReplayAccessibility.h"
 
+#include "AccessibleTree.h"
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,10 +133,36 @@ TEST_F(KindLegendTest, NeverOpenTogetherWithTheSettings) {
     EXPECT_EQ(legend->popup(), nullptr);
 }
 
-TEST_F(KindLegendTest, EscapeClosesThePopup) {
+TEST_F(KindLegendTest, ThePopupIsAWindowScreenReadersWalkWithAPopoversManners) {
+    host.activateWindow();
+    legend->setFocus();
+    legend->click();
+    QPointer<KindBreakdown> popup = legend->popup();
+    ASSERT_NE(popup, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(velmora::testing::isAccessibleWindowOfApplication(popup)) << "a screen reader finds its rows";
+    EXPECT_EQ(popup->parentWidget(), &host);
+
+    // Escape closes it and gives the keyboard back to the chip.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(model->showsBreakdown());
+    EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), legend);
+
+    // A press on the chip closes it; the same click does not open it again.
     legend->click();
     ASSERT_NE(legend->popup(), nullptr);
-    QTest::keyClick(legend->popup(), Qt::Key_Escape);
+    QTest::mouseClick(legend, Qt::LeftButton);
+    EXPECT_FALSE(model->showsBreakdown());
+    EXPECT_EQ(legend->popup(), nullptr);
+
+    // A press elsewhere closes it; one inside does not.
+    legend->click();
+    ASSERT_NE(legend->popup(), nullptr);
+    QTest::mouseClick(legend->popup(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(model->showsBreakdown());
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(290, 190));
     EXPECT_FALSE(model->showsBreakdown());
 }
 
