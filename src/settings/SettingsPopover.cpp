@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -49,7 +50,11 @@ SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *pa
         m_paneButtons->addButton(button, int(p));
         pickerLayout->addWidget(button);
     }
-    connect(m_paneButtons, &QButtonGroup::idClicked, this, [this](int id) { setPane(SettingsPane(id)); });
+    // Checked by a click, the arrow keys or a screen reader's toggle alike.
+    connect(m_paneButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            setPane(SettingsPane(id));
+    });
     m_layout->addWidget(picker, 0, Qt::AlignHCenter);
     m_layout->addSpacing(8);
 
@@ -86,6 +91,7 @@ void SettingsPopover::showForm() {
     m_form->setWidgetResizable(true);
     m_form->setFrameShape(QFrame::NoFrame);
     m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_form->verticalScrollBar()->setAccessibleName(settingsPaneTitle(m_pane));
     if (m_model) {
         if (m_pane == SettingsPane::general)
             m_form->setWidget(new GeneralPane(*m_model));

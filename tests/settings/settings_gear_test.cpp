@@ -8,6 +8,7 @@
 #include "shell/VelmoraCommands.h"
 
 #include <QAbstractButton>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QImage>
 #include <QLineF>
@@ -164,9 +165,19 @@ TEST_F(SettingsGearTest, ThePopoverIsAWindowScreenReadersWalkWithAPopoversManner
     EXPECT_EQ(popover->parentWidget(), window) << "it stays over the main window";
     EXPECT_EQ(QApplication::focusWidget(), popover->paneButton(SettingsPane::general)) << "the keyboard goes into it";
 
+    // The section picker is a pair of radio buttons; a screen reader's
+    // toggle picks a section as a click does.
+    QAccessibleInterface *privacy = QAccessible::queryAccessibleInterface(popover->paneButton(SettingsPane::privacy));
+    EXPECT_EQ(privacy->role(), QAccessible::RadioButton);
+    ASSERT_TRUE(privacy->actionInterface());
+    privacy->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(popover->pane(), SettingsPane::privacy);
+
     // Presses inside it, also on its section picker, leave it open.
-    QTest::mouseClick(popover->paneButton(SettingsPane::privacy), Qt::LeftButton);
+    QTest::mouseClick(popover->paneButton(SettingsPane::general), Qt::LeftButton);
     EXPECT_TRUE(m.showsSettings());
+    EXPECT_EQ(popover->pane(), SettingsPane::general);
+    QTest::mouseClick(popover->paneButton(SettingsPane::privacy), Qt::LeftButton);
     EXPECT_EQ(popover->pane(), SettingsPane::privacy);
 
     // Escape closes it and gives the keyboard back to the gear.

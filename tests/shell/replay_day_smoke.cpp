@@ -57,12 +57,14 @@ AtspiAccessible *findApplication(const QString &name) {
     return found;
 }
 
-// Visits the showing elements under `node`; `visit` answers true to stop.
-bool walk(AtspiAccessible *node, const std::function<bool(AtspiAccessible *, const Node &)> &visit, int depth = 0) {
+// Visits the showing elements under `node` (with `all`, also those scrolled
+// or covered out of sight, but not hidden ones); `visit` answers true to stop.
+bool walk(AtspiAccessible *node, const std::function<bool(AtspiAccessible *, const Node &)> &visit, int depth = 0,
+          bool all = false) {
     if (depth > 30)
         return false;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
-    const bool showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool showing = atspi_state_set_contains(states, all ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
     Node info{text(atspi_accessible_get_role_name(node, nullptr)), text(atspi_accessible_get_name(node, nullptr)),
               bool(atspi_state_set_contains(states, ATSPI_STATE_ENABLED))};
     g_object_unref(states);
@@ -75,7 +77,7 @@ bool walk(AtspiAccessible *node, const std::function<bool(AtspiAccessible *, con
         AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr);
         if (!child)
             continue;
-        const bool stop = walk(child, visit, depth + 1);
+        const bool stop = walk(child, visit, depth + 1, all);
         g_object_unref(child);
         if (stop)
             return true;
@@ -95,8 +97,9 @@ QStringList showingNames(AtspiAccessible *app) {
 
 
 // Presses the element's first action whose name is one of `names` (Qt names
-// a button's "Press"); false when it has none.
-bool pressAction(AtspiAccessible *node, const QStringList &names = {QStringLiteral("Press")}) {
+// a button's "Press", a radio button's "Toggle"); false when it has none.
+bool pressAction(AtspiAccessible *node,
+                 const QStringList &names = {QStringLiteral("Press"), QStringLiteral("Toggle")}) {
     AtspiAction *action = atspi_accessible_get_action_iface(node);
     if (!action)
         return false;
@@ -119,6 +122,26 @@ AtspiAccessible *findNode(AtspiAccessible *app, const QString &role, const QStri
         return true;
     });
     return found;
+}
+
+// The names of the elements that label this one (a list picker's title).
+QStringList labelledBy(AtspiAccessible *node) {
+    QStringList out;
+    GArray *relations = atspi_accessible_get_relation_set(node, nullptr);
+    if (!relations)
+        return out;
+    for (guint i = 0; i < relations->len; ++i) {
+        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+        if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY)
+            for (gint t = 0; t < atspi_relation_get_n_targets(relation); ++t) {
+                AtspiAccessible *target = atspi_relation_get_target(relation, t);
+                out << text(atspi_accessible_get_name(target, nullptr));
+                g_object_unref(target);
+            }
+        g_object_unref(relation);
+    }
+    g_array_free(relations, TRUE);
+    return out;
 }
 
 // What a screen reader reads as the element's value text.
@@ -281,10 +304,18 @@ TEST_F(ReplayDay, SettingsAndBreakdownShowEveryControlInTheTree) {
 
     // The settings, opened with the gear's own action.
     ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Settings")));
-    const QStringList general{QStringLiteral("toggle button: General"), QStringLiteral("toggle button: Privacy"),
-                              QStringLiteral("check box: Open at login"), QStringLiteral("combo box: Keep stills")};
+    const QStringList general{QStringLiteral("radio button: General"), QStringLiteral("radio button: Privacy"),
+                              QStringLiteral("check box: Open at login"), QStringLiteral("label: Keep stills")};
     EXPECT_TRUE(waitForNames(general, names)) << lines(names);
-    ASSERT_TRUE(press(QStringLiteral("toggle button"), QStringLiteral("Privacy")));
+    // The retention picker is read with its title.
+    bool retentionLabelled = false;
+    walk(app, [&](AtspiAccessible *node, const Node &n) {
+        retentionLabelled = n.role == QStringLiteral("combo box")
+                            && labelledBy(node).contains(QStringLiteral("Keep stills"));
+        return retentionLabelled;
+    });
+    EXPECT_TRUE(retentionLabelled);
+    ASSERT_TRUE(press(QStringLiteral("radio button"), QStringLiteral("Privacy")));
     const QStringList privacy{QStringLiteral("push button: Add App…"), QStringLiteral("push button: Add Window…")};
     EXPECT_TRUE(waitForNames(privacy, names)) << lines(names);
     // The window picker in place of the form, and back.
@@ -310,7 +341,8 @@ TEST_F(ReplayDay, SettingsAndBreakdownShowEveryControlInTheTree) {
         return n.startsWith(QStringLiteral("label: ")) && n.contains(QStringLiteral("%, ")) && !n.contains("Total");
     })) << lines(names);
 
-    // No control without a name, with the breakdown open or closed.
+    // No control without a name, with the breakdown open or closed, also
+    // among those scrolled out of sight.
     const QStringList controls{QStringLiteral("push button"), QStringLiteral("toggle button"),
                                QStringLiteral("check box"),   QStringLiteral("radio button"),
                                QStringLiteral("combo box"),   QStringLiteral("slider"),
@@ -320,18 +352,25 @@ TEST_F(ReplayDay, SettingsAndBreakdownShowEveryControlInTheTree) {
                                QStringLiteral("image"),       QStringLiteral("scroll bar")};
     const auto unnamed = [&] {
         QStringList out;
-        walk(app, [&](AtspiAccessible *, const Node &n) {
-            if (controls.contains(n.role) && n.name.trimmed().isEmpty())
-                out << n.role;
+        walk(app, [&](AtspiAccessible *node, const Node &n) {
+            if (controls.contains(n.role) && n.name.trimmed().isEmpty()) {
+                AtspiAccessible *parent = atspi_accessible_get_parent(node, nullptr);
+                out << n.role + QStringLiteral(" in ")
+                           + (parent ? text(atspi_accessible_get_role_name(parent, nullptr)) + QStringLiteral(" ")
+                                           + text(atspi_accessible_get_name(parent, nullptr))
+                                     : QString());
+                if (parent)
+                    g_object_unref(parent);
+            }
             return false;
-        });
+        }, 0, true);
         return out;
     };
-    EXPECT_EQ(unnamed(), QStringList()) << lines(showingNames(app));
+    EXPECT_EQ(lines(unnamed()), "") << lines(showingNames(app));
     ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Breakdown")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !showingNames(app).contains(QStringLiteral("heading: Breakdown")); },
                                 waitMs));
-    EXPECT_EQ(unnamed(), QStringList()) << lines(showingNames(app));
+    EXPECT_EQ(lines(unnamed()), "") << lines(showingNames(app));
 }
 
 TEST_F(ReplayDay, ThePreviousDayShowsOnlyItsOwnSlots) {

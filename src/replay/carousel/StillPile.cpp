@@ -88,6 +88,24 @@ class CarouselAccessible final : public QAccessibleWidget {
 public:
     explicit CarouselAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
     StillPile *pile() const { return qobject_cast<StillPile *>(widget()->parentWidget()); }
+    // Its children but the counter badge, which the value already says.
+    QList<QAccessibleInterface *> shownChildren() const {
+        QList<QAccessibleInterface *> out;
+        const QWidget *badge = pile() ? pile()->badge() : nullptr;
+        for (QObject *o : widget()->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow() || w->isHidden() || w == badge)
+                continue;
+            if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w))
+                out << i;
+        }
+        return out;
+    }
+    int childCount() const override { return int(shownChildren().size()); }
+    QAccessibleInterface *child(int index) const override { return shownChildren().value(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return int(shownChildren().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
     QString text(QAccessible::Text t) const override {
         StillPile *p = pile();
         if (!p)

@@ -155,6 +155,12 @@ void installReplayAccessibility() {
 void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role) {
     installReplayAccessibility();
     widget->setProperty(singleRoleProperty, int(role));
+    // While a screen reader listens, a widget's interface is made as soon as
+    // it announces itself (a label does as its text is set): one made before
+    // this mark would be kept as it is. Drop it, so the marked one is made.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<SingleElement *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setAccessibleValueText(QWidget *widget, const QString &value) {

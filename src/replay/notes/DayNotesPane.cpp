@@ -209,6 +209,7 @@ DayNotesPane::DayNotesPane(AppModel &model, Scheduler &scheduler, QWidget *paren
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Notes"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(6, 0, 6, 8);

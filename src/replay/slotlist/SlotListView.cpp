@@ -73,6 +73,7 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Slots"));
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("replay.slotListContent"));
     setWidget(m_content);

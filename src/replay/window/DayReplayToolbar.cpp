@@ -85,6 +85,9 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     addAction(m_notesToggle);
     if (QWidget *button = widgetForAction(m_notesToggle))
         button->setObjectName(QStringLiteral("replay.notesToggle"));
+    // The toolbar's own button for what does not fit (shown only then).
+    if (auto *more = findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More day controls"));
 
     connect(m_previous, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(+1); });

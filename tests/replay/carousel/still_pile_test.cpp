@@ -145,6 +145,16 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     EXPECT_EQ(pile->badge()->text(), "3/5");
     EXPECT_EQ(pile->badge()->geometry().right() + 1, 900 - 10);
     EXPECT_FALSE(pile->badge()->isHidden());
+    // Hidden from screen readers (the carousel's name already counts), while
+    // the note field on the front card stays reachable.
+    QAccessibleInterface *carousel = QAccessible::queryAccessibleInterface(pile->carousel());
+    QList<QObject *> spoken;
+    for (int i = 0; i < carousel->childCount(); ++i)
+        spoken << carousel->child(i)->object();
+    EXPECT_FALSE(spoken.contains(pile->badge()));
+    EXPECT_TRUE(spoken.contains(pile->noteField()));
+    for (QObject *child : spoken)
+        EXPECT_EQ(carousel->indexOfChild(QAccessible::queryAccessibleInterface(child)), spoken.indexOf(child));
     EXPECT_EQ(pile->carousel()->accessibleName(), "Still 3 of 5");
     EXPECT_EQ(pile->carousel()->objectName(), "replay.stillCarousel");
 

@@ -75,6 +75,17 @@ TEST(KindBreakdownPopup, RowsTotalAndNote) {
     EXPECT_EQ(empty.findChild<QWidget *>("breakdown.row.total"), nullptr);
 }
 
+TEST(ReplayAccessibilityMarks, AnInterfaceMadeBeforeTheMarkGivesWayToTheMarkedOne) {
+    // While a screen reader listens, a label's interface is made as soon as
+    // its text is set, before the breakdown marks its title as a heading.
+    QLabel title(QStringLiteral("Breakdown"));
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(&title)->role(), QAccessible::StaticText);
+    markSingleAccessibleElement(&title, QAccessible::Heading);
+    title.setAccessibleName(QStringLiteral("Breakdown"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->role(), QAccessible::Heading);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->text(QAccessible::Name), "Breakdown");
+}
+
 class KindLegendTest : public ::testing::Test, public ReplayDay {
 public:
     KindLegendTest() {

@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QMainWindow>
+#include <functional>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -190,6 +192,29 @@ TEST_F(DayReplayViewTest, ToolbarNavigatesDaysAndKnowsToday) {
     today->click();
     EXPECT_EQ(model->selectedDate(), Date(kDay));
     EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{2, 0}));
+}
+
+TEST_F(DayReplayViewTest, EveryControlAScreenReaderMeetsHasAName) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    // The controls a screen reader meets walking the window, on screen or
+    // not (a toolbar's overflow button is there before anything overflows).
+    const QList<QAccessible::Role> controls{QAccessible::Button,   QAccessible::CheckBox,  QAccessible::RadioButton,
+                                            QAccessible::ComboBox, QAccessible::Slider,    QAccessible::SpinBox,
+                                            QAccessible::EditableText, QAccessible::ButtonMenu, QAccessible::ScrollBar};
+    QStringList unnamed;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        if (node->state().invisible)
+            return;
+        if (controls.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (node->object() ? node->object()->objectName() : QStringLiteral("?"));
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                visit(child);
+    };
+    visit(QAccessible::queryAccessibleInterface(window.get()));
+    EXPECT_EQ(unnamed.join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
