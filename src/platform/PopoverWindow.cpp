@@ -38,12 +38,14 @@ bool PopoverWindow::event(QEvent *event) {
 }
 
 void PopoverWindow::closeUnlessActive() {
-    // The window it lies over may take the keyboard back (the desktop does
-    // so while the focus moves); a press in it closes the popover anyway.
-    const QWidget *active = QApplication::activeWindow();
-    if (!isVisible() || active == this || (active && active == parentWidget()))
+    // Closed when the keyboard went to another program or to a dialog; the
+    // window it lies over taking the keyboard back (the desktop does so
+    // while the focus moves) keeps it, and a press there closes it anyway.
+    if (!isVisible() || QApplication::activeWindow() == this)
         return;
     if (QWidget *popup = QApplication::activePopupWidget(); popup && holds(popup))
+        return;
+    if (QApplication::activeWindow() && !QApplication::activeModalWidget())
         return;
     close();
 }

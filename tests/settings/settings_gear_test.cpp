@@ -196,6 +196,16 @@ TEST_F(SettingsGearTest, ThePopoverIsAWindowScreenReadersWalkWithAPopoversManner
     EXPECT_FALSE(m.showsSettings());
     EXPECT_EQ(gear()->popover(), nullptr);
 
+    // The keyboard going to another program closes it.
+    world.scheduler.advance(1);
+    gear()->click();
+    ASSERT_TRUE(gear()->popover());
+    settle();
+    QApplication::setActiveWindow(nullptr);
+    settle();
+    EXPECT_FALSE(m.showsSettings());
+    EXPECT_EQ(gear()->popover(), nullptr);
+
     // A press on the gear closes it once; the same click does not open it again.
     world.scheduler.advance(1);
     gear()->click();
