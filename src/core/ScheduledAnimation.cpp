@@ -4,9 +4,12 @@
 #include "platform/DesktopPrefs.h"
 #include "platform/Scheduler.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmora {
 
-ScheduledAnimation::ScheduledAnimation(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs,
+ScheduledAnimation::ScheduledAnimation(const Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs,
                                        QObject *parent)
     : QObject(parent), m_clock(clock), m_scheduler(scheduler), m_prefs(prefs) {}
 
@@ -29,7 +32,7 @@ void ScheduledAnimation::start(const QVariant &from, const QVariant &to, const Q
     m_animation.setCurrentTime(0);
     m_startedAt = m_clock.monotonicSeconds();
     setValue(from);
-    m_frames = m_scheduler.every(frameSeconds, this, [this] { frame(); });
+    scheduleFrame();
 }
 
 void ScheduledAnimation::jumpTo(const QVariant &to) {
@@ -41,14 +44,24 @@ void ScheduledAnimation::jumpTo(const QVariant &to) {
 
 void ScheduledAnimation::stop() { m_frames.reset(); }
 
+void ScheduledAnimation::scheduleFrame() {
+    // Frames at the display's pace, the last one at the end: time counts in
+    // whole milliseconds, so it may come a little under half of one early.
+    const double remaining = m_animation.duration() / 1000.0 - (m_clock.monotonicSeconds() - m_startedAt);
+    m_frames = m_scheduler.after(std::clamp(remaining - 0.0004, 0.0, frameSeconds), this, [this] { frame(); });
+}
+
 void ScheduledAnimation::frame() {
-    const int elapsedMs = int((m_clock.monotonicSeconds() - m_startedAt) * 1000);
+    // Rounded to whole milliseconds, as the animation counts them.
+    const int elapsedMs = int(std::lround((m_clock.monotonicSeconds() - m_startedAt) * 1000));
     const int duration = m_animation.duration();
     m_animation.setCurrentTime(std::min(elapsedMs, duration));
     setValue(elapsedMs >= duration ? m_animation.endValue() : m_animation.currentValue());
     if (elapsedMs >= duration) {
         m_frames.reset();
         Q_EMIT finished();
+    } else {
+        scheduleFrame();
     }
 }
 

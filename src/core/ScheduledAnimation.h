@@ -23,7 +23,7 @@ class TimerHandle;
 class ScheduledAnimation : public QObject {
     Q_OBJECT
 public:
-    ScheduledAnimation(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs = nullptr,
+    ScheduledAnimation(const Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs = nullptr,
                        QObject *parent = nullptr);
     ~ScheduledAnimation() override;
 
@@ -42,10 +42,11 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void scheduleFrame();
     void frame();
     void setValue(const QVariant &value);
 
-    Clock &m_clock;
+    const Clock &m_clock;
     Scheduler &m_scheduler;
     QPointer<const DesktopPrefs> m_prefs;
     QVariantAnimation m_animation;

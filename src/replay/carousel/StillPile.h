@@ -89,6 +89,7 @@ public:
     QWidget *carousel() const { return m_carousel; }
     SlotNoteField *noteField() const { return m_note; }
     QLabel *badge() const { return m_badge; }
+    bool isContrastIncreased() const { return m_contrast; }
     // The card widget of a still, when it is on screen.
     StillThumb *cardView(const QUuid &stillID) const { return m_cardViews.value(stillID); }
     QList<QUuid> cardViewIDs() const { return m_cardViews.keys(); }

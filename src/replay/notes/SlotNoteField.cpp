@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "replay/common/ReplayMotion.h"
 #include "replay/session/DayReplaySession.h"
 
 #include <QAbstractSpinBox>
@@ -81,7 +82,7 @@ protected:
     }
     void focusInEvent(QFocusEvent *event) override {
         QTextEdit::focusInEvent(event);
-        m_field->update();
+        m_field->followLook();
     }
 
 private:
@@ -117,6 +118,12 @@ SlotNoteField::SlotNoteField(AppModel &model, DayReplaySession &session, Schedul
     pal.setColor(QPalette::Highlight, QColor(255, 255, 255, 90));
     pal.setColor(QPalette::HighlightedText, Qt::white);
     m_editor->setPalette(pal);
+    m_focusEase = new ReplayAnimation(clock, scheduler, m_env.desktopPrefs.data(), this);
+    m_hoverEase = new ReplayAnimation(clock, scheduler, m_env.desktopPrefs.data(), this);
+    m_focusEase->jumpTo(0.0);
+    m_hoverEase->jumpTo(0.0);
+    connect(m_focusEase, &ReplayAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_hoverEase, &ReplayAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     m_editor->setAccessibleDescription(QStringLiteral(
         "Saved as you type. Up and Down Arrow move to the previous or next slot. Tab moves to the next control."));
 
@@ -226,7 +233,7 @@ void SlotNoteField::setFocused() {
     if (blocked() || !isVisible())
         return;
     m_editor->setFocus(Qt::OtherFocusReason);
-    update();
+    followLook();
     m_caretTimer = m_scheduler.after(0, this, [this] { moveCaretToEnd(); });
 }
 
@@ -296,7 +303,7 @@ void SlotNoteField::flagsChanged() {
 }
 
 void SlotNoteField::focusLost(Qt::FocusReason reason) {
-    update();
+    followLook();
     commitDraft(Commit::focusLoss);
     // The focus comes back only when something other than the keyboard took it.
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
@@ -331,23 +338,43 @@ void SlotNoteField::setContrastIncreased(bool increased) {
     update();
 }
 
+void SlotNoteField::followLook() {
+    const double focused = isFocused() ? 1 : 0;
+    if (m_focusEase->endValue().toDouble() != focused)
+        m_focusEase->start(focusAmount(), focused, easeOutCurve(), focusEaseMs);
+    const double hovering = m_hovering ? 1 : 0;
+    if (m_hoverEase->endValue().toDouble() != hovering)
+        m_hoverEase->start(hoverAmount(), hovering, easeOutCurve(), hoverEaseMs);
+    update();
+}
+
+double SlotNoteField::focusAmount() const { return m_focusEase->value().toDouble(); }
+
+double SlotNoteField::hoverAmount() const { return m_hoverEase->value().toDouble(); }
+
+namespace {
+
+double mix(double from, double to, double amount) { return from + (to - from) * amount; }
+
+} // namespace
+
+// The first look that applies, from increased contrast over focused and
+// hovering to the resting one; a focus or hover change moves between them.
 double SlotNoteField::backgroundOpacity() const {
     if (m_contrast)
         return 0.88;
-    if (isFocused())
-        return 0.75;
-    return m_hovering ? 0.63 : 0.55;
+    return mix(mix(0.55, 0.63, hoverAmount()), 0.75, focusAmount());
 }
 
 double SlotNoteField::borderOpacity() const {
     if (m_contrast)
         return 0.9;
-    if (isFocused())
-        return 0.6;
-    return m_hovering ? 0.28 : 0.15;
+    return mix(mix(0.15, 0.28, hoverAmount()), 0.6, focusAmount());
 }
 
-double SlotNoteField::borderWidth() const { return (m_contrast || isFocused()) ? 1.5 : 1; }
+double SlotNoteField::borderWidth() const { return m_contrast ? 1.5 : mix(1, 1.5, focusAmount()); }
+
+double SlotNoteField::shadowOpacity() const { return mix(0.25, 0.4, focusAmount()); }
 
 void SlotNoteField::setMaxWidth(double maxWidth) {
     if (maxWidth == m_maxWidth)
@@ -397,13 +424,12 @@ void SlotNoteField::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -3); // room for the shadow
     const double radius = r.height() / 2;
-    // A soft shadow below the capsule: stronger while focused.
-    const bool focused = isFocused();
+    // A soft shadow below the capsule: stronger and lower while focused.
     QColor shadow(0, 0, 0);
-    shadow.setAlphaF(focused ? 0.4 * 0.5 : 0.25 * 0.5);
+    shadow.setAlphaF(shadowOpacity() * 0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(shadow);
-    p.drawRoundedRect(r.translated(0, focused ? 2 : 1), radius, radius);
+    p.drawRoundedRect(r.translated(0, mix(1, 2, focusAmount())), radius, radius);
     QColor fill(0, 0, 0);
     fill.setAlphaF(backgroundOpacity());
     p.setBrush(fill);
@@ -424,13 +450,13 @@ void SlotNoteField::mousePressEvent(QMouseEvent *event) {
 void SlotNoteField::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
     m_hovering = true;
-    update();
+    followLook();
 }
 
 void SlotNoteField::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     m_hovering = false;
-    update();
+    followLook();
 }
 
 void SlotNoteField::showEvent(QShowEvent *event) {

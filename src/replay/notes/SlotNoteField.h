@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/DesktopPrefs.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -13,6 +14,7 @@ namespace velmora {
 class AppModel;
 class Clock;
 class DayReplaySession;
+class ReplayAnimation;
 class Scheduler;
 class TimerHandle;
 
@@ -38,12 +40,18 @@ public:
         std::function<bool()> screenReaderRunning;
         // The active window is the replay window with no dialog over it.
         std::function<bool()> isReplayWindowKey;
+        // The desktop's preferences: under reduced motion the capsule's
+        // look changes at once. None: it always eases.
+        QPointer<const DesktopPrefs> desktopPrefs;
     };
     // Why a commit happens.
     enum class Commit { submit, returnKey, escapeKey, focusLoss };
 
     static inline const QString placeholder = QStringLiteral("Add a note…");
     static constexpr double minimumWidth = 160;
+    // The capsule eases out into its focused or hovered look over these.
+    static constexpr int focusEaseMs = 150;
+    static constexpr int hoverEaseMs = 120;
 
     SlotNoteField(AppModel &model, DayReplaySession &session, Scheduler &scheduler, const Clock &clock, Date day,
                   Date slotStart, double maxWidth, Environment environment = {}, QWidget *parent = nullptr);
@@ -66,11 +74,14 @@ public:
     void handleFocusRequest();
     void autoFocus();
 
-    // Opacities and border of the capsule in its present state.
+    // Opacities, border and shadow of the capsule as drawn now: while a
+    // focus or hover change eases, between the two looks.
     double backgroundOpacity() const;
     double borderOpacity() const;
     double borderWidth() const;
+    double shadowOpacity() const;
     void setContrastIncreased(bool increased);
+    bool isContrastIncreased() const { return m_contrast; }
 
     QSize sizeHint() const override;
 
@@ -97,6 +108,10 @@ private:
     bool replayWindowKey() const;
     void updateGeometryForText();
     void updateAccessibility();
+    // Starts the eases towards the present focus and hover, when they changed.
+    void followLook();
+    double focusAmount() const;
+    double hoverAmount() const;
 
     QPointer<AppModel> m_model;
     QPointer<DayReplaySession> m_session;
@@ -114,6 +129,8 @@ private:
     mutable QString m_hintText;
     mutable double m_hintWidth = -1;
     bool m_contrast = false;
+    ReplayAnimation *m_focusEase = nullptr; // 0 unfocused … 1 focused
+    ReplayAnimation *m_hoverEase = nullptr; // 0 … 1 hovering
     bool m_settingDraft = false;
     bool m_shownOnce = false;
     std::unique_ptr<TimerHandle> m_caretTimer;

@@ -32,8 +32,14 @@ public:
         SlotNoteField::Environment env;
         env.lastKeyDownTimestamp = [] { return ReplayKeyView::lastKeyDownTimestamp(); };
         env.screenReaderRunning = [prefs] { return prefs && prefs->screenReaderRunning(); };
+        env.desktopPrefs = prefs;
         m_pile = new StillPile(model, session, cache, *platform.scheduler, *platform.clock, platform.screenScale,
                                [prefs] { return prefs && prefs->reduceMotion(); }, env, this);
+        // The badge and the note capsule darken while the desktop asks for more contrast.
+        const auto followContrast = [this, prefs] { m_pile->setContrastIncreased(prefs && prefs->increasedContrast()); };
+        if (prefs)
+            connect(prefs, &DesktopPrefs::changed, this, followContrast);
+        followContrast();
         m_pile->setOnStep([this](int step) { Q_EMIT stepRequested(step); });
         m_stepper = new HorizontalScrollStepper(m_pile->carousel(), *platform.scheduler,
                                                 [this](int step) { Q_EMIT stepRequested(step); });

@@ -38,6 +38,7 @@ public:
         SlotNoteField::Environment env;
         env.lastKeyDownTimestamp = [this] { return lastKeyDown; };
         env.screenReaderRunning = [this] { return screenReader; };
+        env.desktopPrefs = &world.desktopPrefs;
         return new SlotNoteField(*model, *session, world.scheduler, world.clock, at(0, 0), slot, 420, env);
     }
     void showWindow() {
@@ -80,6 +81,85 @@ TEST_F(SlotNoteFieldTest, LooksAndReadsAsTheSlotsNote) {
     field->setContrastIncreased(true);
     EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.88);
     EXPECT_DOUBLE_EQ(field->borderWidth(), 1.5);
+}
+
+// The pointer entering or leaving a field, as the window system reports it.
+void hover(SlotNoteField *field, bool inside) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(field, inside ? static_cast<QEvent *>(&enter) : &leave);
+}
+
+// The capsule's look at chosen moments of an ease: exact at its ends, and
+// between them — past the straight line, as an ease-out is — on the way.
+struct LookAt {
+    double seconds; // since the change
+    double low, high; // the background opacity lies within (equal: exactly)
+};
+
+void expectEase(SimWorld &world, SlotNoteField *field, const QList<LookAt> &steps, const char *what) {
+    double now = 0;
+    for (const LookAt &step : steps) {
+        world.scheduler.advance(step.seconds - now);
+        now = step.seconds;
+        if (step.low == step.high)
+            EXPECT_DOUBLE_EQ(field->backgroundOpacity(), step.low) << what << " at " << step.seconds << " s";
+        else {
+            EXPECT_GT(field->backgroundOpacity(), step.low) << what << " at " << step.seconds << " s";
+            EXPECT_LT(field->backgroundOpacity(), step.high) << what << " at " << step.seconds << " s";
+        }
+    }
+}
+
+TEST_F(SlotNoteFieldTest, FocusEasesOutOverAHundredAndFiftyMilliseconds) {
+    showWindow();
+    world.scheduler.advance(1);
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.75);
+    EXPECT_DOUBLE_EQ(field->borderWidth(), 1.5);
+    EXPECT_DOUBLE_EQ(other->backgroundOpacity(), 0.55);
+
+    // Selecting the 09:15 slot moves the focus to its note: one capsule eases
+    // into the focused look while the other eases out of it.
+    selectSlot(at(9, 15));
+    ASSERT_TRUE(other->isFocused());
+    expectEase(world, other, {{0, 0.55, 0.55}, {0.075, 0.65, 0.75}, {0.15, 0.75, 0.75}}, "gaining the focus");
+    EXPECT_DOUBLE_EQ(other->borderOpacity(), 0.6);
+    EXPECT_DOUBLE_EQ(other->shadowOpacity(), 0.4);
+    EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.55) << "the field that lost it has settled too";
+    EXPECT_DOUBLE_EQ(field->borderWidth(), 1);
+}
+
+TEST_F(SlotNoteFieldTest, HoverEasesOutOverAHundredAndTwentyMillisecondsUnlessMotionIsReduced) {
+    showWindow();
+    world.scheduler.advance(1);
+    ASSERT_FALSE(other->isFocused());
+    hover(other, true);
+    expectEase(world, other, {{0, 0.55, 0.55}, {0.06, 0.59, 0.63}, {0.12, 0.63, 0.63}}, "entering");
+    EXPECT_DOUBLE_EQ(other->borderOpacity(), 0.28);
+    hover(other, false);
+    expectEase(world, other, {{0, 0.63, 0.63}, {0.06, 0.55, 0.59}, {0.12, 0.55, 0.55}}, "leaving");
+
+    world.desktopPrefs.setReduceMotion(true);
+    const int timers = world.scheduler.pendingCount();
+    hover(other, true);
+    EXPECT_DOUBLE_EQ(other->backgroundOpacity(), 0.63) << "at once under reduced motion";
+    EXPECT_EQ(world.scheduler.pendingCount(), timers) << "no frames run for it";
+}
+
+TEST_F(SlotNoteFieldTest, IncreasedContrastOutranksFocusAndHover) {
+    showWindow();
+    world.scheduler.advance(1);
+    hover(other, true);
+    world.scheduler.advance(1);
+    for (SlotNoteField *f : {field, other}) { // focused; hovered
+        f->setContrastIncreased(true);
+        EXPECT_DOUBLE_EQ(f->backgroundOpacity(), 0.88);
+        EXPECT_DOUBLE_EQ(f->borderOpacity(), 0.9);
+        EXPECT_DOUBLE_EQ(f->borderWidth(), 1.5);
+    }
+    EXPECT_DOUBLE_EQ(field->shadowOpacity(), 0.4) << "the shadow still follows the focus";
+    EXPECT_DOUBLE_EQ(other->shadowOpacity(), 0.25);
 }
 
 TEST_F(SlotNoteFieldTest, SavesAsTheUserTypesAndWritesTheFileAfterTheLastChange) {

@@ -67,6 +67,25 @@ TEST_F(DayReplayPartsTest, TheCarouselFollowsTheSelectedSlotAndItsStepsMoveTheSe
     }
 }
 
+TEST_F(DayReplayPartsTest, TheCarouselsFollowTheDesktopsContrast) {
+    const auto piles = [this] { return view->findChildren<StillPile *>(); };
+    ASSERT_FALSE(piles().isEmpty());
+    for (bool increased : {true, false}) {
+        world.desktopPrefs.setIncreasedContrast(increased);
+        for (StillPile *pile : piles()) {
+            EXPECT_EQ(pile->isContrastIncreased(), increased);
+            EXPECT_EQ(pile->noteField()->backgroundOpacity() == 0.88, increased);
+            EXPECT_EQ(pile->badge()->styleSheet().contains("0.88"), increased);
+        }
+    }
+    // A row made while the desktop asks for more contrast starts with it.
+    world.desktopPrefs.setIncreasedContrast(true);
+    view->resize(view->width(), view->height() + 400);
+    QApplication::processEvents();
+    for (StillPile *pile : piles())
+        EXPECT_TRUE(pile->isContrastIncreased());
+}
+
 TEST_F(DayReplayPartsTest, ANoteTypedInTheCarouselShowsInTheNotesPaneAndGoesToTheFile) {
     ASSERT_TRUE(pane());
     EXPECT_TRUE(pane()->emptyLabel()->isVisible());
