@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/common/HoverCursorModifier.h"
+#include "replay/notes/UnderlinedText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,7 +60,7 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    auto *link = new QPushButton(entry.time, this);
+    auto *link = new UnderlinedButton(entry.time, this);
     link->setObjectName(QStringLiteral("notes.slotLink"));
     link->setFlat(true);
     link->setToolTip(QStringLiteral("Go to this slot"));
@@ -67,7 +68,7 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     connect(link, &QPushButton::clicked, this, [this] { goToSlot(); });
     m_link = link;
 
-    m_note = new QLabel(this);
+    m_note = new UnderlinedLabel(this);
     m_note->setObjectName(QStringLiteral("notes.noteText"));
     m_note->setWordWrap(true);
     m_note->setTextFormat(Qt::PlainText);
@@ -108,18 +109,23 @@ void DayNotesPane::NoteRow::setActive(bool active) {
     restyle();
 }
 
+QColor DayNotesPane::NoteRow::underlineColor() const {
+    // The accent while active, else the secondary colour; stronger while the
+    // pointer is over the row.
+    QColor underline = m_active ? palette().color(QPalette::Highlight) : secondary(palette());
+    underline.setAlphaF(underline.alphaF() * (m_hovering ? 0.9 : 0.45));
+    return underline;
+}
+
 void DayNotesPane::NoteRow::restyle() {
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor text = m_active ? accent : palette().color(QPalette::WindowText);
-    // Underlines are stronger while the pointer is over the row.
-    QColor underline = m_active ? accent : secondary(palette());
-    underline.setAlphaF(m_hovering ? 0.9 : 0.45);
-    m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-decoration: "
-                                         "underline; font-family: monospace; }")
+    m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; font-family: monospace; }")
                               .arg(rgba(secondary(palette()))));
-    m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; text-decoration: underline; }").arg(rgba(text)));
+    m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(text)));
+    static_cast<UnderlinedButton *>(m_link)->setUnderlineColor(underlineColor());
+    static_cast<UnderlinedLabel *>(m_note)->setUnderlineColor(underlineColor());
     m_link->setAccessibleDescription(m_active ? QStringLiteral("Selected") : QString());
-    Q_UNUSED(underline);
 }
 
 void DayNotesPane::NoteRow::copyNote() {

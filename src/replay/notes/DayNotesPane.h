@@ -96,6 +96,9 @@ public:
     void setActive(bool active);
     const Entry &entry() const { return m_entry; }
     bool isActive() const { return m_active; }
+    bool isHovering() const { return m_hovering; }
+    // The colour both the time link and the note are underlined in.
+    QColor underlineColor() const;
     QWidget *link() const { return m_link; }
     QLabel *noteLabel() const { return m_note; }
     // Clears the clipboard, then puts the note on it as plain text.

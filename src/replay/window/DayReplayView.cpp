@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "replay/common/ReplayMotion.h"
 #include "replay/window/CheckInSaveBanner.h"
 #include "replay/timeline/DayActiveTimeline.h"
 #include "replay/session/DayReplaySession.h"
@@ -99,6 +100,15 @@ DayReplayView::DayReplayView(AppModel &model, QMainWindow *window, QWidget *pare
     m_session = new DayReplaySession(model.platform().clock->now(), this);
     if (const std::optional<bool> shown = model.platform().defaults->boolValue(showNotesPaneKey))
         m_showNotesPane = *shown;
+    // The notes pane slides in and out in the replay spring (at once under
+    // reduced motion); the settings gear moves along with it.
+    m_notesReveal = new ReplayAnimation(*model.platform().clock, *model.platform().scheduler,
+                                        model.platform().desktopPrefs, this);
+    m_notesReveal->jumpTo(m_showNotesPane ? 1.0 : 0.0);
+    connect(m_notesReveal, &ReplayAnimation::valueChanged, this, [this] {
+        updateRegions();
+        updateGearPadding();
+    });
 
     buildContent();
     buildSlotParts();
@@ -180,7 +190,7 @@ void DayReplayView::buildContent() {
     m_containers.value(Region::timelineStrip)->setFixedWidth(72 + 8);
     addRegion(Region::slotList, QStringLiteral("replay.region.slotList"), 1);
     addRegion(Region::notesPane, QStringLiteral("replay.region.notesPane"), 0)->setContentsMargins(10, 10, 10, 10);
-    m_containers.value(Region::notesPane)->setFixedWidth(260 + 20);
+    m_containers.value(Region::notesPane)->setFixedWidth(notesPaneRegionWidth);
     row->addStretch(0);
     m_pages->addWidget(m_replayPage);
 }
@@ -231,7 +241,14 @@ void DayReplayView::updateContent() {
     m_emptyNotice->setVisible(!needsPermission);
     m_pages->setCurrentWidget(slots ? m_replayPage : m_emptyState);
     updateRegions();
-    const double padding = m_showNotesPane && slots ? 286 : 16;
+    updateGearPadding();
+}
+
+double DayReplayView::notesPaneReveal() const { return std::clamp(m_notesReveal->value().toDouble(), 0.0, 1.0); }
+
+void DayReplayView::updateGearPadding() {
+    // Left of the notes panel while it shows (286), else in the corner (16).
+    const double padding = showsSlots() ? 16 + (286 - 16) * notesPaneReveal() : 16;
     if (padding != m_gearPadding) {
         m_gearPadding = padding;
         Q_EMIT settingsGearPlacementChanged();
@@ -241,8 +258,11 @@ void DayReplayView::updateContent() {
 void DayReplayView::updateRegions() {
     for (auto it = m_containers.cbegin(); it != m_containers.cend(); ++it) {
         bool visible = regionWidget(it.key()) != nullptr;
-        if (it.key() == Region::notesPane)
-            visible = visible && m_showNotesPane;
+        if (it.key() == Region::notesPane) {
+            const int width = int(std::lround(notesPaneRegionWidth * notesPaneReveal()));
+            visible = visible && width > 0;
+            it.value()->setFixedWidth(std::max(width, 1));
+        }
         it.value()->setVisible(visible);
     }
 }
@@ -272,6 +292,7 @@ void DayReplayView::setShowNotesPane(bool shown) {
     if (shown == m_showNotesPane)
         return;
     m_showNotesPane = shown;
+    m_notesReveal->start(notesPaneReveal(), shown ? 1.0 : 0.0, replaySpringCurve(), replaySpringDurationMs());
     updateContent();
     Q_EMIT showNotesPaneChanged(shown);
 }

@@ -27,6 +27,7 @@ class DayActiveTimeline;
 class DayReplayToolbar;
 class SlotListController;
 class SlotListView;
+class ReplayAnimation;
 class ReplayKeyView;
 class ReplayLibraryWatcher;
 class ReplayWindowChrome;
@@ -95,6 +96,10 @@ public:
     bool showNotesPane() const { return m_showNotesPane; }
     void setShowNotesPane(bool shown);
     double settingsGearTrailingPadding() const;
+    // How far the notes panel is out: 1 shown, 0 hidden, between while it slides.
+    double notesPaneReveal() const;
+    // The notes region's width when shown: the 260 px panel and its margins.
+    static constexpr int notesPaneRegionWidth = 260 + 20;
 
     // --- Life and change handlers ---
     void handleAppear();
@@ -155,6 +160,7 @@ private:
     void plugSlotParts();
     void updateContent();
     void updateRegions();
+    void updateGearPadding();
     void placeBanner();
     void buildSlotParts();
     void updateTimeline();
@@ -186,6 +192,7 @@ private:
     QPointer<DayActiveTimeline> m_timeline;
     QPointer<SlotListView> m_slotListView;
     bool m_showNotesPane = true;
+    ReplayAnimation *m_notesReveal = nullptr;
     double m_gearPadding = 16;
     bool m_appeared = false;
 };

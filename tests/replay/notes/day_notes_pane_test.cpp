@@ -1,4 +1,5 @@
 #include "replay/notes/DayNotesPane.h"
+#include "replay/notes/UnderlinedText.h"
 #include "replay/ReplayWidgetFixture.h"
 
 #include <QApplication>
@@ -34,6 +35,70 @@ protected:
     QList<QUuid> selected;
     int closed = 0;
 };
+
+// The longest straight run of pixels of `color` (as painted over white) in
+// any pixel row of `widget` drawn on white: a line under text, not glyphs.
+int longestRunOf(QWidget *widget, const QColor &color) {
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const double a = color.alphaF();
+    const auto over = [a](int c) { return int(std::lround(c * a + 255 * (1 - a))); };
+    const QColor expected(over(color.red()), over(color.green()), over(color.blue()));
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor px = image.pixelColor(x, y);
+            const bool same = std::abs(px.red() - expected.red()) <= 2 && std::abs(px.green() - expected.green()) <= 2 &&
+                              std::abs(px.blue() - expected.blue()) <= 2;
+            run = same ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST_F(DayNotesPaneTest, TheLinkAndTheNoteAreUnderlinedInTheAccentOrSecondaryColourStrongerUnderThePointer) {
+    const auto entries = manyEntries(2);
+    pane->setNotes(entries);
+    pane->setActiveSegmentID(entries[0].id);
+    pane->show();
+    const QColor accent = pane->palette().color(QPalette::Highlight);
+    QColor secondary = pane->palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.6);
+    const auto withAlpha = [](QColor c, double factor) {
+        c.setAlphaF(c.alphaF() * factor);
+        return c;
+    };
+    struct Case {
+        int row;
+        bool hovering;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {0, false, withAlpha(accent, 0.45)},
+        {0, true, withAlpha(accent, 0.9)},
+        {1, false, withAlpha(secondary, 0.45)},
+        {1, true, withAlpha(secondary, 0.9)},
+    };
+    for (const Case &c : cases) {
+        DayNotesPane::NoteRow *row = pane->rows().at(c.row);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row, c.hovering ? static_cast<QEvent *>(&enter) : &leave);
+        ASSERT_EQ(row->isHovering(), c.hovering);
+        const std::string what = "row " + std::to_string(c.row) + (c.hovering ? " hovered" : "");
+        EXPECT_EQ(row->underlineColor(), c.expected) << what;
+        auto *note = qobject_cast<UnderlinedLabel *>(row->noteLabel());
+        auto *link = qobject_cast<UnderlinedButton *>(row->link());
+        ASSERT_TRUE(note && link);
+        EXPECT_EQ(note->underlineColor(), c.expected) << what;
+        EXPECT_EQ(link->underlineColor(), c.expected) << what;
+        // Drawn as a line of that colour under the note's text.
+        EXPECT_GE(longestRunOf(note, c.expected), 30) << what;
+    }
+}
 
 TEST_F(DayNotesPaneTest, EntriesAreTheSlotsWithANoteInSlotOrderTrimmed) {
     const auto &segs = session->segments();

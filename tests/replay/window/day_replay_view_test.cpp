@@ -1,4 +1,5 @@
 #include "replay/window/DayReplayView.h"
+#include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/slotlist/SlotListView.h"
 #include "core/DayCalendar.h"
@@ -231,22 +232,68 @@ TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     EXPECT_EQ(toggle->text(), "Show notes");
     EXPECT_EQ(toggle->toolTip(), "Show notes (Ctrl+Alt+0)");
     EXPECT_EQ(world.defaults.boolValue("showNotesPane"), false);
+    world.scheduler.advance(1);
     EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
 
     // A new window reads the stored setting.
     open();
     EXPECT_FALSE(view->showNotesPane());
     view->toggleNotesPane();
+    world.scheduler.advance(1);
     EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
     // The notes pane region shows only with a pane in it and while toggled on.
     auto *pane = new QWidget;
     view->setRegionWidget(DayReplayView::Region::notesPane, pane);
     EXPECT_TRUE(pane->isVisible());
     view->toggleNotesPane();
+    world.scheduler.advance(1);
     EXPECT_FALSE(pane->isVisible());
     view->toggleNotesPane();
+    world.scheduler.advance(1);
     // A day without slots keeps the gear in the corner.
     view->stepDay(-1);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+}
+
+TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlong) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    QWidget *region = view->regionContainer(DayReplayView::Region::notesPane);
+    view->setRegionWidget(DayReplayView::Region::notesPane, new QWidget);
+    ASSERT_TRUE(region->isVisible());
+    EXPECT_EQ(region->width(), DayReplayView::notesPaneRegionWidth);
+
+    // Closing: the region narrows and the gear follows, then both settle.
+    view->setShowNotesPane(false);
+    EXPECT_EQ(region->width(), DayReplayView::notesPaneRegionWidth) << "nothing jumps at the start";
+    world.scheduler.advance(0.06);
+    const int partWay = region->maximumWidth();
+    EXPECT_GT(partWay, 0);
+    EXPECT_LT(partWay, DayReplayView::notesPaneRegionWidth);
+    EXPECT_GT(view->settingsGearTrailingPadding(), 16);
+    EXPECT_LT(view->settingsGearTrailingPadding(), 286);
+    EXPECT_TRUE(region->isVisible());
+    world.scheduler.advance(replaySpringDurationMs() / 1000.0);
+    EXPECT_FALSE(region->isVisible());
+    EXPECT_EQ(view->notesPaneReveal(), 0);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+
+    // Opening the same way back.
+    view->setShowNotesPane(true);
+    EXPECT_TRUE(region->isVisible() || view->notesPaneReveal() == 0);
+    world.scheduler.advance(0.06);
+    EXPECT_TRUE(region->isVisible());
+    EXPECT_GT(region->maximumWidth(), 0);
+    EXPECT_LT(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
+    world.scheduler.advance(1);
+    EXPECT_EQ(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+
+    // Under reduced motion it goes at once.
+    world.desktopPrefs.setReduceMotion(true);
+    view->setShowNotesPane(false);
+    EXPECT_FALSE(region->isVisible());
     EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
 }
 
