@@ -51,8 +51,21 @@ QWidget *centredColumn(const QString &name, std::initializer_list<QWidget *> chi
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    for (QWidget *child : children)
-        layout->addWidget(child, 0, Qt::AlignHCenter);
+    for (QWidget *child : children) {
+        auto *text = qobject_cast<QLabel *>(child);
+        if (!text || !text->wordWrap()) {
+            layout->addWidget(child, 0, Qt::AlignHCenter);
+            continue;
+        }
+        // Wrapped text is centred by stretches, not by an alignment: a layout
+        // gives an aligned label the height of its preferred width, which
+        // cuts its lines.
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(child, 100);
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
     layout->addStretch(1);
     return column;
 }

@@ -1,4 +1,5 @@
 #include "replay/window/DayReplayView.h"
+#include "LayoutChecks.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/slotlist/SlotListView.h"
@@ -88,6 +89,17 @@ protected:
         return {view->session().slotIndex(), view->session().stillIndex()};
     }
     QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
+    // Every shown label reads whole, at the default and at the smallest window.
+    void expectNothingClipped(const char *what) {
+        for (const QSize size : {QSize(1180, 740), QSize(980, 600)}) {
+            window->resize(size);
+            QApplication::processEvents();
+            const QStringList clipped = clippedLabels(view);
+            EXPECT_TRUE(clipped.isEmpty()) << what << " at " << size.width() << "×" << size.height() << ": "
+                                           << clipped.join(QStringLiteral("; ")).toStdString();
+        }
+        window->resize(1180, 740);
+    }
 
     TimeZoneOverride utc{QTimeZone::utc()};
     SimWorld world;
@@ -104,6 +116,7 @@ TEST_F(DayReplayViewTest, EmptyStateExplainsTheMissingPermissionOnlyForADayWitho
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_TRUE(view->permissionExplainer()->isVisible());
     EXPECT_FALSE(view->findChild<QWidget *>("replay.emptyState.notice")->isVisible());
+    expectNothingClipped("the permission explainer");
 
     // A day with slots shows them even while the permission is missing.
     fillThreeSlots();
@@ -120,6 +133,7 @@ TEST_F(DayReplayViewTest, EmptyStateExplainsTheMissingPermissionOnlyForADayWitho
     auto *notice = view->findChild<QWidget *>("replay.emptyState.notice");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->accessibleName(), "No slots for this day");
+    expectNothingClipped("the empty day");
 
     // A richer explainer takes the plain one's place.
     world.screenCapture.granted = false;
