@@ -2,10 +2,12 @@
 #include "replay/window/DayReplayView.h"
 
 #include "core/DayCalendar.h"
+#include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/window/ReplayKeyView.h"
 
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
@@ -91,10 +93,10 @@ std::optional<QString> DayReplayView::deleteMessage(const QList<ReplayStill> &st
     if (stills.isEmpty())
         return std::nullopt;
     if (stills.size() >= 2)
-        return QStringLiteral("%1 screenshots are removed from your Mac. This can't be undone.").arg(stills.size());
-    const QTime time = stills.constFirst().capturedAt.toQDateTime().toTimeZone(appTimeZone()).time();
-    return QStringLiteral("The screenshot from %1 is removed from your Mac. This can't be undone.")
-        .arg(QLocale().toString(time, QLocale::ShortFormat));
+        return QStringLiteral("%1 screenshots are removed from this computer. This can't be undone.").arg(stills.size());
+    // The time as the slot rows show it: hours and minutes.
+    return QStringLiteral("The screenshot from %1 is removed from this computer. This can't be undone.")
+        .arg(timeLabel(stills.constFirst().capturedAt));
 }
 
 void DayReplayView::presentConfirmation() {
@@ -110,10 +112,15 @@ void DayReplayView::presentConfirmation() {
         box->setInformativeText(*message);
     QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("replay.deleteConfirmation.delete"));
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("replay.deleteConfirmation.cancel"));
     box->setDefaultButton(remove);
     box->setEscapeButton(cancel);
+    // Wide enough that the title reads whole in the window's title bar and the
+    // message does not wrap into a narrow column.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(deleteConfirmationWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmation = box;

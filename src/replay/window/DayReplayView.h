@@ -139,6 +139,7 @@ public:
     void deletePending(const QList<ReplayStill> &stills, qsizetype oldIndex, qsizetype oldCount);
     void cancelDelete();
     static QString deleteTitle(qsizetype count);
+    static constexpr int deleteConfirmationWidth = 420;
     static std::optional<QString> deleteMessage(const QList<ReplayStill> &stills);
 
 Q_SIGNALS:

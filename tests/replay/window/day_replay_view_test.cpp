@@ -633,10 +633,11 @@ TEST_F(DayReplayViewTest, DeletingTheFirstOfThreeShowsTheFormerSecondInItsPlace)
     QMessageBox *box = view->deleteConfirmation();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Delete this still?");
-    EXPECT_TRUE(box->informativeText().startsWith("The screenshot from "));
-    EXPECT_TRUE(box->informativeText().endsWith(" is removed from your Mac. This can't be undone."));
-    EXPECT_TRUE(box->informativeText().contains("09:00"));
+    EXPECT_EQ(box->informativeText(), "The screenshot from 09:00 is removed from this computer. This can't be undone.");
     EXPECT_EQ(box->defaultButton()->text(), "Delete");
+    EXPECT_EQ(box->button(QMessageBox::Cancel), box->escapeButton());
+    EXPECT_GE(box->width(), DayReplayView::deleteConfirmationWidth) << "not cramped: the title reads whole";
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) * 2);
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(view->pendingDelete().isEmpty());
     EXPECT_EQ(model->samples().size(), 6);
@@ -704,8 +705,21 @@ TEST_F(DayReplayViewTest, DeleteTextsCoverSeveralStills) {
     EXPECT_EQ(DayReplayView::deleteTitle(1), "Delete this still?");
     EXPECT_EQ(DayReplayView::deleteTitle(3), "Delete 3 stills?");
     EXPECT_FALSE(DayReplayView::deleteMessage({}).has_value());
-    EXPECT_EQ(DayReplayView::deleteMessage({ReplayStill{}, ReplayStill{}}),
-              QStringLiteral("2 screenshots are removed from your Mac. This can't be undone."));
+    ReplayStill quarterPast;
+    quarterPast.capturedAt = at(11, 15, 0);
+    ReplayStill evening;
+    evening.capturedAt = at(18, 23, 47);
+    const struct {
+        QList<ReplayStill> stills;
+        QString message;
+    } cases[] = {
+        // Our short time form, as the slot rows show it: no seconds.
+        {{quarterPast}, "The screenshot from 11:15 is removed from this computer. This can't be undone."},
+        {{evening}, "The screenshot from 18:23 is removed from this computer. This can't be undone."},
+        {{ReplayStill{}, ReplayStill{}}, "2 screenshots are removed from this computer. This can't be undone."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DayReplayView::deleteMessage(c.stills), c.message);
 }
 
 TEST_F(DayReplayViewTest, WindowIsFrontedOnceAndNamed) {
