@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -112,16 +113,30 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     p.setBrush(withAlpha(primary, 0.08));
     p.drawRoundedRect(QRectF(left, 0, tg::trackWidth, ch), 4, 4);
 
-    // Hour marks.
+    // Hour marks. A break's label, drawn last, takes the place of an hour's
+    // text it would cover.
     QFont small = font();
     small.setPixelSize(9);
+    QFont labelFont = small;
+    labelFont.setWeight(QFont::Medium);
+    const QFontMetricsF labelMetrics(labelFont);
+    QList<std::pair<QRectF, QString>> breakBoxes;
+    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
+        const QSizeF size(labelMetrics.horizontalAdvance(label.text) + 8, labelMetrics.height() + 2);
+        breakBoxes.append({tg::breakLabelRect(label, size, width()), label.text});
+    }
     p.setFont(small);
     const QFontMetricsF metrics(small);
     for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
         p.setPen(QPen(withAlpha(primary, 0.2), 1));
         p.drawLine(QPointF(2, mark.y), QPointF(left - 2, mark.y));
+        const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
+        const bool covered = std::any_of(breakBoxes.cbegin(), breakBoxes.cend(),
+                                         [&text](const auto &box) { return box.first.intersects(text); });
+        if (covered)
+            continue;
         p.setPen(secondary);
-        p.drawText(QPointF(2, mark.y + 1 + metrics.ascent()), mark.label);
+        p.drawText(text.topLeft() + QPointF(0, metrics.ascent()), mark.label);
     }
 
     // Breaks.
@@ -155,19 +170,14 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 
-    // Break labels.
-    QFont labelFont = small;
-    labelFont.setWeight(QFont::Medium);
+    // Break labels, within the strip.
     p.setFont(labelFont);
-    const QFontMetricsF labelMetrics(labelFont);
-    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
-        const QSizeF size(labelMetrics.horizontalAdvance(label.text) + 8, labelMetrics.height() + 2);
-        const QRectF box(label.centre - QPointF(size.width() / 2, size.height() / 2), size);
+    for (const auto &[box, text] : std::as_const(breakBoxes)) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(palette().color(QPalette::Window), 0.85));
-        p.drawRoundedRect(box, size.height() / 2, size.height() / 2);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         p.setPen(secondary);
-        p.drawText(box, Qt::AlignCenter, label.text);
+        p.drawText(box, Qt::AlignCenter, text);
     }
 }
 

@@ -77,6 +77,16 @@ QList<BreakLabel> breakLabels(const DayTimelineModel &model, double width, doubl
     return labels;
 }
 
+QRectF hourLabelRect(const HourMark &mark, QSizeF size, double height) {
+    const double top = std::clamp(mark.y + 1, 0.0, std::max(0.0, height - size.height()));
+    return QRectF(QPointF(2, top), size);
+}
+
+QRectF breakLabelRect(const BreakLabel &label, QSizeF size, double width) {
+    const double left = std::clamp(label.centre.x() - size.width() / 2, 0.0, std::max(0.0, width - size.width()));
+    return QRectF(QPointF(left, label.centre.y() - size.height() / 2), size);
+}
+
 std::optional<QUuid> slotAt(const DayTimelineModel &model, double y, double height) {
     const double f = std::clamp(y / std::max(1.0, height), 0.0, 1.0);
     const double length = std::max(0.0, model.dayEnd.timeIntervalSince(model.dayStart));

@@ -61,6 +61,14 @@ struct BreakLabel {
 };
 QList<BreakLabel> breakLabels(const DayTimelineModel &model, double width, double height);
 
+// Where an hour's text of `size` is drawn: just below its line, but lifted
+// so that the last hour's text stays inside a strip of `height`.
+QRectF hourLabelRect(const HourMark &mark, QSizeF size, double height);
+
+// Where a break label's capsule of `size` is drawn: centred on its point,
+// moved in to lie within a strip of `width` (from its left edge when wider).
+QRectF breakLabelRect(const BreakLabel &label, QSizeF size, double width);
+
 // The slot under a press released at height y: the one holding that time,
 // else the nearest start; none on a day without slots.
 std::optional<QUuid> slotAt(const DayTimelineModel &model, double y, double height);

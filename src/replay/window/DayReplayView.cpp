@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QStyle>
@@ -260,8 +261,16 @@ void DayReplayView::updateContent() {
 double DayReplayView::notesPaneReveal() const { return std::clamp(m_notesReveal->value().toDouble(), 0.0, 1.0); }
 
 void DayReplayView::updateGearPadding() {
-    // Left of the notes panel while it shows (286), else in the corner (16).
-    const double padding = showsSlots() ? 16 + (286 - 16) * notesPaneReveal() : 16;
+    // In the corner (16) on an empty day. Over the list it stays clear of the
+    // list's scroll bar: in the corner right of it when the notes panel is
+    // hidden, left of it and of the panel while the panel shows.
+    double padding = 16;
+    if (showsSlots()) {
+        const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
+        const double hidden = std::max(16.0, bar + 6.0);
+        const double shown = notesPaneRegionWidth + bar + 6.0;
+        padding = hidden + (shown - hidden) * notesPaneReveal();
+    }
     if (padding != m_gearPadding) {
         m_gearPadding = padding;
         Q_EMIT settingsGearPlacementChanged();

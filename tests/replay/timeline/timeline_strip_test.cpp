@@ -89,6 +89,34 @@ TEST(TimelineGeometry, MinimumSizes) {
     EXPECT_FALSE(tg::highlight(m, QUuid::createUuid(), 120, 40));
 }
 
+TEST(TimelineGeometry, LabelsStayInsideTheStrip) {
+    // Hour texts 9 points high below their line; the last one is lifted.
+    const QSizeF hourText(20, 9);
+    const struct {
+        double y;
+        double top;
+    } hours[] = {{0, 1}, {50, 51}, {115, 111}, {120, 111}};
+    for (const auto &h : hours) {
+        const QRectF r = tg::hourLabelRect(tg::HourMark{h.y, QStringLiteral("6pm"), Date()}, hourText, 120);
+        EXPECT_DOUBLE_EQ(r.top(), h.top) << "line at " << h.y;
+        EXPECT_LE(r.bottom(), 120) << "line at " << h.y;
+        EXPECT_DOUBLE_EQ(r.left(), 2);
+    }
+    // A break label centred at 35 % of a 72-point strip: a capsule wider than
+    // twice that moves in to start at the strip's edge; one wider than the
+    // strip starts there; a narrow one stays centred.
+    const struct {
+        double width;
+        double left;
+    } breaks[] = {{30, 0.35 * 72 - 15}, {60, 0}, {80, 0}};
+    for (const auto &b : breaks) {
+        const QRectF r = tg::breakLabelRect(tg::BreakLabel{QPointF(0.35 * 72, 60), QStringLiteral("Break · 2h 31m")},
+                                            QSizeF(b.width, 11), 72);
+        EXPECT_DOUBLE_EQ(r.left(), b.left) << "capsule " << b.width;
+        EXPECT_DOUBLE_EQ(r.center().y(), 60);
+    }
+}
+
 TEST(TimelineGeometry, PressesPickTheSlotUnderThem) {
     DayTimelineModel m = window(at(9, 0), at(11, 0));
     const auto first = active(at(9, 0), at(9, 15));

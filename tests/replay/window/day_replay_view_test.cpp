@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -89,6 +90,12 @@ protected:
         return {view->session().slotIndex(), view->session().stillIndex()};
     }
     QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
+    // Where the settings gear stays over a day of slots: clear of the list's
+    // scroll bar, and of the notes panel while it shows.
+    double gearPadding(bool notesShown) const {
+        const int bar = view->slotListView()->verticalScrollBar()->sizeHint().width();
+        return notesShown ? DayReplayView::notesPaneRegionWidth + bar + 6.0 : std::max(16.0, bar + 6.0);
+    }
     // Every shown label reads whole, at the default and at the smallest window.
     void expectNothingClipped(const char *what) {
         for (const QSize size : {QSize(1180, 740), QSize(980, 600)}) {
@@ -237,7 +244,7 @@ TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     fillThreeSlots();
     open();
     EXPECT_TRUE(view->showNotesPane());
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(true));
     QAction *toggle = view->toolbar()->notesToggle();
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
     EXPECT_EQ(toggle->text(), "Hide notes");
@@ -247,14 +254,14 @@ TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     EXPECT_EQ(toggle->toolTip(), "Show notes (Ctrl+Alt+0)");
     EXPECT_EQ(world.defaults.boolValue("showNotesPane"), false);
     world.scheduler.advance(1);
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(false));
 
     // A new window reads the stored setting.
     open();
     EXPECT_FALSE(view->showNotesPane());
     view->toggleNotesPane();
     world.scheduler.advance(1);
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(true));
     // The notes pane region shows only with a pane in it and while toggled on.
     auto *pane = new QWidget;
     view->setRegionWidget(DayReplayView::Region::notesPane, pane);
@@ -285,13 +292,13 @@ TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlon
     const int partWay = region->maximumWidth();
     EXPECT_GT(partWay, 0);
     EXPECT_LT(partWay, DayReplayView::notesPaneRegionWidth);
-    EXPECT_GT(view->settingsGearTrailingPadding(), 16);
-    EXPECT_LT(view->settingsGearTrailingPadding(), 286);
+    EXPECT_GT(view->settingsGearTrailingPadding(), gearPadding(false));
+    EXPECT_LT(view->settingsGearTrailingPadding(), gearPadding(true));
     EXPECT_TRUE(region->isVisible());
     world.scheduler.advance(replaySpringDurationMs() / 1000.0);
     EXPECT_FALSE(region->isVisible());
     EXPECT_EQ(view->notesPaneReveal(), 0);
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(false));
 
     // Opening the same way back.
     view->setShowNotesPane(true);
@@ -302,13 +309,13 @@ TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlon
     EXPECT_LT(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
     world.scheduler.advance(1);
     EXPECT_EQ(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 286);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(true));
 
     // Under reduced motion it goes at once.
     world.desktopPrefs.setReduceMotion(true);
     view->setShowNotesPane(false);
     EXPECT_FALSE(region->isVisible());
-    EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
+    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(false));
 }
 
 TEST_F(DayReplayViewTest, SaveBannerShowsForEightSecondsFromItsLatestText) {
