@@ -5,10 +5,16 @@
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "replay/session/DayReplaySession.h"
+#include "replay/slotlist/RecapSlotRow.h"
+#include "replay/slotlist/SlotListController.h"
+#include "replay/slotlist/SlotListView.h"
+#include "replay/window/DayReplayToolbar.h"
 #include "replay/window/ReplayKeyView.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <algorithm>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +34,104 @@ bool DayReplayView::bringSelectionToSlotInView() {
     return true;
 }
 
+QList<QWidget *> DayReplayView::readingOrder() const {
+    QWidget *top = window();
+    const auto inRegion = [this](Region region, const QWidget *w) {
+        const QWidget *container = regionContainer(region);
+        return container && container->isAncestorOf(w);
+    };
+    const auto rankOf = [&](const QWidget *w) {
+        if (m_toolbar && m_toolbar->isAncestorOf(w))
+            return 0;
+        if (inRegion(Region::timelineStrip, w))
+            return 1;
+        if (inRegion(Region::notesPane, w))
+            return 3;
+        return 4;
+    };
+    struct Stop {
+        int rank;
+        QPoint at;
+        QWidget *widget;
+    };
+    QList<Stop> stops;
+    const bool listShown = m_slotListView && m_slotListView->isVisible();
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (w == this || w->window() != top || !w->isVisible() || !w->isEnabled()
+            || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || qobject_cast<QScrollArea *>(w))
+            continue;
+        if (listShown && m_slotListView->isAncestorOf(w))
+            continue;
+        stops.append({rankOf(w), w->mapTo(top, QPoint(0, 0)), w});
+    }
+    if (listShown)
+        stops.append({2, m_slotListView->mapTo(top, QPoint(0, 0)), m_slotListView});
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.at.y() != b.at.y())
+            return a.at.y() < b.at.y();
+        return a.at.x() < b.at.x();
+    });
+    QList<QWidget *> out;
+    for (const Stop &s : stops)
+        out << s.widget;
+    return out;
+}
+
+bool DayReplayView::focusSlotNote(qsizetype index) {
+    const QList<ReplaySegment> &segments = m_session->segments();
+    if (index < 0 || index >= segments.size() || segments[index].stills.isEmpty())
+        return false;
+    const ReplaySegment &segment = segments[index];
+    const std::optional<QUuid> inView = mostVisibleSegmentID();
+    if (!inView || *inView != segment.id)
+        m_slotList->reveal(segment.id);
+    else if (const auto current = m_session->currentSegment(); !current || current->id != segment.id)
+        m_session->select(segment.id);
+    m_session->setNoteFocusRequest(segment.start);
+    // The note took the keyboard when its row is there (the slot in view and
+    // its neighbours always are).
+    QWidget *focus = window()->focusWidget();
+    return focus && m_slotListView && m_slotListView->isAncestorOf(focus);
+}
+
+bool DayReplayView::moveFocusInReadingOrder(bool forward) {
+    QWidget *focus = window()->focusWidget();
+    const QList<ReplaySegment> &segments = m_session->segments();
+    // Inside the list: the neighbouring slot's note, when there is one.
+    if (focus && m_slotListView && m_slotListView->isAncestorOf(focus)) {
+        RecapSlotRow *row = nullptr;
+        for (QWidget *w = focus; w && !row; w = w->parentWidget())
+            row = qobject_cast<RecapSlotRow *>(w);
+        qsizetype at = -1;
+        for (qsizetype i = 0; row && i < segments.size(); ++i)
+            if (segments[i].id == row->segmentID())
+                at = i;
+        for (qsizetype i = at + (forward ? 1 : -1); at >= 0 && i >= 0 && i < segments.size(); i += forward ? 1 : -1)
+            if (focusSlotNote(i))
+                return true;
+    }
+    const QList<QWidget *> stops = readingOrder();
+    const qsizetype n = stops.size();
+    qsizetype at = -1;
+    for (QWidget *w = focus; w && at < 0; w = w->parentWidget())
+        at = stops.indexOf(w);
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qsizetype i = at < 0 ? (forward ? step - 1 : n - step) : ((at + (forward ? step : -step)) % n + n) % n;
+        QWidget *stop = stops[i];
+        if (stop == m_slotListView) {
+            // Entered at the slot in view.
+            if (bringSelectionToSlotInView() && focusSlotNote(m_session->slotIndex()))
+                return true;
+            continue;
+        }
+        stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 QMessageBox *DayReplayView::deleteConfirmation() const { return m_confirmation; }
 
 bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
@@ -35,6 +139,9 @@ bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
         return false;
     const Qt::KeyboardModifiers mods = ReplayKeyView::significantModifiers(event);
     switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return moveFocusInReadingOrder(event.key() == Qt::Key_Tab && mods == Qt::NoModifier);
     case Qt::Key_Backspace:
     case Qt::Key_Delete: {
         const bool asks = mods == Qt::ControlModifier || (mods == Qt::NoModifier && !isEditingText);

@@ -132,6 +132,16 @@ public:
     // The key monitor; none while the settings show.
     ReplayKeyView *keyMonitor() const { return m_keyMonitor; }
     bool handleKey(const QKeyEvent &event, bool isEditingText);
+    // Tab (forward) and Shift+Tab: the next control in reading order — the
+    // toolbar, the timeline column, the slot rows from top to bottom (each
+    // row's note field), the notes pane, then the rest of the window by
+    // place. The slot list is entered at the slot in view and left from its
+    // first or last slot; inside it the keyboard goes to the next or
+    // previous slot's note, which is then brought into view, so the list
+    // never jumps to a far-away slot. True when the focus moved.
+    bool moveFocusInReadingOrder(bool forward);
+    // The stops of that order; the slot list stands for all its notes.
+    QList<QWidget *> readingOrder() const;
     const QList<ReplayStill> &pendingDelete() const { return m_pendingDelete; }
     // The confirmation on screen, while pendingDelete is not empty.
     QMessageBox *deleteConfirmation() const;
@@ -169,6 +179,7 @@ private:
     void presentConfirmation();
     // The slot in view becomes the selected one; false when there is none.
     bool bringSelectionToSlotInView();
+    bool focusSlotNote(qsizetype index);
     void updateKeyMonitor();
 
     QPointer<AppModel> m_model;

@@ -19,6 +19,13 @@ double s_lastKeyDownTimestamp = 0;
 bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
 bool isDelete(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
 
+// Tab and Shift+Tab (which some keyboards send as Backtab).
+bool isFocusKey(const QKeyEvent &event) {
+    const Qt::KeyboardModifiers mods = ReplayKeyView::significantModifiers(event);
+    return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab)
+           && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+}
+
 // The window's content: what lies outside it (the toolbar, the menu bar)
 // keeps its keys.
 QWidget *contentOf(QWidget *window) {
@@ -66,6 +73,10 @@ ReplayKeyView::Outcome ReplayKeyView::decide(QWidget *window, const QKeyEvent &e
     if (showsSettingsMirror)
         return Outcome::pass;
     QWidget *focus = window->focusWidget();
+    // Tab and Shift+Tab move through the whole window, the toolbar and a
+    // note being typed included.
+    if (isFocusKey(event))
+        return m_onKey && m_onKey(event, isTextControl(focus)) ? Outcome::consume : Outcome::pass;
     QWidget *content = contentOf(window);
     if (focus && focus != content && !content->isAncestorOf(focus))
         return Outcome::pass;

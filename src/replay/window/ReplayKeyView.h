@@ -27,6 +27,8 @@ class Clock;
 //   the text control, except the Day menu's Ctrl+← and Ctrl+→, which the text
 //   control may not claim so the menu gets them;
 // - otherwise every key is offered (`isEditingText` false).
+// Tab and Shift+Tab are offered wherever the focus is in the window, so the
+// window decides its reading order.
 // A key the handler takes is consumed: no shortcut fires and no control sees
 // it. Main thread only.
 class ReplayKeyView : public QObject {

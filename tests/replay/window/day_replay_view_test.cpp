@@ -239,6 +239,49 @@ TEST_F(DayReplayViewTest, EveryControlAScreenReaderMeetsHasAName) {
     EXPECT_EQ(unnamed.join(QStringLiteral(", ")).toStdString(), "");
 }
 
+// Where the keyboard is: a slot's note as "slot N", anything else by its name.
+static QString keyboardPlace(DayReplayView *view) {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    const QList<ReplaySegment> &segments = view->session().segments();
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        if (RecapSlotRow *row = view->slotListView()->row(segments[i].id); row && row->isAncestorOf(focus))
+            return QStringLiteral("slot %1").arg(i);
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    return QStringLiteral("?");
+}
+
+TEST_F(DayReplayViewTest, TabGoesThroughTheWindowInReadingOrderEnteringTheListAtTheSlotInView) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    world.scheduler.advance(1); // the list settles on the last slot
+    const auto walk = [&](Qt::Key key, int steps) {
+        QStringList places;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            world.scheduler.advance(1);
+            places << keyboardPlace(view);
+            // The keyboard is never in a slot other than the one in view.
+            if (places.last().startsWith(QStringLiteral("slot ")) && view->mostVisibleSegmentID())
+                EXPECT_EQ(places.last(), QStringLiteral("slot %1").arg(view->session().slotIndex()));
+        }
+        return places.join(QStringLiteral(", ")).toStdString();
+    };
+    view->toolbar()->previousDayButton()->setFocus();
+    // On today "Next day" and "Today" are disabled and skipped; the list is
+    // entered at the slot in view and left from its last slot.
+    EXPECT_EQ(walk(Qt::Key_Tab, 6),
+              "replay.dayPicker, replay.timeline, replay.breakdownChip, slot 2, notes.close, replay.previousDay");
+    // Backwards, slot by slot, the list following.
+    EXPECT_EQ(walk(Qt::Key_Backtab, 5), "notes.close, slot 2, slot 1, slot 0, replay.breakdownChip");
+    // The slot in view is now the first: Tab enters there.
+    EXPECT_EQ(walk(Qt::Key_Tab, 3), "slot 0, slot 1, slot 2");
+}
+
 TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     makeModel();
     fillThreeSlots();
