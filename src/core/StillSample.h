@@ -53,6 +53,10 @@ inline size_t qHash(const StillSample &s, size_t seed = 0) {
 
 } // namespace velmora
 
+// Moved by its bytes (every member is): the month of records grows in place
+// when a still is appended, instead of being copied element by element.
+Q_DECLARE_TYPEINFO(velmora::StillSample, Q_RELOCATABLE_TYPE);
+
 template <> struct std::hash<velmora::StillSample> {
     size_t operator()(const velmora::StillSample &s) const noexcept { return velmora::qHash(s); }
 };

@@ -62,6 +62,10 @@ inline size_t qHash(const TapeEvent &e, size_t seed = 0) {
 
 } // namespace velmora
 
+// Moved by its bytes: a month of events grows in place instead of being
+// copied element by element.
+Q_DECLARE_TYPEINFO(velmora::TapeEvent, Q_RELOCATABLE_TYPE);
+
 template <> struct std::hash<velmora::TapeEventKind> {
     size_t operator()(velmora::TapeEventKind k) const noexcept { return velmora::qHash(k); }
 };

@@ -15,6 +15,7 @@
 #include "checkin/HeadlessCheckInPresenter.h"
 #include "platform/BackgroundExecutor.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/DayEvents.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
@@ -22,7 +23,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
+#include <QFutureWatcher>
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace velmora {
@@ -79,7 +82,8 @@ SlotNotes toMap(const QHash<QString, QString> &notes) {
 AppModel *AppModel::shared() { return g_shared; }
 void AppModel::setShared(AppModel *model) { g_shared = model; }
 
-AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> presenter, QObject *parent)
+AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> presenter, QObject *parent,
+                   RecordsLoad load)
     : QObject(parent), m_platform(platform),
       m_store(platform.supportFolder, *platform.clock, *platform.defaults),
       m_dayIndex(DayIndexSources{&m_samples, &m_tape, &m_slotSummaries, &m_slotNotes, &m_slotNotesRevision,
@@ -115,10 +119,33 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
     m_watcher = std::make_unique<ScreenWatcher>();
     m_tapeRecorder = std::make_unique<AccessibilityTape>(m_platform);
 
-    // Files.
+    // Files. The two large record files are read first when read here, as
+    // they always were; in the background, the rest goes on meanwhile (the
+    // worker touches only those two files and their journals).
     m_store.migrateEventsToTape();
-    replaceStills(m_store.loadSamples());
-    setTape(m_store.loadTape());
+    if (load == RecordsLoad::atOnce) {
+        replaceStills(m_store.loadSamples());
+        setTape(m_store.loadTape());
+        m_recordsLoaded = true;
+    } else {
+        StillStore *store = &m_store;
+        m_recordsLoad = QtConcurrent::run([store] {
+            StoredRecords records;
+            records.stills = store->loadSamples();
+            records.tape = store->loadTape();
+            // Decoding leaves a month of short-lived texts behind.
+            giveBackFreedMemory();
+            return records;
+        });
+        auto *watcher = new QFutureWatcher<StoredRecords>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            StoredRecords records = m_recordsLoad.takeResult();
+            m_recordsLoad = {};
+            adoptRecords(std::move(records));
+        });
+        watcher->setFuture(m_recordsLoad);
+    }
     setSlotSummaries(m_store.loadSummaries());
     setSlotNotes(toHash(m_store.loadSlotNotes()));
 
@@ -129,28 +156,14 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
     if (const auto hours = storedInteger(defaults, Key::stillRetentionHours))
         if (const auto retention = stillRetentionFromRawValue(*hours))
             setStillRetention(*retention);
-    if (retentionChoiceWasLost()) {
-        setRetentionOnHold(true);
-        defaults.set(Key::stillRetentionAwaitingChoice, true);
-        qWarning("The preferences were missing or damaged: no still is deleted until a retention is chosen");
-    }
-
-    // Bring old stills up to date, prune. Listing a month of stills
-    // would hold up the start; the pass runs on a worker like the one after
-    // every still.
-    upgradeStillRevisions();
-    pruneInBackground();
 
     // Permissions.
     updateScreenRecordingStatus(m_platform.screenCapture->preflight());
     refreshAccessibilityTrust();
 
-    // Capture loop and tape.
-    m_watcher->model = this;
-    m_watcher->start();
-    m_tapeRecorder->start(this);
-    applyTapeRule();
-    m_tapeRecorder->refresh();
+    // The retention hold, old stills, pruning, the capture loop and the tape.
+    if (m_recordsLoaded)
+        adoptRecords(std::nullopt);
 
     // Day tracking.
     installDayObservers();
@@ -163,6 +176,9 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
 }
 
 AppModel::~AppModel() {
+    // The read works on this model's store: it ends first (and then nothing
+    // was taken in, so no record file is written from empty lists).
+    m_recordsLoad.waitForFinished();
     flushWrites();
     // The registry's loader and writer point into this model's store.
     exclusionRegistry().configure({}, {});
@@ -170,6 +186,35 @@ AppModel::~AppModel() {
         appIconCache().setResolver(nullptr);
     if (g_shared == this)
         g_shared = nullptr;
+}
+
+void AppModel::adoptRecords(std::optional<StoredRecords> records) {
+    const bool arrived = records.has_value();
+    if (arrived) {
+        replaceStills(std::move(records->stills));
+        setTape(std::move(records->tape));
+        m_recordsLoaded = true;
+    }
+    if (retentionChoiceWasLost()) {
+        setRetentionOnHold(true);
+        m_platform.defaults->set(Key::stillRetentionAwaitingChoice, true);
+        qWarning("The preferences were missing or damaged: no still is deleted until a retention is chosen");
+    }
+
+    // Bring old stills up to date, prune. Listing a month of stills
+    // would hold up the start; the pass runs on a worker like the one after
+    // every still.
+    upgradeStillRevisions();
+    pruneInBackground();
+
+    // Capture loop and tape.
+    m_watcher->model = this;
+    m_watcher->start();
+    m_tapeRecorder->start(this);
+    applyTapeRule();
+    m_tapeRecorder->refresh();
+    if (arrived)
+        Q_EMIT recordsLoadedChanged();
 }
 
 // ---------------------------------------------------------------- properties
@@ -592,7 +637,8 @@ void AppModel::upgradeStillRevisions() {
 }
 
 void AppModel::applyRetention() {
-    if (m_retentionOnHold)
+    // Before the records are in, the pass that follows them prunes.
+    if (m_retentionOnHold || !m_recordsLoaded)
         return;
     const auto period = retentionPeriodSeconds(m_stillRetention);
     if (!period)
@@ -602,7 +648,7 @@ void AppModel::applyRetention() {
 }
 
 void AppModel::pruneInBackground() {
-    if (m_retentionOnHold)
+    if (m_retentionOnHold || !m_recordsLoaded)
         return;
     const auto period = retentionPeriodSeconds(m_stillRetention);
     if (!period)
@@ -627,18 +673,25 @@ void AppModel::pruneInBackground() {
     files.beginListing();
     const QString folder = m_store.stillsFolder();
     const double seconds = *period;
+    // The records' names go along (the texts shared, not copied), so the
+    // listing holds each known name once.
+    QStringList recordNames;
+    recordNames.reserve(m_samples.size());
+    for (const StillSample &s : std::as_const(m_samples))
+        recordNames.append(s.fileName);
     runInBackground<StillFolderListing>(
-        *m_executor, this, [folder, now, seconds] { return listAndPruneStillsFolder(folder, now, seconds); },
+        *m_executor, this,
+        [folder, now, seconds, names = std::move(recordNames)]() mutable {
+            return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}));
+        },
         [this, now](StillFolderListing listing) {
             m_pruneRunning = false;
-            if (listing.listed) {
-                QSet<QString> recordNames;
-                recordNames.reserve(m_samples.size());
-                for (const StillSample &s : std::as_const(m_samples))
-                    recordNames.insert(s.fileName);
-                m_store.stillFiles().adoptListing(std::move(listing.kept), recordNames);
-            }
+            if (listing.listed)
+                m_store.stillFiles().adoptListing(std::move(listing.kept));
             applyPruning(now, listing.removed);
+            // What the listing and the pruning used for a while is free now.
+            if (listing.listed)
+                m_executor->run(this, [] { giveBackFreedMemory(); }, [] {});
         });
 }
 

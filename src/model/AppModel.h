@@ -21,6 +21,7 @@
 #include "platform/Date.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -55,11 +56,18 @@ class AppModel : public QObject,
                  public TapeModelAccess {
     Q_OBJECT
 public:
+    // How the stills' and the tape's records are read at start-up: at once,
+    // in the constructor; or on a worker thread, so the program's window can
+    // show while a month of records is read (recordsLoaded says when).
+    enum class RecordsLoad { atOnce, inBackground };
+
     // Runs the whole start-up: preferences, files, permissions, capture loop,
-    // tape, day tracking and the check-in service.
+    // tape, day tracking and the check-in service. With the records read in
+    // the background, the capture loop, the tape and the pruning start once
+    // they are in.
     // Without a presenter, check-in prompts are kept but not shown.
     explicit AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> presenter = nullptr,
-                      QObject *parent = nullptr);
+                      QObject *parent = nullptr, RecordsLoad load = RecordsLoad::atOnce);
     ~AppModel() override;
 
     // The process's model, once main() has made it.
@@ -70,6 +78,10 @@ public:
     StillStore &store() { return m_store; }
 
     // --- Observed state ---
+    // Whether the stills' and the tape's records are in (at once unless read
+    // in the background). Until then the lists are empty and nothing is
+    // captured, taped or pruned.
+    bool recordsLoaded() const { return m_recordsLoaded; }
     WatcherStatus status() const override { return m_status; }
     bool isPaused() const override { return m_isPaused; }
     Date selectedDate() const { return m_selectedDate; }
@@ -181,6 +193,7 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
+    void recordsLoadedChanged();
     void isPausedChanged();
     void selectedDateChanged();
     void todayChanged();
@@ -227,6 +240,15 @@ private:
     // store's list of still files while it is current, else from a listing
     // of the folder on a worker thread.
     void pruneInBackground();
+    // The records read at start-up (on whichever thread).
+    struct StoredRecords {
+        QList<StillSample> stills;
+        QList<TapeEvent> tape;
+    };
+    // Takes the records in (none: they are in already) and starts what
+    // waits for them: the retention hold, the upgrade and pruning passes,
+    // the capture loop and the tape.
+    void adoptRecords(std::optional<StoredRecords> records);
     // Whether start-up must hold pruning (see m_retentionOnHold).
     bool retentionChoiceWasLost() const;
     void setRetentionOnHold(bool onHold);
@@ -286,6 +308,9 @@ private:
     std::unique_ptr<TimerHandle> m_settingsRetry;
     BackgroundExecutor *m_executor = &sharedBackgroundExecutor();
     bool m_pruneRunning = false;
+    bool m_recordsLoaded = false;
+    // The background read of the records, waited for when the model goes.
+    QFuture<StoredRecords> m_recordsLoad;
     // Nothing is pruned while the retention is a default standing in for a
     // choice lost with a missing or damaged preferences file.
     bool m_retentionOnHold = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -152,42 +153,88 @@ bool isBareFileName(const QString &name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
-RegularFileRead readRegularFile(const QString &path) {
+namespace {
+
+// Opens `path` for reading when it is a regular file (see readRegularFile);
+// the descriptor, or -1 with why not.
+int openRegularFile(const QString &path, RegularFileRead::Outcome &whyNot, qint64 *size = nullptr) {
     using Outcome = RegularFileRead::Outcome;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
-            return {Outcome::missing, {}};
+        whyNot = Outcome::failed;
+        if (errno == ENOENT) {
+            whyNot = Outcome::missing;
+            return -1;
+        }
         // ELOOP: a link at the path.
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            return {Outcome::notRegular, {}};
-        return {Outcome::failed, {}};
+            whyNot = Outcome::notRegular;
+        return -1;
     }
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     if (!statted || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return {statted ? Outcome::notRegular : Outcome::failed, {}};
+        whyNot = statted ? Outcome::notRegular : Outcome::failed;
+        return -1;
     }
-    QByteArray data;
-    data.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+
+// Reads `fd` to its end in pieces of at most `bytes` into `buffer`, handing
+// each to `consume` (false stops). Closes `fd`.
+bool readPieces(int fd, char *buffer, qsizetype bytes, const std::function<bool(QByteArrayView)> &consume) {
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, size_t(bytes));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ::close(fd);
-            return {Outcome::failed, {}};
+            ok = false;
+            break;
         }
         if (n == 0)
             break;
-        data.append(buffer, n);
+        ok = consume(QByteArrayView(buffer, n));
     }
     ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+RegularFileRead readRegularFile(const QString &path) {
+    using Outcome = RegularFileRead::Outcome;
+    Outcome whyNot = Outcome::failed;
+    qint64 size = 0;
+    const int fd = openRegularFile(path, whyNot, &size);
+    if (fd < 0)
+        return {whyNot, {}};
+    QByteArray data;
+    data.reserve(qsizetype(size));
+    char buffer[65536];
+    if (!readPieces(fd, buffer, sizeof buffer, [&data](QByteArrayView piece) {
+            data.append(piece);
+            return true;
+        }))
+        return {Outcome::failed, {}};
     return {Outcome::read, std::move(data)};
+}
+
+RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype pieceBytes,
+                                                 const std::function<bool(QByteArrayView piece)> &consume,
+                                                 qint64 *size) {
+    using Outcome = RegularFileRead::Outcome;
+    Outcome whyNot = Outcome::failed;
+    const int fd = openRegularFile(path, whyNot, size);
+    if (fd < 0)
+        return whyNot;
+    QByteArray buffer(std::max<qsizetype>(pieceBytes, 1), Qt::Uninitialized);
+    return readPieces(fd, buffer.data(), buffer.size(), consume) ? Outcome::read : Outcome::failed;
 }
 
 QString ensurePrivateSubfolder(const QString &parent, const QString &name) {

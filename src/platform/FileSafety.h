@@ -86,6 +86,13 @@ struct RegularFileRead {
 // Reads `path` when it is a regular file, without following a link at it and
 // without waiting on a FIFO or device in open().
 RegularFileRead readRegularFile(const QString &path);
+// As readRegularFile, handing the file to `consume` in pieces of at most
+// `pieceBytes`, so it never sits in memory whole; `consume` answers false to
+// stop, which makes the outcome `failed` (as a read error does). `size`, when
+// given, gets the file's size once it is open.
+RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype pieceBytes,
+                                                 const std::function<bool(QByteArrayView piece)> &consume,
+                                                 qint64 *size = nullptr);
 
 // Creates the folder `name` inside `parent` (0700) with ensurePrivateFolder.
 // A link in its place is kept aside first (keepCorruptFileAside), so nothing

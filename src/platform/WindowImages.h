@@ -12,7 +12,10 @@ namespace velmora {
 // (the capture works on a thread pool), so an implementation must be safe to
 // call from any thread, also while another call is in progress. Each call
 // reads afresh; nullopt means no image could be had. Images come at the
-// display's native pixel density, without alpha.
+// display's native pixel density, without alpha, as QImage::Format_RGB32;
+// the top byte of a pixel may be padding that is not 0xff (it is left as
+// the server sent it), so readers take the colour channels only, as
+// scaling and the JPEG and PNG writers do.
 class WindowImages {
 public:
     virtual ~WindowImages() = default;

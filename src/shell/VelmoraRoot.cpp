@@ -36,14 +36,19 @@ VelmoraRoot::VelmoraRoot(OpenWindowAction openWindow, ReplayViewFactory makeRepl
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_titleWriter = new WindowTitleWriter(QStringLiteral("Velmora"), this);
     m_titleWriter->lower();
-    if (m_model)
+    if (m_model) {
         connect(m_model, &AppModel::hasCompletedOnboardingChanged, this, &VelmoraRoot::showContent);
+        connect(m_model, &AppModel::recordsLoadedChanged, this, &VelmoraRoot::showContent);
+    }
     showContent();
 }
 
 void VelmoraRoot::showContent() {
     const bool replay = m_model && m_model->hasCompletedOnboarding();
-    if (m_content && replay == m_contentIsReplay)
+    // While a month of records is read, the window shows at once, empty,
+    // and the Day Replay follows with the day in it.
+    const bool loading = replay && !m_model->recordsLoaded();
+    if (m_content && replay == m_contentIsReplay && loading == m_contentIsLoading)
         return;
     if (m_content) {
         // Later: the old view may be the one whose handler changed the flag.
@@ -51,11 +56,15 @@ void VelmoraRoot::showContent() {
         m_content->hide();
         m_content->deleteLater();
     }
-    if (replay && m_makeReplay)
+    if (loading) {
+        m_content = new QWidget;
+        m_content->setObjectName(QStringLiteral("replay.loading"));
+    } else if (replay && m_makeReplay)
         m_content = m_makeReplay(*m_model);
     else
         m_content = replay || !m_model ? makeDayReplay() : new OnboardingView(*m_model);
     m_contentIsReplay = replay;
+    m_contentIsLoading = loading;
     if (auto *view = qobject_cast<DayReplayView *>(m_content.data()))
         connect(view, &DayReplayView::settingsGearPlacementChanged, this, &VelmoraRoot::positionGear);
     m_layout->addWidget(m_content);

@@ -36,7 +36,8 @@ public:
                 QWidget *parent = nullptr);
 
     AppModel *model() const { return m_model; }
-    // The view shown now (the onboarding screen or the Day Replay view).
+    // The view shown now (the onboarding screen, the Day Replay view, or an
+    // empty one while the records are read).
     QWidget *content() const { return m_content; }
     SettingsGear *gear() const { return m_gear; }
 
@@ -59,6 +60,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;
     bool m_contentIsReplay = false;
+    bool m_contentIsLoading = false;
     WindowTitleWriter *m_titleWriter = nullptr;
     QPointer<SettingsGear> m_gear;
 };

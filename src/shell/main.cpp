@@ -2,7 +2,7 @@
 #include "model/AppModel.h"
 #include "shell/QuitOnSignals.h"
 #include "shell/ApplicationBus.h"
-#include "shell/MemoryPolicy.h"
+#include "platform/MemoryPolicy.h"
 #include "shell/SingleInstance.h"
 #include "shell/NotCapturingNotice.h"
 #include "shell/VelmoraApp.h"
@@ -45,8 +45,12 @@ int main(int argc, char **argv) {
     }
 
     LinuxPlatform services;
-    AppModel model(services.platform(), std::make_unique<PanelCheckInPresenter>(
-                                      services.platform(), [prefs = services.platform().desktopPrefs] { return prefs->reduceMotion(); }));
+    // The records are read on a worker, so the window shows while a month of
+    // them is read.
+    AppModel model(services.platform(),
+                   std::make_unique<PanelCheckInPresenter>(
+                       services.platform(), [prefs = services.platform().desktopPrefs] { return prefs->reduceMotion(); }),
+                   nullptr, AppModel::RecordsLoad::inBackground);
     AppModel::setShared(&model);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
 

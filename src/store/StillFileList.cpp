@@ -24,9 +24,15 @@ bool earlier(const StillFileEntry &a, const StillFileEntry &b) { return a.modifi
 
 } // namespace
 
-StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds) {
+StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
+                                            QStringList knownNames) {
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     StillFolderListing listing;
+    // Still names start with their time, so the records' names come nearly
+    // in order: sorting them is cheap, and a sorted list needs no index.
+    if (!std::is_sorted(knownNames.cbegin(), knownNames.cend()))
+        std::sort(knownNames.begin(), knownNames.end());
+    listing.kept.reserve(size_t(knownNames.size()) + 64);
     // Each entry costs one lstat and nothing more.
     // A link in the folder's place is never listed: what it points to is not ours.
     const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -50,13 +56,18 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
             continue;
         const qint64 modifiedMs = modifiedMsOf(info);
         if (!isBefore(modifiedMs, cutoff)) {
-            listing.kept.push_back({modifiedMs, QFile::decodeName(entry->d_name)});
+            QString name = QFile::decodeName(entry->d_name);
+            const auto known = std::lower_bound(knownNames.cbegin(), knownNames.cend(), name);
+            if (known != knownNames.cend() && *known == name)
+                name = *known;
+            listing.kept.push_back({modifiedMs, std::move(name)});
             continue;
         }
         ::unlinkat(folderFd, entry->d_name, 0);
         listing.removed.insert(QFile::decodeName(entry->d_name));
     }
     ::closedir(folder);
+    std::stable_sort(listing.kept.begin(), listing.kept.end(), earlier);
     return listing;
 }
 
@@ -74,7 +85,8 @@ void StillFileList::adoptListing(std::vector<StillFileEntry> kept, const QSet<QS
                 entry.name = *known;
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), earlier);
+    if (!std::is_sorted(kept.cbegin(), kept.cend(), earlier))
+        std::stable_sort(kept.begin(), kept.end(), earlier);
     m_files.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     if (!m_forgottenDuringListing.isEmpty()) {
         std::erase_if(m_files, [this](const StillFileEntry &e) { return m_forgottenDuringListing.contains(e.name); });

@@ -27,9 +27,12 @@ struct StillFolderListing {
 // Lists the stills folder once: every regular, non-hidden file directly in it
 // whose modification time is before now - period is deleted and named in
 // `removed` (also when the deletion failed); the others are kept, with their
-// times. Folders, links and files whose time cannot be read are neither. Touches
+// times, oldest first. Folders, links and files whose time cannot be read are
+// neither. A kept name found in `knownNames` (the records' file names) is
+// kept as that string, so a month of names is held once, not twice. Touches
 // no shared state, so it may run on any thread.
-StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds);
+StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
+                                            QStringList knownNames = {});
 
 // The still files of the stills folder and their times, kept by the store so
 // that the pruning after every still does not list a folder of a month of

@@ -1,5 +1,7 @@
 #include "store/StillStore.h"
 
+#include "core/RecordArrayPieces.h"
+
 #include "store/BackgroundFileWriter.h"
 #include "core/Iso8601.h"
 #include "core/RecordJson.h"
@@ -157,13 +159,52 @@ StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode) c
     return {FileState::loaded, std::move(*decoded)};
 }
 
+template <typename T, typename Decode>
+QList<T> StillStore::loadRecordFile(const QString &name, Decode decode) const {
+    // Large enough that a piece's decoding outweighs its bookkeeping, small
+    // beside a month of records.
+    constexpr qsizetype pieceBytes = 1 << 20;
+    QList<T> records;
+    RecordArrayPieces pieces;
+    qint64 fileSize = 0;
+    const auto outcome = readRegularFileInPieces(
+        supportFilePath(name), pieceBytes,
+        [&](QByteArrayView piece) {
+            const QByteArray run = pieces.take(piece);
+            if (pieces.failed())
+                return false;
+            if (run.isEmpty())
+                return true;
+            std::optional<QList<T>> decoded = decode(run);
+            if (!decoded)
+                return false;
+            if (records.isEmpty()) {
+                // Room for the whole file at this run's density, so the list
+                // is not moved as it grows.
+                const double perByte = double(decoded->size()) / double(std::max<qsizetype>(run.size(), 1));
+                records.reserve(qsizetype(perByte * double(fileSize) * 1.05) + decoded->size());
+            }
+            records.append(std::move(*decoded));
+            return true;
+        },
+        &fileSize);
+    if (outcome == RegularFileRead::Outcome::missing)
+        return {};
+    if (outcome == RegularFileRead::Outcome::read && pieces.finish())
+        return records;
+    // Damaged, or not ours to read this way: the whole file, as it always was
+    // read, decides.
+    records = {};
+    return loadFile<QList<T>>(name, decode).value;
+}
+
 QList<StillSample> StillStore::loadSamples() {
-    return replayJournalOver(m_samplesJournal, loadFile<QList<StillSample>>(samplesFile, &decodeStillSamples).value,
+    return replayJournalOver(m_samplesJournal, loadRecordFile<StillSample>(samplesFile, &decodeStillSamples),
                              samplesFile);
 }
 
 QList<TapeEvent> StillStore::loadTape() {
-    return replayJournalOver(m_tapeJournal, loadFile<QList<TapeEvent>>(tapeFile, &decodeTapeEvents).value, tapeFile);
+    return replayJournalOver(m_tapeJournal, loadRecordFile<TapeEvent>(tapeFile, &decodeTapeEvents), tapeFile);
 }
 
 template <typename T>

@@ -205,6 +205,11 @@ private:
     // read or decoded is kept aside and comes back corrupt with `T{}`.
     template <typename T, typename Decode>
     Loaded<T> loadFile(const QString &name, Decode decode) const;
+    // A large record file read and decoded a piece at a time, so its text
+    // never sits in memory whole; falls back to loadFile for anything but a
+    // plain, well-formed file.
+    template <typename T, typename Decode>
+    QList<T> loadRecordFile(const QString &name, Decode decode) const;
 
     // stillPath, when it names a regular file (not a link) that exists.
     std::optional<QString> existingStillPath(const QString &fileName) const;

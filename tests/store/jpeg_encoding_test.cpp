@@ -91,3 +91,27 @@ TEST(EncodeJPEG, WritesAReadableJpegWhoseSizeFollowsTheQuality) {
 
     EXPECT_FALSE(encodeJPEG(QImage(), 1.0).has_value());
 }
+
+TEST(StoredStill, APixelsUnusedTopByteChangesNothing) {
+    // A depth-24 window's pixels come with whatever padding byte the server
+    // sends; the stored JPEG must be the same as from opaque words, through
+    // the halving, the smooth scale and no scale at all.
+    for (const QSize size : {QSize(2560, 40), QSize(1500, 41), QSize(900, 30)}) {
+        SCOPED_TRACE(size.width());
+        QImage opaque(size, QImage::Format_RGB32);
+        QImage padded(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto *o = reinterpret_cast<quint32 *>(opaque.scanLine(y));
+            auto *p = reinterpret_cast<quint32 *>(padded.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const quint32 rgb = qRgb((x * 7) % 256, (x * y) % 256, (y * 13 + x) % 256) & 0xffffffu;
+                o[x] = rgb | 0xff000000u;
+                p[x] = rgb | (x % 3 == 0 ? 0u : quint32(x % 251) << 24);
+            }
+        }
+        const auto fromOpaque = encodeJPEG(downscaleImage(opaque, storedStillMaxWidth), storedStillJPEGQuality);
+        const auto fromPadded = encodeJPEG(downscaleImage(padded, storedStillMaxWidth), storedStillJPEGQuality);
+        ASSERT_TRUE(fromOpaque && fromPadded);
+        EXPECT_TRUE(*fromOpaque == *fromPadded);
+    }
+}

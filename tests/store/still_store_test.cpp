@@ -267,6 +267,39 @@ TEST_F(StillStoreTest, FilesRoundTripAndMissingOnesReadEmpty) {
     EXPECT_TRUE(store.loadPrivacyExclusionsFile().list.isEmpty());
 }
 
+TEST_F(StillStoreTest, ALargeRecordFileReadsTheSameInPiecesAndADamageFarInIsStillFound) {
+    // Several megabytes, with texts that hold the characters that end
+    // records and strings, so pieces end inside every kind of token.
+    QList<StillSample> samples;
+    QList<TapeEvent> tape;
+    for (int i = 0; i < 12000; ++i) {
+        StillSample s = sample(QString("%1.jpg").arg(i));
+        s.windowTitle = QString("notes {%1} [draft] \"quoted\" \\ end}").arg(i);
+        s.summary = i % 3 ? std::optional<QString>() : QString("caf\u00e9 ]},{");
+        samples.append(s);
+        TapeEvent e = tapeEvent(QString("App } %1").arg(i % 7));
+        e.title = QString("\"%1\"").arg(i);
+        tape.append(e);
+    }
+    const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
+    ASSERT_TRUE(store.writeJSON(samples, samplesPath));
+    ASSERT_TRUE(store.writeJSON(tape, store.supportFilePath(StillStore::tapeFile)));
+    ASSERT_GT(QFileInfo(samplesPath).size(), 3 << 20);
+    EXPECT_EQ(store.loadSamples(), samples);
+    EXPECT_EQ(store.loadTape(), tape);
+
+    // A damage past the first pieces is judged as in a file read whole: the
+    // file goes aside, and nothing after the damage is read.
+    QByteArray damaged = readBytes(samplesPath);
+    const qsizetype at = damaged.indexOf("\"9000.jpg\"");
+    ASSERT_GT(at, 2 << 20);
+    damaged.insert(at, "\"broken\" ");
+    writeBytes(samplesPath, damaged);
+    const QList<StillSample> read = store.loadSamples();
+    EXPECT_LT(read.size(), 9000);
+    EXPECT_EQ(corruptCopies(StillStore::samplesFile).size(), 1);
+}
+
 TEST_F(StillStoreTest, BackgroundWritesLandInOrderAndTheNewestWins) {
     const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
     const QString tapePath = store.supportFilePath(StillStore::tapeFile);

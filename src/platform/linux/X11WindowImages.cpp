@@ -52,48 +52,42 @@ std::optional<qsizetype> plainTrueColourRowBytes(const xcb_setup_t *setup, xcb_v
     return std::nullopt;
 }
 
-// Whether every pixel of the row has its top byte set.
-bool isOpaqueRow(const quint32 *row, int width) {
-    int i = 0;
-    quint32 all = 0xff000000u;
-#ifdef __SSE2__
-    __m128i all4 = _mm_set1_epi32(-1);
-    for (; i + 4 <= width; i += 4)
-        all4 = _mm_and_si128(all4, _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i)));
-    alignas(16) quint32 lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), all4);
-    all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
-#endif
-    for (; i < width; ++i)
-        all &= row[i];
-    return (all & 0xff000000u) == 0xff000000u;
-}
-
-// Makes the pixels of one row opaque 0xffRRGGBB words in our byte order, in
-// place. The alpha byte of a depth-24 visual is undefined, so it is set;
-// servers mostly send it set already, and then the row is only read.
+// Sets the top (alpha) byte of every pixel of one row, in place, swapping
+// the bytes first when the server's byte order is not ours.
 void makeOpaqueRow(quint32 *row, int width, bool swapBytes) {
     if (swapBytes) {
         for (int i = 0; i < width; ++i)
             row[i] = qbswap(row[i]) | 0xff000000u;
         return;
     }
-    if (isOpaqueRow(row, width))
-        return;
-    for (int i = 0; i < width; ++i)
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (; i + 4 <= width; i += 4) {
+        auto *at = reinterpret_cast<__m128i *>(row + i);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), opaque));
+    }
+#endif
+    for (; i < width; ++i)
         row[i] |= 0xff000000u;
 }
 
-// Turns the rows at `data` into opaque pixels in place and makes an image
-// over them that calls `cleanup(info)` when it goes; none (and no call) when
-// the image cannot be made.
-std::optional<QImage> opaqueImageOver(uint8_t *data, int width, int height, qsizetype rowBytes, bool swapBytes,
-                                      QImageCleanupFunction cleanup, void *info) {
+// Makes an image over the rows at `data` that calls `cleanup(info)` when it
+// goes; none (and no call) when the image cannot be made. The pixels of a
+// depth-24 visual in our byte order are taken as they are: their top byte is
+// padding, which every reader of a still ignores (scaling, the JPEG and PNG
+// writers), so a window's megabytes are not touched once more. A depth-32
+// visual's top byte is alpha, which says nothing about the colour; it is set
+// (one pass), as is every byte-swapped pixel.
+std::optional<QImage> imageOver(uint8_t *data, int width, int height, qsizetype rowBytes, uint8_t depth,
+                                bool swapBytes, QImageCleanupFunction cleanup, void *info) {
     // Every row starts 32-bit aligned: the image's own requirement.
     if (reinterpret_cast<quintptr>(data) % alignof(quint32) != 0)
         return std::nullopt;
-    for (int y = 0; y < height; ++y)
-        makeOpaqueRow(reinterpret_cast<quint32 *>(data + rowBytes * y), width, swapBytes);
+    if (depth != 24 || swapBytes) {
+        for (int y = 0; y < height; ++y)
+            makeOpaqueRow(reinterpret_cast<quint32 *>(data + rowBytes * y), width, swapBytes);
+    }
     QImage image(data, width, height, rowBytes, QImage::Format_RGB32, cleanup, info);
     if (image.isNull())
         return std::nullopt;
@@ -108,7 +102,7 @@ bool needsByteSwap(const xcb_setup_t *setup) {
 // The plain way: the pixels come through the socket in a reply, and the
 // image is made over the reply's own buffer, which it frees when it goes.
 std::optional<QImage> readPixelsByReply(xcb_connection_t *c, xcb_drawable_t drawable, const QRect &area,
-                                        qsizetype rowBytes) {
+                                        qsizetype rowBytes, uint8_t depth) {
     auto reply = xcbReply<xcb_get_image_reply_t>(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.x()),
@@ -118,8 +112,8 @@ std::optional<QImage> readPixelsByReply(xcb_connection_t *c, xcb_drawable_t draw
     if (!reply || xcb_get_image_data_length(reply.get()) < rowBytes * area.height())
         return std::nullopt;
     std::optional<QImage> image =
-        opaqueImageOver(xcb_get_image_data(reply.get()), area.width(), area.height(), rowBytes,
-                        needsByteSwap(xcb_get_setup(c)), [](void *block) { std::free(block); }, reply.get());
+        imageOver(xcb_get_image_data(reply.get()), area.width(), area.height(), rowBytes, depth,
+                  needsByteSwap(xcb_get_setup(c)), [](void *block) { std::free(block); }, reply.get());
     if (image)
         reply.release(); // the image frees it now
     return image;
@@ -308,7 +302,7 @@ std::optional<QImage> X11WindowImages::readPixels(const std::shared_ptr<X11Conne
     const qsizetype bytes = *rowBytes * area.height();
     std::shared_ptr<X11SharedImageBuffer> buffer = takeSharedBuffer(connection, bytes);
     if (!buffer)
-        return readPixelsByReply(c, drawable, area, *rowBytes);
+        return readPixelsByReply(c, drawable, area, *rowBytes, depth);
 
     // From here on the buffer is ours until the image made over it goes.
     auto lent = std::make_unique<std::shared_ptr<X11SharedImageBuffer>>(buffer);
@@ -320,8 +314,8 @@ std::optional<QImage> X11WindowImages::readPixels(const std::shared_ptr<X11Conne
         xcb_shm_get_image_reply);
     std::optional<QImage> image;
     if (reply && qsizetype(reply->size) >= bytes)
-        image = opaqueImageOver(buffer->memory, area.width(), area.height(), *rowBytes, needsByteSwap(xcb_get_setup(c)),
-                                returnSharedBuffer, lent.get());
+        image = imageOver(buffer->memory, area.width(), area.height(), *rowBytes, depth,
+                          needsByteSwap(xcb_get_setup(c)), returnSharedBuffer, lent.get());
     if (image)
         lent.release(); // given back by the image
     else

@@ -8,4 +8,11 @@ namespace velmora {
 // threshold keeps large buffers mapped, and given back when freed.
 void keepLargeBuffersOutOfTheHeap();
 
+// Hands the pages of freed small allocations back to the system. After a
+// burst of short-lived ones (decoding a month of records, listing a month of
+// still files, on whatever thread) they would otherwise stay resident,
+// kept for reuse. Costs a walk over the heaps: call it after such bursts,
+// off the main thread.
+void giveBackFreedMemory();
+
 } // namespace velmora

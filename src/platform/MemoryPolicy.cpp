@@ -1,4 +1,4 @@
-#include "shell/MemoryPolicy.h"
+#include "platform/MemoryPolicy.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -10,6 +10,12 @@ void keepLargeBuffersOutOfTheHeap() {
 #ifdef __GLIBC__
     // 1 MiB: far above the records' small allocations, far below a still.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 
