@@ -638,6 +638,53 @@ TEST_F(AppModelTest, AStartAfterACrashReplaysTheJournals) {
     EXPECT_EQ(model->tape(), tape);
 }
 
+TEST_F(AppModelTest, RecordsReadInTheBackgroundArriveWholeAndAModelGoneMeanwhileWritesNothing) {
+    QList<StillSample> stills;
+    QList<TapeEvent> tape;
+    {
+        auto model = makeModel();
+        for (const char *app : {"Editor", "Browser", "Editor"}) {
+            model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+            model->appendTapeEvent(
+                TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, app, "", "", ""});
+            world.clock.advance(30);
+        }
+        stills = model->samples();
+        tape = model->tape();
+    }
+    const QByteArray onDisk = [&] {
+        QFile f(supportFile("samples.json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(onDisk.isEmpty());
+
+    struct Case {
+        const char *name;
+        bool waitForRecords;
+    };
+    for (const Case &c : {Case{"gone while reading", false}, Case{"read to the end", true}}) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_unique<AppModel>(world.platform, nullptr, nullptr, AppModel::RecordsLoad::inBackground);
+        QSignalSpy loaded(model.get(), &AppModel::recordsLoadedChanged);
+        if (!model->recordsLoaded()) {
+            EXPECT_TRUE(model->samples().isEmpty());
+            // Nothing is pruned from lists that are not in yet.
+            model->setStillRetention(StillRetention::oneDay);
+        }
+        if (c.waitForRecords) {
+            ASSERT_TRUE(loaded.count() == 1 || loaded.wait(10000));
+            EXPECT_EQ(loaded.count(), 1);
+            EXPECT_TRUE(model->recordsLoaded());
+            EXPECT_EQ(model->samples(), stills);
+            EXPECT_EQ(model->tape(), tape);
+        }
+        model.reset();
+        QFile f(supportFile("samples.json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QJsonDocument::fromJson(f.readAll()), QJsonDocument::fromJson(onDisk));
+    }
+}
+
 // A damaged preferences file loses the user's "Forever": the default of one
 // day must not delete the older stills until the user chooses again, across
 // restarts too.
