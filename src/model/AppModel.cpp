@@ -571,10 +571,15 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     if (!fileName)
         return;
     StillSample record = m_store.makeStillRecord(*fileName, front, still);
+    // One journal line now; the whole file only now and then. A still whose
+    // record cannot be written (a disk that filled up in between) goes: a
+    // still without its record would outlive every quit.
+    if (!m_store.journalSample(record)) {
+        m_store.deleteStillFiles({*fileName});
+        return;
+    }
     if (m_checkInService)
         m_checkInService->controller().recordStill();
-    // One journal line now; the whole file only now and then.
-    m_store.journalSample(record);
     appendStill(std::move(record));
     if (m_store.samplesCompactionDue())
         m_store.compactSamplesInBackground(m_samples);
@@ -644,6 +649,8 @@ void AppModel::applyRetention() {
     if (!period)
         return;
     const Date now = m_platform.clock->now();
+    if (!m_clockHold.allowsPruning(now, m_platform.clock->monotonicSeconds()))
+        return;
     applyPruning(now, m_store.deleteExpiredStills(now, *period));
 }
 
@@ -658,6 +665,8 @@ void AppModel::pruneInBackground() {
         return;
     }
     const Date now = m_platform.clock->now();
+    if (!m_clockHold.allowsPruning(now, m_platform.clock->monotonicSeconds()))
+        return;
     StillFileList &files = m_store.stillFiles();
     if (files.isCurrent()) {
         // The store knows its files: no listing, only the expired ones go.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ActualBlock.h"
+#include "core/ForwardClockHold.h"
 #include "model/DayIndex.h"
 #include "core/PrivacyExclusion.h"
 #include "core/SlotGrain.h"
@@ -311,6 +312,8 @@ private:
     bool m_recordsLoaded = false;
     // The background read of the records, waited for when the model goes.
     QFuture<StoredRecords> m_recordsLoad;
+    // Nothing is deleted by age while the wall clock's jump forward is new.
+    ForwardClockHold m_clockHold;
     // Nothing is pruned while the retention is a default standing in for a
     // choice lost with a missing or damaged preferences file.
     bool m_retentionOnHold = false;

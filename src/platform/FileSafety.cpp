@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice
     // A short hidden name beside the target: the target's own name may
     // already be as long as a name can be.
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temporary = (slash < 0 ? QByteArray() : target.left(slash + 1)) + ".velmora-write-XXXXXX";
+    QByteArray temporary = (slash < 0 ? QByteArray() : target.left(slash + 1)) + writeFilePrefix + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -110,6 +111,32 @@ bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice
     // survive a power cut, and the previous file is gone either way.
     syncFolderOf(target);
     return true;
+}
+
+int removeLeftoverWriteFiles(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return 0;
+    }
+    const size_t prefixLength = std::strlen(writeFilePrefix);
+    int removed = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, writeFilePrefix, prefixLength) != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    if (removed > 0)
+        qInfo("Removed %d unfinished temporary file(s) from %s", removed, qUtf8Printable(folder));
+    return removed;
 }
 
 bool appendToFileChecked(const QString &path, QByteArrayView data) {
@@ -165,6 +192,10 @@ int openRegularFile(const QString &path, RegularFileRead::Outcome &whyNot, qint6
         whyNot = Outcome::failed;
         if (errno == ENOENT) {
             whyNot = Outcome::missing;
+            return -1;
+        }
+        if (errno == EACCES || errno == EPERM) {
+            whyNot = Outcome::forbidden;
             return -1;
         }
         // ELOOP: a link at the path.
@@ -237,6 +268,40 @@ RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype 
     return readPieces(fd, buffer.data(), buffer.size(), consume) ? Outcome::read : Outcome::failed;
 }
 
+namespace {
+
+bool isPermissionError(int error) { return error == EACCES || error == EPERM; }
+
+} // namespace
+
+QList<FileAccessProblem> filesWeMayNotOpen(const QStringList &paths) {
+    QList<FileAccessProblem> problems;
+    for (const QString &path : paths) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0) {
+            // A folder on the way that may not be entered.
+            if (isPermissionError(errno))
+                problems.append({path, errno});
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK | X_OK, AT_EACCESS) != 0 &&
+                isPermissionError(errno))
+                problems.append({path, errno});
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue;
+        const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        else if (isPermissionError(errno))
+            problems.append({path, errno});
+    }
+    return problems;
+}
+
 QString ensurePrivateSubfolder(const QString &parent, const QString &name) {
     const QString dir = parent + QLatin1Char('/') + name;
     struct stat st {};
@@ -248,13 +313,25 @@ QString ensurePrivateSubfolder(const QString &parent, const QString &name) {
 
 QString keepCorruptFileAside(const QString &path) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, target) ? target : QString();
+    // rename(2) itself: the entry moves, whatever it is or points to.
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
+                                                                                                    : QString();
+}
+
+QString keepDamagedFileAside(const QString &path, const QString &outcome) {
+    const QString target = keepCorruptFileAside(path);
+    if (target.isEmpty())
+        qWarning("Could not keep the damaged %s aside; %s", qUtf8Printable(path), qUtf8Printable(outcome));
+    else
+        qWarning("Kept the damaged %s aside as %s; %s", qUtf8Printable(path), qUtf8Printable(target),
+                 qUtf8Printable(outcome));
+    return target;
 }
 
 namespace {

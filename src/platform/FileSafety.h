@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QIODevice;
@@ -22,6 +24,16 @@ bool writeFileAtomically(const QString &path, const QByteArray &data);
 // The same for content made piece by piece: `produce` writes it to the device
 // and answers false (or leaves the device in error) to abandon the write.
 bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &produce);
+
+// The temporary files writeFileAtomically makes beside its target start so.
+inline constexpr char writeFilePrefix[] = ".velmora-write-";
+
+// Removes what writes killed halfway left in `folder` (not below it): the
+// regular files named with writeFilePrefix, never a link, a folder or
+// anything else. Only while no writer can be at work there: once this
+// program holds its single-instance lock, before it writes anything.
+// Returns how many it removed.
+int removeLeftoverWriteFiles(const QString &folder);
 
 // Appends `data` to `path` (created 0600 when missing, never through a link)
 // and syncs it. On any failure the file is cut back to its previous length,
@@ -78,6 +90,7 @@ struct RegularFileRead {
         read,       // `data` holds the whole file
         missing,    // nothing at the path
         notRegular, // a link, a FIFO, a folder...: never opened, never followed
+        forbidden,  // there, but this user may not open it (EACCES, EPERM): not damaged
         failed,     // a regular file that could not be read
     };
     Outcome outcome = Outcome::missing;
@@ -94,6 +107,18 @@ RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype 
                                                  const std::function<bool(QByteArrayView piece)> &consume,
                                                  qint64 *size = nullptr);
 
+// A file or folder of ours that is there but that this user may not use.
+struct FileAccessProblem {
+    QString path;
+    int error = 0; // EACCES or EPERM
+    friend bool operator==(const FileAccessProblem &, const FileAccessProblem &) = default;
+};
+// Those of `paths` that exist but may not be opened for reading and writing
+// (a folder: listed, entered and written to) by this user, as after a run as
+// another user. What is missing, a link or any other failure is not listed:
+// that is dealt with where the file is read.
+QList<FileAccessProblem> filesWeMayNotOpen(const QStringList &paths);
+
 // Creates the folder `name` inside `parent` (0700) with ensurePrivateFolder.
 // A link in its place is kept aside first (keepCorruptFileAside), so nothing
 // of ours is ever written or pruned through it. Returns the folder's path
@@ -101,9 +126,12 @@ RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype 
 QString ensurePrivateSubfolder(const QString &parent, const QString &name);
 
 // Moves an undecodable file out of the way ("<name>.corrupt-<UTC time>") so a
-// later write cannot destroy what the user had. A link or other non-regular
-// entry at `path` is moved itself, never what it points to. Returns the new
-// path, or an empty string when nothing was moved.
+// later write cannot destroy what the user had. A link, folder or other
+// non-regular entry at `path` is moved itself, never what it points to.
+// Returns the new path, or an empty string when nothing was moved.
 QString keepCorruptFileAside(const QString &path);
+// The same, and one log line saying what was kept aside, where, and
+// `outcome`: what the program goes on with instead.
+QString keepDamagedFileAside(const QString &path, const QString &outcome);
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "shell/ApplicationBus.h"
 #include "core/ElapsedTime.h"
+#include "platform/FileSafety.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -37,6 +38,12 @@ InstanceLock::InstanceLock(const QString &path) : m_path(path), m_file(path) {
 }
 
 InstanceLock::Result InstanceLock::acquire() {
+    // Opened without following a link and without waiting: a FIFO in the
+    // lock's place would hold the start up for good, and a folder or a
+    // dangling link would pass for a running program. Such a lock is kept
+    // aside like a damaged file and a fresh one made.
+    if (readRegularFile(m_path).outcome == RegularFileRead::Outcome::notRegular)
+        keepDamagedFileAside(m_path, QStringLiteral("a new lock is made"));
     if (m_file.tryLock(0)) {
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return Result::acquired;

@@ -6,7 +6,10 @@
 #include "shell/SingleInstance.h"
 #include "shell/NotCapturingNotice.h"
 #include "shell/VelmoraApp.h"
+#include "store/StillStore.h"
+#include "platform/FileSafety.h"
 #include "platform/SupportFolder.h"
+#include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/DesktopPrefs.h"
 #include "platform/linux/AtSpiValueText.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -14,7 +17,9 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 
 using namespace velmora;
 
@@ -43,6 +48,26 @@ int main(int argc, char **argv) {
     case StartRole::run:
         break;
     }
+    const SupportFolderLocation support = SupportFolderLocation::forCurrentUser();
+    const QString preferences = JsonFileUserDefaults::defaultFilePath();
+    const QStringList folders{support.path(), support.subfolder(StillStore::stillsFolderName),
+                              QFileInfo(preferences).path()};
+    // Files left by a run as another user are not damaged ones: nothing is
+    // read, set aside or written until the user has them back.
+    QStringList ours = folders;
+    for (const QString &name : StillStore::recordFileNames())
+        ours << support.path() + QLatin1Char('/') + name;
+    ours << preferences;
+    if (const QList<FileAccessProblem> problems = filesWeMayNotOpen(ours); !problems.isEmpty()) {
+        for (const FileAccessProblem &p : problems)
+            std::fprintf(stderr, "Velmora: may not open %s: %s; not capturing.\n", qUtf8Printable(p.path),
+                         std::strerror(p.error));
+        return showFilesNotOursNotice(problems);
+    }
+    // Writes cut short by a kill leave their temporary files; no other copy
+    // can be writing now, and this one has not started.
+    for (const QString &folder : folders)
+        removeLeftoverWriteFiles(folder);
 
     LinuxPlatform services;
     // The records are read on a worker, so the window shows while a month of

@@ -3,7 +3,6 @@
 #include "core/RecordJson.h"
 #include "platform/FileSafety.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,15 +33,6 @@ bool readRange(int fd, qint64 from, qint64 to, QByteArray &out) {
         done += n;
     }
     return true;
-}
-
-// Something other than our regular file where the journal should be (a link,
-// a FIFO, a folder): moved out of the way, never followed or read.
-void moveAside(const QString &path) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QByteArray from = QFile::encodeName(path);
-    const QByteArray to = QFile::encodeName(path + QStringLiteral(".corrupt-") + stamp);
-    ::rename(from.constData(), to.constData());
 }
 
 std::optional<QJsonObject> lineObject(const QByteArray &line) {
@@ -168,8 +158,7 @@ bool RecordJournal::dropThrough(qint64 mark) {
 
 void RecordJournal::keepAside() {
     std::lock_guard lock(m_mutex);
-    if (keepCorruptFileAside(m_path).isEmpty())
-        moveAside(m_path);
+    keepDamagedFileAside(m_path, QStringLiteral("its lines that could be read are in the records"));
     m_dropped += m_size;
     m_size = 0;
 }
@@ -183,10 +172,13 @@ RecordJournal::Contents RecordJournal::read() {
     // O_NONBLOCK: a FIFO in its place must not hang the start.
     const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) {
-            contents.unreadable = true;
-            moveAside(m_path);
-        }
+        if (errno == ENOENT)
+            return contents;
+        contents.unreadable = true;
+        // One this user may not open (left by a run as another user) is no
+        // damaged one: it stays.
+        if (errno != EACCES && errno != EPERM)
+            keepDamagedFileAside(m_path, QStringLiteral("not a journal we can read; a new one is started"));
         return contents;
     }
     struct stat st {};
@@ -195,7 +187,7 @@ RecordJournal::Contents RecordJournal::read() {
     if (!ok) {
         ::close(fd);
         contents.unreadable = true;
-        moveAside(m_path);
+        keepDamagedFileAside(m_path, QStringLiteral("not a journal we can read; a new one is started"));
         return contents;
     }
     qint64 complete = all.lastIndexOf('\n') + 1;

@@ -60,7 +60,8 @@ public:
     };
     // Reads the journal at start-up. A torn last line (a crash mid-append) is
     // dropped and cut off the file, so the next line starts clean. Anything
-    // but a regular file (a link, a FIFO) is kept aside and reads as empty.
+    // but a regular file (a link, a FIFO) is kept aside and reads as empty;
+    // a journal this user may not open stays where it is and reads as empty.
     Contents read();
 
 private:

@@ -6,6 +6,7 @@
 #include "core/Iso8601.h"
 #include "core/RecordJson.h"
 #include "core/RecordJsonWriter.h"
+#include "core/RecordSalvage.h"
 #include "store/JpegEncoding.h"
 #include "platform/Clock.h"
 #include "platform/FileSafety.h"
@@ -59,6 +60,13 @@ std::optional<SlotNotes> decodeSlotNotes(const QByteArray &json) {
     return notes;
 }
 
+SlotNotes salvageSlotNotes(QByteArrayView json) {
+    return salvageEntries<SlotNotes>(json, '{', &decodeSlotNotes);
+}
+
+// Files that nothing is read back from when damaged.
+template <typename T> T nothingToSalvage(QByteArrayView) { return T{}; }
+
 } // namespace
 
 std::optional<double> retentionPeriodSeconds(StillRetention retention) {
@@ -76,7 +84,8 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix) {
 
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
     : m_location(std::move(location)), m_clock(clock), m_defaults(defaults),
-      m_samplesJournal(supportFilePath(samplesJournalFile)), m_tapeJournal(supportFilePath(tapeJournalFile)) {}
+      m_samplesJournal(supportFilePath(samplesJournalFile), supportFilePath(samplesFile)),
+      m_tapeJournal(supportFilePath(tapeJournalFile), supportFilePath(tapeFile)) {}
 
 StillStore::~StillStore() = default;
 
@@ -85,6 +94,11 @@ QString StillStore::supportFolder() const { return m_location.path(); }
 QString StillStore::stillsFolder() const { return m_location.subfolder(stillsFolderName); }
 
 QString StillStore::supportFilePath(const QString &name) const { return supportFolder() + QLatin1Char('/') + name; }
+
+QStringList StillStore::recordFileNames() {
+    return {samplesFile,  samplesJournalFile, tapeFile,         tapeJournalFile,
+            summariesFile, slotNotesFile,     privacyFile,      legacyEventsFile};
+}
 
 std::optional<QString> StillStore::stillPath(const QString &fileName) const {
     if (!isBareFileName(fileName))
@@ -141,26 +155,33 @@ void StillStore::waitForBackgroundWrites(const QString &path) const {
         it->second->flush();
 }
 
-template <typename T, typename Decode>
-StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode) const {
+template <typename T, typename Decode, typename Salvage>
+StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode, Salvage salvage) const {
     const QString path = supportFilePath(name);
     // A link or FIFO in our file's place is set aside like a damaged file:
     // never followed, never waited on.
     const RegularFileRead file = readRegularFile(path);
     if (file.outcome == RegularFileRead::Outcome::missing)
         return {};
+    // Left by a run as another user: what it holds is the user's all the same.
+    if (file.outcome == RegularFileRead::Outcome::forbidden)
+        return {FileState::forbidden, T{}};
     std::optional<T> decoded;
     if (file.outcome == RegularFileRead::Outcome::read)
         decoded = decode(file.data);
-    if (!decoded) {
-        keepCorruptFileAside(path);
-        return {FileState::corrupt, T{}};
-    }
-    return {FileState::loaded, std::move(*decoded)};
+    if (decoded)
+        return {FileState::loaded, std::move(*decoded)};
+    // What the file holds before its damage is kept; the whole file goes
+    // aside all the same, for whatever came after.
+    T salvaged = file.outcome == RegularFileRead::Outcome::read ? salvage(file.data) : T{};
+    keepDamagedFileAside(path, salvaged.isEmpty()
+                                   ? QStringLiteral("nothing in it could be read")
+                                   : QStringLiteral("the %1 entries before the damage were kept").arg(salvaged.size()));
+    return {FileState::corrupt, std::move(salvaged)};
 }
 
-template <typename T, typename Decode>
-QList<T> StillStore::loadRecordFile(const QString &name, Decode decode) const {
+template <typename T, typename Decode, typename Salvage>
+StillStore::Loaded<QList<T>> StillStore::loadRecordFile(const QString &name, Decode decode, Salvage salvage) const {
     // Large enough that a piece's decoding outweighs its bookkeeping, small
     // beside a month of records.
     constexpr qsizetype pieceBytes = 1 << 20;
@@ -191,27 +212,36 @@ QList<T> StillStore::loadRecordFile(const QString &name, Decode decode) const {
     if (outcome == RegularFileRead::Outcome::missing)
         return {};
     if (outcome == RegularFileRead::Outcome::read && pieces.finish())
-        return records;
+        return {FileState::loaded, std::move(records)};
     // Damaged, or not ours to read this way: the whole file, as it always was
     // read, decides.
     records = {};
-    return loadFile<QList<T>>(name, decode).value;
+    return loadFile<QList<T>>(name, decode, salvage);
 }
 
 QList<StillSample> StillStore::loadSamples() {
-    return replayJournalOver(m_samplesJournal, loadRecordFile<StillSample>(samplesFile, &decodeStillSamples),
-                             samplesFile);
+    Loaded<QList<StillSample>> loaded =
+        loadRecordFile<StillSample>(samplesFile, &decodeStillSamples, &salvageStillSamples);
+    return replayJournalOver(m_samplesJournal, std::move(loaded.value), samplesFile,
+                             loaded.state == FileState::corrupt);
 }
 
 QList<TapeEvent> StillStore::loadTape() {
-    return replayJournalOver(m_tapeJournal, loadRecordFile<TapeEvent>(tapeFile, &decodeTapeEvents), tapeFile);
+    Loaded<QList<TapeEvent>> loaded = loadRecordFile<TapeEvent>(tapeFile, &decodeTapeEvents, &salvageTapeEvents);
+    return replayJournalOver(m_tapeJournal, std::move(loaded.value), tapeFile, loaded.state == FileState::corrupt);
 }
 
 template <typename T>
-QList<T> StillStore::replayJournalOver(JournaledFile &file, QList<T> records, const QString &name) {
+QList<T> StillStore::replayJournalOver(JournaledFile &file, QList<T> records, const QString &name,
+                                      bool fileWasDamaged) {
     const RecordJournal::Contents contents = file.journal.read();
-    if (contents.lines.isEmpty())
+    if (contents.lines.isEmpty()) {
+        // What was read from a damaged file becomes the file, so the next
+        // start finds a sound one.
+        if (fileWasDamaged && !records.isEmpty())
+            writeRecords(records, supportFilePath(name));
         return records;
+    }
     const JournalReplay replayed = replayJournal(records, contents.lines);
     // Start with an empty journal: fold it into the file now. A damaged line
     // goes aside with its journal once the file holds the rest.
@@ -227,8 +257,11 @@ QList<T> StillStore::replayJournalOver(JournaledFile &file, QList<T> records, co
 // --- Journals ---
 
 bool StillStore::journal(JournaledFile &file, const QByteArray &line) {
-    if (!file.journal.append(line))
+    if (!file.journal.append(line)) {
+        file.appends.failed(errno);
         return false;
+    }
+    file.appends.succeeded();
     file.bytesSinceCompaction += line.size() + 1;
     if (!file.firstLineSinceCompaction)
         file.firstLineSinceCompaction = m_clock.now();
@@ -278,8 +311,11 @@ bool StillStore::compactNow(JournaledFile &file, const QList<T> &records, const 
     const QString path = supportFilePath(name);
     waitForBackgroundWrites(path);
     const qint64 mark = file.journal.endMark();
-    if (!writeRecords(records, path) || !file.journal.dropThrough(mark))
+    if (!writeRecords(records, path) || !file.journal.dropThrough(mark)) {
+        file.compactions.failed(errno);
         return false;
+    }
+    file.compactions.succeeded();
     file.bytesSinceCompaction = 0;
     file.firstLineSinceCompaction.reset();
     return true;
@@ -300,18 +336,27 @@ bool StillStore::compactSamples(const QList<StillSample> &samples) {
 bool StillStore::compactTape(const QList<TapeEvent> &events) { return compactNow(m_tapeJournal, events, tapeFile); }
 
 QList<SlotSummary> StillStore::loadSummaries() const {
-    return loadFile<QList<SlotSummary>>(summariesFile, &decodeSlotSummaries).value;
+    return loadFile<QList<SlotSummary>>(summariesFile, &decodeSlotSummaries, &nothingToSalvage<QList<SlotSummary>>)
+        .value;
 }
 
-SlotNotes StillStore::loadSlotNotes() const { return loadFile<SlotNotes>(slotNotesFile, &decodeSlotNotes).value; }
+SlotNotes StillStore::loadSlotNotes() const {
+    Loaded<SlotNotes> loaded = loadFile<SlotNotes>(slotNotesFile, &decodeSlotNotes, &salvageSlotNotes);
+    if (loaded.state == FileState::corrupt && !loaded.value.isEmpty())
+        writeJSON(loaded.value, supportFilePath(slotNotesFile));
+    return loaded.value;
+}
 
 StoredExclusions StillStore::loadPrivacyExclusionsFile() const {
     Loaded<QList<PrivacyExclusion>> loaded =
-        loadFile<QList<PrivacyExclusion>>(privacyFile, &decodePrivacyExclusions);
+        loadFile<QList<PrivacyExclusion>>(privacyFile, &decodePrivacyExclusions,
+                                          &nothingToSalvage<QList<PrivacyExclusion>>);
     StoredExclusions result;
     switch (loaded.state) {
     case FileState::missing: result.state = StoredExclusions::State::missing; break;
-    case FileState::corrupt: result.state = StoredExclusions::State::corrupt; break;
+    // Unknown exclusions: nothing may count as allowed.
+    case FileState::corrupt:
+    case FileState::forbidden: result.state = StoredExclusions::State::corrupt; break;
     case FileState::loaded: result.state = StoredExclusions::State::loaded; break;
     }
     result.list = std::move(loaded.value);

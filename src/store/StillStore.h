@@ -55,8 +55,10 @@ QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, doubl
 // own beyond where the folder is; the lists themselves live in the model.
 //
 // Reads never fail: a missing file reads as empty. A file that exists but
-// cannot be read or decoded also reads as empty, and is first moved aside
-// (".corrupt-<UTC time>") so the next write cannot destroy what it held.
+// be decoded is moved aside (".corrupt-<UTC time>") so the
+// next write cannot destroy what it held; "samples.json", "tape.json" and
+// "slot-notes.json" then start with the entries read before the damage,
+// written back at once, the others empty.
 // Writes are atomic (0600 files in a 0700 folder) and report only whether
 // they happened; a failed write leaves the previous file.
 //
@@ -92,6 +94,8 @@ public:
     QString stillsFolder() const;
     // A file of the support folder by its name ("samples.json", ...).
     QString supportFilePath(const QString &name) const;
+    // The names of every file of records and journal in the support folder.
+    static QStringList recordFileNames();
 
     // The path of a still's file, or none when `fileName` is not a bare name
     // (empty, ".", "..", or holding "/" or NUL). The one gate between a
@@ -138,7 +142,8 @@ public:
     bool compactSamples(const QList<StillSample> &samples);
     bool compactTape(const QList<TapeEvent> &events);
 
-    // The start-up loads; empty when missing, unreadable or undecodable.
+    // The start-up loads; empty when missing or unreadable, what comes before
+    // the damage when undecodable.
     // Stills and tape events: the file, then its journal replayed over it; a
     // journal that held anything is folded into the file at once (a journal
     // line that does not decode is then kept aside).
@@ -196,20 +201,23 @@ public:
     void writeReencodedStill(const QString &fileName, const QImage &image);
 
 private:
-    enum class FileState { missing, corrupt, loaded };
+    enum class FileState { missing, corrupt, forbidden, loaded };
     template <typename T> struct Loaded {
         FileState state = FileState::missing;
         T value{};
     };
     // Reads and decodes one support file. A file that is there but cannot be
-    // read or decoded is kept aside and comes back corrupt with `T{}`.
-    template <typename T, typename Decode>
-    Loaded<T> loadFile(const QString &name, Decode decode) const;
+    // read or decoded is kept aside (and says so in the log) and comes back
+    // corrupt with what `salvage` reads of it before the damage. A file this
+    // user may not open is no damaged one: it stays, and comes back forbidden
+    // and empty.
+    template <typename T, typename Decode, typename Salvage>
+    Loaded<T> loadFile(const QString &name, Decode decode, Salvage salvage) const;
     // A large record file read and decoded a piece at a time, so its text
     // never sits in memory whole; falls back to loadFile for anything but a
     // plain, well-formed file.
-    template <typename T, typename Decode>
-    QList<T> loadRecordFile(const QString &name, Decode decode) const;
+    template <typename T, typename Decode, typename Salvage>
+    Loaded<QList<T>> loadRecordFile(const QString &name, Decode decode, Salvage salvage) const;
 
     // stillPath, when it names a regular file (not a link) that exists.
     std::optional<QString> existingStillPath(const QString &fileName) const;
@@ -219,16 +227,24 @@ private:
     // A record file with its journal and what was journalled since the last
     // compaction.
     struct JournaledFile {
-        explicit JournaledFile(const QString &journalPath) : journal(journalPath) {}
+        JournaledFile(const QString &journalPath, const QString &filePath)
+            : journal(journalPath), appends(QStringLiteral("a line of ") + journalPath), compactions(filePath) {}
         RecordJournal journal;
         qint64 bytesSinceCompaction = 0;
         std::optional<Date> firstLineSinceCompaction;
+        // Failed appends and failed compactions on this thread, logged once
+        // per reason (a background compaction logs through its writer).
+        WriteFailureLog appends;
+        WriteFailureLog compactions;
     };
     bool journal(JournaledFile &file, const QByteArray &line);
     bool compactionDue(const JournaledFile &file) const;
     template <typename T> void compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name);
     template <typename T> bool compactNow(JournaledFile &file, const QList<T> &records, const QString &name);
-    template <typename T> QList<T> replayJournalOver(JournaledFile &file, QList<T> records, const QString &name);
+    // The journal replayed over the records read from the file; the file is
+    // rewritten when the journal held anything or the file was damaged.
+    template <typename T>
+    QList<T> replayJournalOver(JournaledFile &file, QList<T> records, const QString &name, bool fileWasDamaged);
 
     BackgroundFileWriter &backgroundWriter(const QString &path);
     // Waits for the background writes of `path`, if it has any.

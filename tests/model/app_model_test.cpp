@@ -209,6 +209,39 @@ TEST_F(AppModelTest, WallpaperOnlyStillKeepsCaptureSizeAndFailedWriteRecordsNoth
     EXPECT_EQ(model->samples().size(), 1);
 }
 
+// The disk fills up between a still's file and its journal line, and stays
+// full through the quit: the still goes with its record, so no still is left
+// without one and every record kept has its still.
+TEST_F(AppModelTest, AStillWhoseRecordCannotBeWrittenIsNotKept) {
+    auto model = makeModel();
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    model->flushWrites();
+    ASSERT_EQ(model->samples().size(), 1);
+    // Folders where the journal and the file should be: both writes fail,
+    // as on a full disk, while the stills folder still takes files.
+    const QString journal = supportFile("samples.journal");
+    const QString samples = supportFile("samples.json");
+    ASSERT_TRUE(QFile::rename(samples, samples + ".kept"));
+    QFile::remove(journal);
+    ASSERT_TRUE(QDir().mkpath(journal));
+    ASSERT_TRUE(QDir().mkpath(samples));
+    world.clock.advance(30);
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Browser", "", "", 2u});
+    EXPECT_EQ(model->samples().size(), 1);
+    model.reset(); // the quit: its compaction fails too
+
+    ASSERT_TRUE(QDir(journal).removeRecursively());
+    ASSERT_TRUE(QDir(samples).removeRecursively());
+    ASSERT_TRUE(QFile::rename(samples + ".kept", samples));
+    model = makeModel();
+    QStringList recorded;
+    for (const StillSample &s : model->samples())
+        recorded << s.fileName;
+    QStringList onDisk = QDir(world.supportPath() + "/stills").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(onDisk, recorded);
+    EXPECT_EQ(recorded.size(), 1);
+}
+
 TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
@@ -231,6 +264,58 @@ TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(model->supportFolderEpoch(), 1);
     EXPECT_EQ(samplesOnDisk(*model).size(), 0);
+}
+
+// "Keep stills" 24 h and the wall clock set forward a day: nothing goes until
+// the new time has held for an hour of real time, while an ordinary day
+// passing prunes at once.
+TEST_F(AppModelTest, AWallClockSetForwardPrunesOnlyOnceTheNewTimeHasHeld) {
+    auto model = makeModel();
+    const auto recordAged = [&](const QString &app, double ageSeconds) {
+        model->recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, FrontmostInfo{app, "", "", 1u});
+        QFile f(world.supportPath() + "/stills/" + model->samples().last().fileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
+                                  QFileDevice::FileModificationTime));
+        // The file's time was set behind the store's back: the next pass lists the folder.
+        model->store().stillFiles().markStale();
+    };
+    const auto settle = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+    const auto apps = [&] {
+        QStringList names;
+        for (const StillSample &s : model->samples())
+            names << s.appName;
+        return names;
+    };
+    recordAged("Morning", 0);
+    recordAged("Yesterday", 20 * 3600);
+    settle();
+    // The clock jumps a day ahead; real time does not.
+    world.clock.setNow(world.clock.now().addingTimeInterval(86400));
+    recordAged("Later", 0);
+    settle();
+    EXPECT_EQ(apps(), (QStringList{"Morning", "Yesterday", "Later"}));
+    world.clock.advance(59 * 60);
+    recordAged("Still held", 0);
+    settle();
+    EXPECT_EQ(model->samples().size(), 4);
+    // Changing the retention prunes by the same rule.
+    model->setStillRetention(StillRetention::twelveHours);
+    model->setStillRetention(StillRetention::oneDay);
+    EXPECT_EQ(model->samples().size(), 4);
+    world.clock.advance(2 * 60);
+    recordAged("Held an hour", 0);
+    settle();
+    EXPECT_EQ(apps(), (QStringList{"Later", "Still held", "Held an hour"}));
+
+    // A day that passes as days do prunes as always.
+    world.clock.advance(86400);
+    recordAged("Next day", 0);
+    settle();
+    EXPECT_EQ(apps(), (QStringList{"Held an hour", "Next day"}));
 }
 
 TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {

@@ -122,6 +122,38 @@ void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message) 
 } // namespace
 
 // A disk that stays full fails every write: one line per change of reason.
+// A write killed halfway leaves its temporary file; the next start removes
+// those and nothing else: no link (nor what it points to), no folder, no
+// FIFO, no file of another name, nothing below the folder.
+TEST_F(FileSafetyTest, LeftoverWriteFilesAreRemovedAndNothingElse) {
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath("theirs");
+    writeFile(outsideFile, "not ours");
+    writeFile(path(".velmora-write-a1B2c3"), QByteArray(1 << 20, 'x'));
+    writeFile(path(".velmora-write-"), "empty suffix");
+    writeFile(path("samples.json"), "[]");
+    writeFile(path(".velmora-writer"), "another name");
+    writeFile(path("sub/.velmora-write-deeper"), "below the folder");
+    ASSERT_TRUE(QFile::link(outsideFile, path(".velmora-write-link")));
+    ASSERT_TRUE(QDir().mkpath(path(".velmora-write-folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".velmora-write-fifo")).constData(), 0600), 0);
+
+    EXPECT_EQ(removeLeftoverWriteFiles(dir.path()), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".velmora-write-fifo", ".velmora-write-folder", ".velmora-write-link",
+                                 ".velmora-writer", "samples.json", "sub"}));
+    EXPECT_EQ(contents(outsideFile), "not ours");
+    EXPECT_TRUE(QFile::exists(path("sub/.velmora-write-deeper")));
+
+    // A folder given as a link is not listed through it.
+    writeFile(outside.filePath(".velmora-write-x"), "theirs too");
+    ASSERT_TRUE(QFile::link(outside.path(), path("linked")));
+    EXPECT_EQ(removeLeftoverWriteFiles(path("linked")), 0);
+    EXPECT_TRUE(QFile::exists(outside.filePath(".velmora-write-x")));
+    EXPECT_EQ(removeLeftoverWriteFiles(path("missing")), 0);
+}
+
 TEST(WriteFailureLog, LogsOncePerChangeOfReasonAndOnceOnRecovery) {
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);

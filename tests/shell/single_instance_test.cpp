@@ -4,11 +4,16 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -71,6 +76,49 @@ TEST_F(InstanceLockTest, LeftoverLocksAreTakenOverOnlyWhenNobodyCanHoldThem) {
         EXPECT_EQ(lock.acquire(), c.expected) << c.what;
         EXPECT_EQ(lock.isLocked(), c.expected == InstanceLock::Result::acquired) << c.what;
     }
+}
+
+// Whatever stands in the lock's place that is not a regular file is kept
+// aside and a fresh lock made, at once: never waited on (a FIFO), never taken
+// for a running program, never followed out of the folder.
+TEST_F(InstanceLockTest, ALockThatIsNotAFileIsKeptAsideAndAFreshOneMade) {
+    QTemporaryDir outside;
+    const QString outsideFile = outside.path() + QStringLiteral("/theirs");
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not ours");
+    }
+    struct Case {
+        const char *what;
+        std::function<bool(const QByteArray &)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+        {"a dangling link", [](const QByteArray &path) { return ::symlink("/nonexistent/velmora.lock", path.constData()) == 0; }},
+        {"a link to an outside file",
+         [&](const QByteArray &path) { return ::symlink(QFile::encodeName(outsideFile).constData(), path.constData()) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/velmora.lock");
+        ASSERT_TRUE(c.make(QFile::encodeName(path)));
+        InstanceLock lock(path);
+        EXPECT_EQ(lock.acquire(), InstanceLock::Result::acquired);
+        EXPECT_TRUE(lock.isLocked());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("velmora.lock.corrupt-*")},
+                                                QDir::AllEntries | QDir::System | QDir::Hidden).size(), 1);
+        InstanceLock second(path);
+        EXPECT_EQ(second.acquire(), InstanceLock::Result::heldByAnother);
+    }
+    QFile theirs(outsideFile);
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), QByteArray("not ours"));
 }
 
 TEST_F(InstanceLockTest, AnUnwritableFolderFailsRatherThanClaimingAnotherHolder) {

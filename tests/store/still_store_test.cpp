@@ -365,6 +365,163 @@ TEST_F(StillStoreTest, AnUndecodableFileIsKeptAsideAndReadsEmpty) {
     }
 }
 
+// A file damaged after its records (bytes appended, a cut, noise over the
+// last record) is kept aside whole, the records before the damage are what
+// the program starts with, and they are written back so the next start finds
+// a sound file.
+TEST_F(StillStoreTest, ADamagedRecordFileStartsWithTheRecordsBeforeTheDamage) {
+    QList<StillSample> samples;
+    for (int i = 0; i < 19; ++i)
+        samples.append(sample(QString("%1.jpg").arg(i)));
+    const QList<TapeEvent> tape{tapeEvent("Mail"), tapeEvent("Safari"), tapeEvent("Terminal")};
+    const SlotNotes notes{{"1-2", "first"}, {"3-4", "second"}, {"5-6", "third"}};
+    const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
+    const QString tapePath = store.supportFilePath(StillStore::tapeFile);
+    const QString notesPath = store.supportFilePath(StillStore::slotNotesFile);
+    ASSERT_TRUE(store.writeJSON(samples, samplesPath));
+    ASSERT_TRUE(store.writeJSON(tape, tapePath));
+    ASSERT_TRUE(store.writeJSON(notes, notesPath));
+    const QByteArray samplesText = readBytes(samplesPath);
+    const QByteArray tapeText = readBytes(tapePath);
+    const QByteArray notesText = readBytes(notesPath);
+    QByteArray noise(100, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 97 + 13) % 256);
+
+    struct Case {
+        QString file;
+        QByteArray content;
+        std::function<qsizetype(StillStore &)> load; // records read
+        qsizetype kept;
+    };
+    const Case cases[] = {
+        {StillStore::samplesFile, samplesText + noise, [&](StillStore &s) {
+             const QList<StillSample> loaded = s.loadSamples();
+             EXPECT_EQ(loaded, samples.first(loaded.size()));
+             return loaded.size();
+         }, samples.size()},
+        {StillStore::samplesFile, samplesText.left(samplesText.size() / 2), [&](StillStore &s) {
+             const QList<StillSample> loaded = s.loadSamples();
+             EXPECT_EQ(loaded, samples.first(loaded.size()));
+             return loaded.size();
+         }, 9},
+        {StillStore::tapeFile, tapeText.left(tapeText.lastIndexOf("\"appName\"")) + noise, [&](StillStore &s) {
+             const QList<TapeEvent> loaded = s.loadTape();
+             EXPECT_EQ(loaded, tape.first(loaded.size()));
+             return loaded.size();
+         }, 2},
+        {StillStore::slotNotesFile, notesText.left(notesText.indexOf("third")), [&](StillStore &s) {
+             const SlotNotes loaded = s.loadSlotNotes();
+             EXPECT_EQ(loaded, SlotNotes({{"1-2", "first"}, {"3-4", "second"}}));
+             return loaded.size();
+         }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " of " + std::to_string(c.content.size()) + " bytes");
+        const QString path = store.supportFilePath(c.file);
+        writeBytes(path, c.content);
+        EXPECT_EQ(c.load(store), c.kept);
+        const QStringList aside = corruptCopies(c.file);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readBytes(support() + "/" + aside.first()), c.content);
+        // Written back sound: the next start reads the same and sets nothing aside.
+        StillStore nextStart{SupportFolderLocation(support()), clock, defaults};
+        EXPECT_EQ(c.load(nextStart), c.kept);
+        EXPECT_EQ(corruptCopies(c.file).size(), 1);
+        QFile::remove(support() + "/" + aside.first());
+    }
+}
+
+// The journal goes on over what was read from a damaged file.
+TEST_F(StillStoreTest, TheJournalIsReplayedOverTheRecordsOfADamagedFile) {
+    const QList<StillSample> filed{sample("a.jpg"), sample("b.jpg")};
+    const QString path = store.supportFilePath(StillStore::samplesFile);
+    ASSERT_TRUE(store.writeJSON(filed, path));
+    writeBytes(path, readBytes(path) + "\x01\x02 not json");
+    const StillSample journalled = sample("c.jpg");
+    ASSERT_TRUE(store.journalSample(journalled));
+    ASSERT_TRUE(store.journalRemovedSamples({filed.first().id}));
+
+    StillStore nextStart{SupportFolderLocation(support()), clock, defaults};
+    EXPECT_EQ(nextStart.loadSamples(), (QList<StillSample>{filed.last(), journalled}));
+    EXPECT_EQ(StillStore(SupportFolderLocation(support()), clock, defaults).loadSamples(),
+              (QList<StillSample>{filed.last(), journalled}));
+    EXPECT_EQ(corruptCopies(StillStore::samplesFile).size(), 1);
+}
+
+namespace {
+
+QStringList g_logged;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message) { g_logged << message; }
+
+// Collects the log lines written while it lives.
+class LogLines {
+public:
+    LogLines() : m_previous(qInstallMessageHandler(keepLogLine)) { g_logged.clear(); }
+    ~LogLines() { qInstallMessageHandler(m_previous); }
+    QStringList take() { return std::exchange(g_logged, {}); }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+// Every repair at start-up and every record that could not be written is one
+// log line that names the file, and where the damaged one now is.
+TEST_F(StillStoreTest, RepairsAndFailedRecordWritesAreOneLogLineEach) {
+    const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
+    ASSERT_TRUE(store.writeJSON(QList<StillSample>{sample("a.jpg")}, samplesPath));
+    struct Case {
+        QString file;
+        QByteArray content;
+        std::function<void(StillStore &)> load;
+    };
+    const Case cases[] = {
+        {StillStore::samplesFile, "[{\"id\": 1}", [](StillStore &s) { s.loadSamples(); }},
+        {StillStore::tapeFile, "[", [](StillStore &s) { s.loadTape(); }},
+        {StillStore::slotNotesFile, "{\"1-2\"", [](StillStore &s) { s.loadSlotNotes(); }},
+        {StillStore::privacyFile, "[{}]", [](StillStore &s) { s.loadPrivacyExclusionsFile(); }},
+        {StillStore::samplesJournalFile, "not a journal line\n", [](StillStore &s) { s.loadSamples(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        writeBytes(store.supportFilePath(c.file), c.content);
+        LogLines log;
+        StillStore nextStart{SupportFolderLocation(support()), clock, defaults};
+        c.load(nextStart);
+        const QStringList lines = log.take();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        const QStringList aside = corruptCopies(c.file);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(lines.first().contains(store.supportFilePath(c.file))) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(support() + "/" + aside.first())) << lines.first().toStdString();
+        QFile::remove(support() + "/" + aside.first());
+    }
+
+    // A journal and a record file that cannot be written (folders in their
+    // places): one line each, however many writes fail, and one when they
+    // work again.
+    LogLines log;
+    ASSERT_TRUE(QDir().mkpath(store.supportFilePath(StillStore::samplesJournalFile)));
+    ASSERT_TRUE(QDir().mkpath(samplesPath + ".new"));
+    QFile::remove(samplesPath);
+    ASSERT_TRUE(QDir().rename(samplesPath + ".new", samplesPath));
+    EXPECT_FALSE(store.journalSample(sample("b.jpg")));
+    EXPECT_FALSE(store.journalSample(sample("c.jpg")));
+    EXPECT_FALSE(store.compactSamples({sample("d.jpg")}));
+    EXPECT_FALSE(store.compactSamples({sample("d.jpg")}));
+    QStringList lines = log.take();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(store.supportFilePath(StillStore::samplesJournalFile))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(samplesPath)) << lines[1].toStdString();
+    ASSERT_TRUE(QDir(store.supportFilePath(StillStore::samplesJournalFile)).removeRecursively());
+    ASSERT_TRUE(QDir(samplesPath).removeRecursively());
+    EXPECT_TRUE(store.journalSample(sample("e.jpg")));
+    EXPECT_TRUE(store.compactSamples({sample("e.jpg")}));
+    EXPECT_EQ(log.take().size(), 2);
+}
+
 TEST_F(StillStoreTest, LegacyTapeMigration) {
     const QList<TapeEvent> legacy{tapeEvent("Mail"), tapeEvent("Safari")};
     const QByteArray legacyJson = encodeTapeEvents(legacy);

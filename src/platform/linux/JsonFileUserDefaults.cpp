@@ -58,10 +58,17 @@ void JsonFileUserDefaults::load() {
     const RegularFileRead file = readRegularFile(m_path);
     if (file.outcome == RegularFileRead::Outcome::missing)
         return;
+    if (file.outcome == RegularFileRead::Outcome::forbidden) {
+        // Left by a run as another user: the user's choices are in it, so it
+        // is neither kept aside nor written over.
+        m_origin = Origin::damaged;
+        m_readOnly = true;
+        return;
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
     if (file.outcome != RegularFileRead::Outcome::read || error.error != QJsonParseError::NoError || !doc.isObject()) {
-        keepCorruptFileAside(m_path);
+        keepDamagedFileAside(m_path, QStringLiteral("every preference starts at its default"));
         m_origin = Origin::damaged;
         return;
     }
@@ -74,6 +81,8 @@ void JsonFileUserDefaults::load() {
 }
 
 void JsonFileUserDefaults::save() const {
+    if (m_readOnly)
+        return;
     QJsonObject root;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         root.insert(it.key(), encode(it.value()));

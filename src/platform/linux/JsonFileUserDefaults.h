@@ -25,6 +25,8 @@ private:
 
     QString m_path;
     Origin m_origin = Origin::missing;
+    // The file is there but not ours to open: changes stay in memory.
+    bool m_readOnly = false;
     QHash<QString, DefaultsValue> m_values;
 };
 
