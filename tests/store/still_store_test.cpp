@@ -289,14 +289,15 @@ TEST_F(StillStoreTest, ALargeRecordFileReadsTheSameInPiecesAndADamageFarInIsStil
     EXPECT_EQ(store.loadTape(), tape);
 
     // A damage past the first pieces is judged as in a file read whole: the
-    // file goes aside, and nothing after the damage is read.
+    // file goes aside, the records before the damage are kept, and nothing
+    // after the damage is read.
     QByteArray damaged = readBytes(samplesPath);
     const qsizetype at = damaged.indexOf("\"9000.jpg\"");
     ASSERT_GT(at, 2 << 20);
     damaged.insert(at, "\"broken\" ");
     writeBytes(samplesPath, damaged);
     const QList<StillSample> read = store.loadSamples();
-    EXPECT_LT(read.size(), 9000);
+    EXPECT_EQ(read, samples.first(9000));
     EXPECT_EQ(corruptCopies(StillStore::samplesFile).size(), 1);
 }
 
