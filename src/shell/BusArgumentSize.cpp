@@ -61,32 +61,34 @@ private:
             arg >> inner;
             return value(inner.variant());
         }
+        // Every container opened is closed again, also when reading stops
+        // early: each open one holds a reader and the message it reads.
         case QDBusArgument::ArrayType: {
             arg.beginArray();
-            while (!arg.atEnd())
-                if (!argument(arg))
-                    return false;
+            bool ok = true;
+            while (ok && !arg.atEnd())
+                ok = argument(arg);
             arg.endArray();
-            return true;
+            return ok;
         }
         case QDBusArgument::StructureType: {
             arg.beginStructure();
-            while (!arg.atEnd())
-                if (!argument(arg))
-                    return false;
+            bool ok = true;
+            while (ok && !arg.atEnd())
+                ok = argument(arg);
             arg.endStructure();
-            return true;
+            return ok;
         }
         case QDBusArgument::MapType: {
             arg.beginMap();
-            while (!arg.atEnd()) {
+            bool ok = true;
+            while (ok && !arg.atEnd()) {
                 arg.beginMapEntry();
-                if (!argument(arg) || !argument(arg))
-                    return false;
+                ok = argument(arg) && argument(arg);
                 arg.endMapEntry();
             }
             arg.endMap();
-            return true;
+            return ok;
         }
         default:
             return false; // not something a call of ours carries
