@@ -64,6 +64,7 @@ void AccessibilityTape::recordFrontmost(const std::optional<FrontApplication> &a
     const QString windowTitle = front ? front->windowTitle : QString();
     if (isExcluded(appName, bundleID, windowTitle)) {
         stopObserving();
+        forgetLastEvent();
         return;
     }
     append(TapeEventKind::frontmost, QStringLiteral("frontmost|") + appName + QStringLiteral("||"), appName,
@@ -166,11 +167,19 @@ void AccessibilityTape::recordElementEvent(TapeEventKind kind, const QString &ro
                                            const std::optional<FrontmostInfo> &front) {
     if (!front)
         return;
-    if (isExcluded(front->appName, front->bundleID, front->windowTitle))
+    if (isExcluded(front->appName, front->bundleID, front->windowTitle)) {
+        forgetLastEvent();
         return;
+    }
     const QChar bar = QLatin1Char('|');
     append(kind, rawValue(kind) + bar + front->appName + bar + role + bar + title, front->appName,
            front->bundleID, role, title);
+}
+
+void AccessibilityTape::forgetLastEvent() {
+    // Something untaped came in between: whatever follows is taped, even when
+    // it equals the event before.
+    m_lastKey.clear();
 }
 
 void AccessibilityTape::append(TapeEventKind kind, const QString &key, const QString &appName,

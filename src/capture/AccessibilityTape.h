@@ -33,7 +33,8 @@ inline constexpr AccessibilityNotification tapeNotifications[] = {
 // and which menu item is chosen, while capture runs and the desktop's
 // accessibility is on. Never keys or contents; nothing while secure input is
 // on (app switches excepted), nothing of a secure field but its role, nothing
-// of excluded apps and windows. Consecutive equal events are recorded once.
+// of excluded apps and windows. Consecutive equal events are recorded once;
+// an excluded app or window in between makes them unequal.
 // Main thread.
 class AccessibilityTape : public QObject {
     Q_OBJECT
@@ -82,6 +83,7 @@ private:
     void recordMenu(const AXPayload &payload, const std::optional<FrontmostInfo> &front);
     void recordElementEvent(TapeEventKind kind, const QString &role, const QString &title,
                             const std::optional<FrontmostInfo> &front);
+    void forgetLastEvent();
     void append(TapeEventKind kind, const QString &key, const QString &appName, const QString &bundleID,
                 const QString &role, const QString &title);
 

@@ -5,6 +5,7 @@
 #include "QtPrinting.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -292,6 +293,80 @@ TEST_F(AccessibilityTapeTest, AnExcludedAppIsNeitherRecordedNorObserved) {
     ax().refusedPids.clear();
     tape->refresh();
     EXPECT_EQ(ax().observedPids(), QList<qint64>{mailApp.pid});
+}
+
+// An excluded app or window in front is not taped, and the tape forgets what
+// came last: a return to the app before it is taped again, so the tape does
+// not read as if that app stayed in front all along.
+TEST_F(AccessibilityTapeTest, AReturnFromAnExcludedAppOrWindowIsTaped) {
+    struct Case {
+        const char *name;
+        bool focusedField;              // the Editor has a focused field throughout
+        std::function<void()> excluded; // what takes the front meanwhile
+        QStringList expected;
+    } cases[] = {
+        {"two excluded apps", false,
+         [this] {
+             bringToFront(vaultApp);
+             bringToFront(keePassXC);
+         },
+         {"frontmost|Editor||", "frontmost|Editor||"}},
+        {"an excluded app, found again by a capture tick", false,
+         [this] {
+             bringToFront(vaultApp);
+             tape->refresh();
+         },
+         {"frontmost|Editor||", "frontmost|Editor||"}},
+        {"an excluded app, with the Editor's focused field", true, [this] { bringToFront(vaultApp); },
+         {"frontmost|Editor||", "focus|Editor|AXTextField|Search", "frontmost|Editor||",
+          "focus|Editor|AXTextField|Search"}},
+        {"an excluded window of another app", false,
+         [this] {
+             showWindow(mailApp.pid, "Private notes");
+             bringToFront(mailApp);
+         },
+         {"frontmost|Editor||", "frontmost|Editor||"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        launchIdle();
+        // Mail's private windows are excluded; the other two apps wholly, out of the box.
+        model->addPrivacyExclusion(
+            PrivacyExclusion{QUuid::createUuid(), "Mail", "org.example.Mail", "Private", {}, {}});
+        ax().applications[editorApp.pid]->focused = c.focusedField ? field("search", "Search") : nullptr;
+        showWindow(editorApp.pid, "Draft");
+        bringToFront(editorApp);
+        c.excluded();
+        settle();
+        showWindow(editorApp.pid, "Draft");
+        bringToFront(editorApp);
+        settle();
+        EXPECT_EQ(taped(), c.expected);
+        EXPECT_EQ(ax().observedPids(), QList<qint64>{editorApp.pid});
+        model->removePrivacyExclusion(model->privacyExclusions().last().id);
+        finish();
+    }
+}
+
+// Within one app: an excluded window's focused controls are not taped, and
+// the same control focused again in the window before is.
+TEST_F(AccessibilityTapeTest, AReturnFromAnExcludedWindowOfTheSameAppIsTaped) {
+    launchIdle();
+    model->addPrivacyExclusion(PrivacyExclusion{QUuid::createUuid(), "Editor", "org.example.Editor", "Private",
+                                                {}, {}});
+    showWindow(editorApp.pid, "Draft");
+    bringToFront(editorApp);
+    const auto search = field("search", "Search");
+    post(editorApp.pid, N::focusedElementChanged, search);
+    settle();
+    showWindow(editorApp.pid, "Private notes");
+    post(editorApp.pid, N::focusedElementChanged, field("body", "Body"));
+    settle();
+    showWindow(editorApp.pid, "Draft");
+    post(editorApp.pid, N::focusedElementChanged, search);
+    settle();
+    EXPECT_EQ(taped(), (QStringList{"frontmost|Editor||", "focus|Editor|AXTextField|Search",
+                                    "focus|Editor|AXTextField|Search"}));
 }
 
 // A focus event waits 280 ms; it belongs to the app and window in front when
