@@ -679,7 +679,7 @@ void AppModel::pruneInBackground() {
     // Listing a month of stills takes longer than a tick should block the
     // main thread; the listing runs on a worker and comes back here.
     m_pruneRunning = true;
-    files.beginListing();
+    const quint64 ticket = files.beginListing();
     const QString folder = m_store.stillsFolder();
     const double seconds = *period;
     // The records' names go along (the texts shared, not copied), so the
@@ -693,10 +693,10 @@ void AppModel::pruneInBackground() {
         [folder, now, seconds, names = std::move(recordNames)]() mutable {
             return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}));
         },
-        [this, now](StillFolderListing listing) {
+        [this, now, ticket](StillFolderListing listing) {
             m_pruneRunning = false;
             if (listing.listed)
-                m_store.stillFiles().adoptListing(std::move(listing.kept));
+                m_store.stillFiles().adoptListing(ticket, std::move(listing.kept));
             applyPruning(now, listing.removed);
             // What the listing and the pruning used for a while is free now.
             if (listing.listed)

@@ -71,20 +71,24 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     return listing;
 }
 
-void StillFileList::beginListing() {
-    m_listing = true;
-    m_writtenDuringListing.clear();
-    m_forgottenDuringListing.clear();
+void StillFileList::markStale() {
+    m_current = false;
+    ++m_generation;
 }
 
-void StillFileList::adoptListing(std::vector<StillFileEntry> kept, const QSet<QString> &knownNames) {
-    if (!knownNames.isEmpty()) {
-        for (StillFileEntry &entry : kept) {
-            const auto known = knownNames.constFind(entry.name);
-            if (known != knownNames.cend())
-                entry.name = *known;
-        }
-    }
+quint64 StillFileList::beginListing() {
+    m_listing = true;
+    m_listingTicket = ++m_generation;
+    m_writtenDuringListing.clear();
+    m_forgottenDuringListing.clear();
+    return m_listingTicket;
+}
+
+void StillFileList::adoptListing(quint64 ticket, std::vector<StillFileEntry> kept) {
+    // A newer listing began after this one: its result, or the list it
+    // already made, is newer than this.
+    if (!m_listing || ticket != m_listingTicket)
+        return;
     if (!std::is_sorted(kept.cbegin(), kept.cend(), earlier))
         std::stable_sort(kept.begin(), kept.end(), earlier);
     m_files.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
@@ -98,14 +102,14 @@ void StillFileList::adoptListing(std::vector<StillFileEntry> kept, const QSet<QS
     m_writtenDuringListing.clear();
     m_forgottenDuringListing.clear();
     m_listing = false;
-    m_current = true;
+    m_current = m_generation == ticket;
 }
 
 void StillFileList::noteWritten(const QString &stillsFolder, const QString &name, bool isNew) {
     struct stat info;
     const QByteArray path = QFile::encodeName(stillsFolder + QLatin1Char('/') + name);
     if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_current = false;
+        markStale();
         return;
     }
     StillFileEntry entry{modifiedMsOf(info), name};
@@ -137,7 +141,7 @@ QSet<QString> StillFileList::pruneExpired(const QString &stillsFolder, Date now,
     const int folderFd =
         ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) {
-        m_current = false;
+        markStale();
         return removed;
     }
     while (!m_files.empty() && isBefore(m_files.front().modifiedMs, cutoff)) {
@@ -149,11 +153,11 @@ QSet<QString> StillFileList::pruneExpired(const QString &stillsFolder, Date now,
         // decides about it, as it would have without this list.
         if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
             modifiedMsOf(info) != entry.modifiedMs) {
-            m_current = false;
+            markStale();
             continue;
         }
         if (::unlinkat(folderFd, name.constData(), 0) != 0)
-            m_current = false; // tried again by the next listing
+            markStale(); // tried again by the next listing
         removed.insert(entry.name);
     }
     ::close(folderFd);

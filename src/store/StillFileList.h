@@ -49,17 +49,20 @@ class StillFileList {
 public:
     // Whether the list can stand for the folder.
     bool isCurrent() const { return m_current; }
-    void markStale() { m_current = false; }
+    // The folder may have changed without us. Also while a listing runs: the
+    // listing may have passed the changed file already, so its result leaves
+    // the list stale and the next pruning lists again.
+    void markStale();
 
     // A listing is about to start on a worker: remember what the store
     // writes and deletes meanwhile, so the listing's result can be brought up
-    // to date when it comes back.
-    void beginListing();
+    // to date when it comes back. The ticket goes back with the result.
+    quint64 beginListing();
     // The listing's kept files become the list, with the changes made since
-    // beginListing() applied on top. A name found in `knownNames` (the
-    // records' file names) is kept as that string, so a month of names is
-    // held once, not twice.
-    void adoptListing(std::vector<StillFileEntry> kept, const QSet<QString> &knownNames = {});
+    // beginListing() applied on top; the list is current unless it was marked
+    // stale meanwhile. The result of a listing overtaken by a newer one is
+    // not adopted.
+    void adoptListing(quint64 ticket, std::vector<StillFileEntry> kept);
 
     // A still file the store has just written (`isNew`: under a name not
     // taken before) or rewritten; its time is read from the file now.
@@ -79,6 +82,10 @@ private:
 
     bool m_current = false;
     bool m_listing = false;
+    // Raised by every stale mark and every listing begun; a listing's ticket
+    // is the value it began with.
+    quint64 m_generation = 0;
+    quint64 m_listingTicket = 0;
     std::deque<StillFileEntry> m_files; // oldest first
     std::vector<StillFileEntry> m_writtenDuringListing;
     QSet<QString> m_forgottenDuringListing;

@@ -466,10 +466,10 @@ QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) {
             return removed;
         // A file changed behind our back: the folder decides.
     }
-    m_stillFiles.beginListing();
+    const quint64 ticket = m_stillFiles.beginListing();
     StillFolderListing listing = listAndPruneStillsFolder(stillsFolder(), now, periodSeconds);
     if (listing.listed)
-        m_stillFiles.adoptListing(std::move(listing.kept));
+        m_stillFiles.adoptListing(ticket, std::move(listing.kept));
     return removed.unite(listing.removed);
 }
 

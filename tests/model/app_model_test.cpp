@@ -824,10 +824,10 @@ TEST_F(AppModelTest, DamagedPreferencesDeleteNothingUntilARetentionIsChosen) {
     world.platform.defaults = &world.defaults;
 }
 
-// A fresh install (no preferences, no stills) prunes by the default as ever.
-// Off until the still file list and the retention hold agree on a file aged from
-// outside after it was written; the hold itself is covered by the tests above.
-TEST_F(AppModelTest, DISABLED_MissingPreferencesWithoutOldStillsPruneAsUsual) {
+// A fresh install (no preferences, no stills) prunes by the default as ever,
+// also a file aged from outside while the start-up's folder listing ran: the
+// stale mark made meanwhile outlives the listing.
+TEST_F(AppModelTest, MissingPreferencesWithoutOldStillsPruneAsUsual) {
     world.defaults.loadedFrom = UserDefaults::Origin::missing;
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});

@@ -1,0 +1,122 @@
+#include "store/StillFileList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace velmora;
+
+namespace {
+
+// 2025-01-31 09:05:00 UTC.
+constexpr double kMorning = 1738314300.0;
+constexpr double kDay = 86400.0;
+
+class StillFileListTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    QString folder = dir.path() + "/stills";
+    StillFileList list;
+
+    StillFileListTest() { QDir().mkpath(folder); }
+
+    // A still file written `age` seconds before kMorning.
+    void writeStill(const QString &name, double age) {
+        const QString path = folder + "/" + name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+        f.close();
+        setAge(name, age);
+    }
+    void setAge(const QString &name, double age) {
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(kMorning - age);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder + "/" + name).constData(), times, 0), 0);
+    }
+    StillFolderListing listNow() { return listAndPruneStillsFolder(folder, Date(kMorning), kDay); }
+};
+
+// A listing runs on a worker while the store goes on: whatever said the
+// folder may have changed meanwhile must survive the listing's adoption, or
+// a file changed from outside waits for the next day's listing.
+TEST_F(StillFileListTest, AStaleMarkDuringAListingOutlivesItsAdoption) {
+    struct Case {
+        const char *name;
+        std::function<void(StillFileListTest &)> meanwhile;
+        bool currentAfter;
+    } cases[] = {
+        {"nothing happens", [](StillFileListTest &) {}, true},
+        {"a still is written", [](StillFileListTest &t) {
+             t.writeStill("new.jpg", 0);
+             t.list.noteWritten(t.folder, "new.jpg", true);
+         }, true},
+        {"marked stale", [](StillFileListTest &t) { t.list.markStale(); }, false},
+        {"a written still is gone at once", [](StillFileListTest &t) {
+             t.list.noteWritten(t.folder, "never-written.jpg", true);
+         }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StillFileListTest &t = *this;
+        list = StillFileList();
+        writeStill("a.jpg", 3600);
+        const quint64 ticket = list.beginListing();
+        StillFolderListing listing = listNow();
+        c.meanwhile(t);
+        list.adoptListing(ticket, std::move(listing.kept));
+        EXPECT_EQ(list.isCurrent(), c.currentAfter);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+}
+
+// The case the store meets: a file aged from outside while the listing
+// that had already passed it runs. The next pruning lists again and takes it.
+TEST_F(StillFileListTest, AFileAgedFromOutsideDuringAListingIsPrunedNextTime) {
+    writeStill("a.jpg", 3600);
+    const quint64 ticket = list.beginListing();
+    StillFolderListing listing = listNow();
+    setAge("a.jpg", 2 * kDay);
+    list.markStale();
+    list.adoptListing(ticket, std::move(listing.kept));
+    ASSERT_FALSE(list.isCurrent());
+
+    const quint64 next = list.beginListing();
+    StillFolderListing again = listNow();
+    list.adoptListing(next, std::move(again.kept));
+    EXPECT_EQ(again.removed, QSet<QString>{"a.jpg"});
+    EXPECT_FALSE(QFile::exists(folder + "/a.jpg"));
+    EXPECT_TRUE(list.isCurrent());
+    EXPECT_EQ(list.size(), 0);
+}
+
+// Two listings overlap (one on a worker, one run at once): the one begun last
+// wins, whichever comes back last; the older result is not adopted over it.
+TEST_F(StillFileListTest, AnOvertakenListingIsNotAdopted) {
+    writeStill("a.jpg", 3600);
+    const quint64 older = list.beginListing();
+    StillFolderListing first = listNow();
+    QFile::remove(folder + "/a.jpg");
+    const quint64 newer = list.beginListing();
+    StillFolderListing second = listNow();
+    list.adoptListing(newer, std::move(second.kept));
+    writeStill("b.jpg", 0);
+    list.noteWritten(folder, "b.jpg", true);
+    list.adoptListing(older, std::move(first.kept));
+    EXPECT_TRUE(list.isCurrent());
+    EXPECT_EQ(list.size(), 1);
+
+    // Two days on, the list prunes b.jpg, the file written after the newer
+    // listing; a list taken from the older one would name the gone a.jpg.
+    EXPECT_EQ(list.pruneExpired(folder, Date(kMorning + 2 * kDay), kDay), QSet<QString>{"b.jpg"});
+    EXPECT_FALSE(QFile::exists(folder + "/b.jpg"));
+    EXPECT_TRUE(list.isCurrent());
+}
+
+} // namespace
