@@ -40,7 +40,10 @@ const std::array<KeywordRow, 12> &kindKeywords() {
          {u"konsole", u"gnome-terminal", u"ptyxis", u"console", u"xterm", u"kitty", u"alacritty", u"terminator",
           u"tilix", u"wezterm", u"guake", u"yakuake", u"kate", u"kwrite", u"gedit", u"emacs", u"neovim", u"gvim",
           u"geany", u"kdevelop", u"qt creator", u"qtcreator", u"gnome builder", u"org.gnome.builder", u"pycharm",
-          u"clion", u"rider", u"vscodium", u"sublime text", u"sublime merge", u"gitg", u"meld"}},
+          u"clion", u"rider", u"vscodium", u"sublime text", u"sublime merge", u"gitg", u"meld",
+          // Plain text editors, by entry name, desktop-file ID or WM_CLASS.
+          u"text editor", u"gnome-text-editor", u"org.gnome.texteditor", u"mousepad", u"xed", u"pluma",
+          u"featherpad", u"leafpad", u"l3afpad", u"notepadqq"}},
         {QStringLiteral("communication"),
          {u"thunderbird", u"evolution", u"geary", u"kmail", u"kontact", u"claws", u"element", u"fractal", u"pidgin",
           u"hexchat", u"polari", u"konversation", u"quassel", u"mattermost", u"rocket.chat", u"skype", u"jitsi",

@@ -106,6 +106,23 @@ TEST(ActivityKinds, LinuxAppsByNameOrTheIdTheirNameFallsBackTo) {
         EXPECT_EQ(kindOfApp(QString::fromUtf8(app)), kind) << app;
 }
 
+// Plain text editors sit with the other editors, whichever of their names
+// the desktop gives: the entry's name, its desktop-file ID or WM_CLASS.
+TEST(ActivityKinds, LinuxTextEditorsAreCoding) {
+    const char *const editors[] = {
+        "gedit", "Kate", "KWrite", "Geany",
+        "Mousepad", "org.xfce.mousepad",
+        "Text Editor", "GNOME Text Editor", "gnome-text-editor", "org.gnome.TextEditor",
+        "Xed", "xed",
+        "Pluma", "Pluma Text Editor",
+        "FeatherPad", "featherpad",
+        "Leafpad", "L3afpad", "l3afpad",
+        "Notepadqq", "notepadqq",
+    };
+    for (const char *editor : editors)
+        EXPECT_EQ(kindOfApp(QString::fromUtf8(editor)), "coding") << editor;
+}
+
 TEST(ActivityKinds, PriorityTable) {
     const std::pair<const char *, int> cases[] = {{"coding", 6}, {"design", 5},   {"ai", 4},  {"communication", 3},
                                                   {"reading", 2}, {"browsing", 1}, {"other", 0}, {"sleep", 0},
