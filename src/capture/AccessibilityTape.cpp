@@ -49,8 +49,16 @@ std::optional<FrontmostInfo> AccessibilityTape::frontNow() const {
 void AccessibilityTape::refresh() {
     if (m_model)
         m_model->setAccessibilityTrusted(isTrusted());
-    if (isRecording && !m_observer && isTrusted() && m_platform.workspace)
-        recordFrontmost(m_platform.workspace->frontmostApplication());
+    if (!isRecording || !m_platform.workspace || !isTrusted())
+        return;
+    // A tape that observes nothing tries again. So does one that still
+    // observes the app before while another is in front: that switch went
+    // untaped (its activation came while the trust could not be read, or was
+    // never reported because the active window changed again before it was
+    // read), and would stay so until the next switch.
+    const std::optional<FrontApplication> front = m_platform.workspace->frontmostApplication();
+    if (front && (!m_observer || front->pid != m_observedPID))
+        recordFrontmost(front);
 }
 
 void AccessibilityTape::workspaceDidActivate(const FrontApplication &app) { recordFrontmost(app); }
@@ -60,8 +68,12 @@ void AccessibilityTape::recordFrontmost(const std::optional<FrontApplication> &a
         return;
     const QString appName = displayName(app->name);
     const QString bundleID = app->bundleID;
-    const std::optional<FrontmostInfo> front = frontNow();
-    const QString windowTitle = front ? front->windowTitle : QString();
+    // Judged by this app's own window: the activation may be handled a moment
+    // before the window server reads this app in front, or after it has moved
+    // on, and another app's window must not decide for it.
+    const std::optional<FrontmostInfo> own =
+        m_platform.windows ? std::optional(frontmostInfoOf(m_platform, *app)) : std::nullopt;
+    const QString windowTitle = own ? own->windowTitle : QString();
     if (isExcluded(appName, bundleID, windowTitle)) {
         stopObserving();
         forgetLastEvent();
@@ -71,7 +83,7 @@ void AccessibilityTape::recordFrontmost(const std::optional<FrontApplication> &a
            bundleID, QString(), QString());
     observe(*app);
     // Its focused control belongs to this app, as judged just now.
-    readFocusedElement(*app, FrontmostInfo{appName, bundleID, windowTitle, front ? front->windowID : std::nullopt});
+    readFocusedElement(*app, FrontmostInfo{appName, bundleID, windowTitle, own ? own->windowID : std::nullopt});
 }
 
 void AccessibilityTape::observe(const FrontApplication &app) {

@@ -53,7 +53,8 @@ public:
     // last event), then observes it and records its focused control at once.
     void recordFrontmost(const std::optional<FrontApplication> &app);
     // Copies the trust into the model; a recording tape that observes nothing
-    // (an excluded app was in front, or observing failed) tries again.
+    // (an excluded app was in front, or observing failed), or not the app in
+    // front (its switch went untaped), records the app in front.
     void refresh();
 
     bool isObserving() const { return m_observer != nullptr; }

@@ -67,20 +67,24 @@ std::optional<QString> frontWindowTitleFallback(const Platform &platform, qint64
     return title;
 }
 
+FrontmostInfo frontmostInfoOf(const Platform &platform, const FrontApplication &app) {
+    FrontmostInfo info;
+    info.appName = app.name.isEmpty() ? QStringLiteral("Unknown") : app.name;
+    info.bundleID = app.bundleID;
+    if (const auto window = frontWindowInfo(platform, app.pid)) {
+        info.windowTitle = window->title;
+        info.windowID = window->number;
+    } else {
+        info.windowTitle = frontWindowTitleFallback(platform, app.pid).value_or(QString());
+    }
+    return info;
+}
+
 std::optional<FrontmostInfo> currentFrontmostInfo(const Platform &platform) {
     const std::optional<FrontApplication> app = platform.workspace->frontmostApplication();
     if (!app)
         return std::nullopt;
-    FrontmostInfo info;
-    info.appName = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
-    info.bundleID = app->bundleID;
-    if (const auto window = frontWindowInfo(platform, app->pid)) {
-        info.windowTitle = window->title;
-        info.windowID = window->number;
-    } else {
-        info.windowTitle = frontWindowTitleFallback(platform, app->pid).value_or(QString());
-    }
-    return info;
+    return frontmostInfoOf(platform, *app);
 }
 
 } // namespace velmora

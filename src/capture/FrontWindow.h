@@ -2,6 +2,7 @@
 
 #include "core/FrontmostInfo.h"
 #include "platform/Displays.h"
+#include "platform/Workspace.h"
 
 #include <QList>
 #include <QRectF>
@@ -52,6 +53,10 @@ std::optional<FrontWindow> frontWindowInfo(const Platform &platform, qint64 pid)
 // when there is no such window or its title is empty. Stands in for the
 // window list when that offers no window of the front app.
 std::optional<QString> frontWindowTitleFallback(const Platform &platform, qint64 pid);
+
+// `app` and its front window now (the window list's, else the focused window
+// when `app` owns it). Main thread.
+FrontmostInfo frontmostInfoOf(const Platform &platform, const FrontApplication &app);
 
 // The front application and its front window now; none when no application
 // is in front. Main thread.

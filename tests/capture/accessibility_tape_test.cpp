@@ -51,16 +51,18 @@ protected:
         world.workspace.front = app;
         ax().activate(app);
     }
-    // A window of `pid` in front of everything else, titled `title`.
-    void showWindow(qint64 pid, const QString &title) {
+    // A window of `pid` titled `title`.
+    static WindowInfo window(qint64 pid, const QString &title) {
         WindowInfo w;
         w.number = quint32(pid * 10);
         w.ownerPid = pid;
         w.title = title;
         w.layer = 0;
         w.bounds = QRectF(200, 100, 900, 700);
-        world.windows.windows = QList<WindowInfo>{w};
+        return w;
     }
+    // A window of `pid` in front of everything else, titled `title`.
+    void showWindow(qint64 pid, const QString &title) { world.windows.windows = QList<WindowInfo>{window(pid, title)}; }
     std::shared_ptr<SimAccessibilityElement> field(const QString &name, const QString &title,
                                                    const QString &role = QStringLiteral("AXTextField"),
                                                    const QString &subrole = QString()) {
@@ -367,6 +369,67 @@ TEST_F(AccessibilityTapeTest, AReturnFromAnExcludedWindowOfTheSameAppIsTaped) {
     settle();
     EXPECT_EQ(taped(), (QStringList{"frontmost|Editor||", "focus|Editor|AXTextField|Search",
                                     "focus|Editor|AXTextField|Search"}));
+}
+
+// A switch can reach the tape late or never: its activation came while the
+// trust could not be read, or it was never reported (the active window
+// changed again before it was read). The tape then still observes the app
+// before; the next capture tick tapes the app in front, once.
+TEST_F(AccessibilityTapeTest, ASwitchTheTapeMissedIsTapedByTheNextCaptureTick) {
+    struct Case {
+        const char *name;
+        bool reported;
+    } cases[] = {
+        {"never reported", false},
+        {"reported while the trust could not be read", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        launchIdle();
+        bringToFront(editorApp);
+        world.workspace.front = mailApp;
+        if (c.reported) {
+            world.accessibility.trusted = false;
+            ax().activate(mailApp);
+            world.accessibility.trusted = true;
+        }
+        EXPECT_EQ(taped(), QStringList{"frontmost|Editor||"});
+        model->refreshAccessibilityTrust(); // as every capture tick does
+        EXPECT_EQ(taped(), (QStringList{"frontmost|Editor||", "frontmost|Mail||"}));
+        EXPECT_EQ(ax().observedPids(), QList<qint64>{mailApp.pid});
+        model->refreshAccessibilityTrust();
+        EXPECT_EQ(taped().size(), 2) << "taped once";
+        finish();
+    }
+}
+
+// An app that comes to the front is judged by its own window, also when the
+// activation is handled while the window server still reads the app before
+// in front: the other app's window neither hides a switch nor lets an
+// excluded window through.
+TEST_F(AccessibilityTapeTest, AnActivationIsJudgedByTheActivatedAppsOwnWindow) {
+    struct Case {
+        const char *name;
+        QString editorTitle;
+        QString mailTitle;
+        QStringList expected;
+    } cases[] = {
+        {"Mail's private window, the Editor's an ordinary one", "Draft", "Private notes", {"frontmost|Editor||"}},
+        {"Mail's ordinary window, the Editor's titled like a private one", "Private notes", "Inbox",
+         {"frontmost|Editor||", "frontmost|Mail||"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        launchIdle();
+        model->addPrivacyExclusion(
+            PrivacyExclusion{QUuid::createUuid(), "Mail", "org.example.Mail", "Private", {}, {}});
+        world.windows.windows = QList<WindowInfo>{window(editorApp.pid, c.editorTitle), window(mailApp.pid, c.mailTitle)};
+        bringToFront(editorApp);
+        ax().activate(mailApp); // the window server still reads the Editor in front
+        EXPECT_EQ(taped(), c.expected);
+        model->removePrivacyExclusion(model->privacyExclusions().last().id);
+        finish();
+    }
 }
 
 // A focus event waits 280 ms; it belongs to the app and window in front when
