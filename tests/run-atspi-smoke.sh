@@ -2,8 +2,8 @@
 # Runs the accessibility-tape smoke test binary given as $1 on a private
 # virtual display (Xvfb) with a window manager (openbox), a session bus of
 # its own (dbus-run-session) and, on it, the accessibility bus with
-# accessibility turned on. Exits 77, which ctest reports as skipped, when one
-# of those programs is not installed.
+# accessibility turned on. A program that is not installed fails the test on
+# CI and skips it elsewhere (exit 77).
 set -uo pipefail
 
 binary="$1"
@@ -15,10 +15,7 @@ for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-b
                  /usr/lib/at-spi2/at-spi-bus-launcher; do
   [ -x "$candidate" ] && { launcher="$candidate"; break; }
 done
-if [ -z "$launcher" ]; then
-  echo "skipped: at-spi-bus-launcher is not installed (scripts/deps installs at-spi2-core)"
-  exit 77
-fi
+[ -n "$launcher" ] || require_tools at-spi-bus-launcher
 
 start_virtual_desktop
 # The client program speaks AT-SPI whatever the desktop settings say.

@@ -2,7 +2,7 @@
 # End-to-end check of scripting: starts Velmora ($1) on a private virtual
 # desktop and session bus with a day of stills, and drives it with
 # velmoractl ($2), checking each answer's output and exit status exactly.
-# Exits 77, which ctest reports as skipped, when a tool is missing.
+# A missing tool fails the test on CI and skips it elsewhere (exit 77).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the X11 smoke test binary given as $1 on a private virtual display
 # (Xvfb, which picks a free display number itself) with a window manager
-# (openbox) and a session bus of its own (dbus-run-session). Exits 77, which
-# ctest reports as skipped, when one of those programs is not installed.
+# (openbox) and a session bus of its own (dbus-run-session). A program that
+# is not installed fails the test on CI and skips it elsewhere (exit 77).
 set -uo pipefail
 
 binary="$1"

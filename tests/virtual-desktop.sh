@@ -2,17 +2,10 @@
 # a private virtual display (Xvfb, which picks a free display number itself)
 # with a window manager (openbox), and points the XDG folders at a temporary
 # place so nothing of the user's own session leaks in or is written into it.
-# Exits 77, which ctest reports as skipped, when a tool is not installed.
+# A missing tool fails the test on CI and skips it elsewhere (require_tools).
 # Sets DISPLAY and $work; cleans up on exit.
 
-require_tools() {
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "skipped: $tool is not installed (scripts/deps installs it)"
-      exit 77
-    fi
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/require-tools.sh"
 
 start_virtual_desktop() {
   work="$(mktemp -d)"

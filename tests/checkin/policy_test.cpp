@@ -1,5 +1,6 @@
 #include "checkin/FocusCheckInPolicy.h"
 #include "platform/sim/MemoryUserDefaults.h"
+#include "Requirements.h"
 
 #include <gtest/gtest.h>
 #include <clocale>
@@ -52,8 +53,8 @@ TEST(CheckInPolicy, ParseHoldsEveryTextToAValidInterval) {
 
 TEST(CheckInPolicy, ParseReadsTheCLocaleWhateverTheProcessLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    VELMORA_REQUIRE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"),
+                    "a locale with a decimal comma (scripts/deps makes de_DE.UTF-8)");
     const Interval dot = Interval::parse("2.5", Unit::hours);
     const Interval comma = Interval::parse("2,5", Unit::hours);
     std::setlocale(LC_NUMERIC, saved.c_str());

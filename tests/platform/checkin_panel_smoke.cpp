@@ -6,6 +6,7 @@
 #include "checkin/PanelCheckInPresenter.h"
 #include "platform/Displays.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "Requirements.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,8 +55,7 @@ void saveScreenshot(const QString &name) {
 } // namespace
 
 TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
+    VELMORA_REQUIRE_TOOL("xdotool");
     LinuxPlatform services;
     const Platform platform = services.platform();
     const QList<Screen> screens = platform.displays->screens();

@@ -12,6 +12,7 @@
 
 #include "TestFiles.h"
 #include "capture/QtPrinting.h"
+#include "Requirements.h"
 
 using namespace velmora;
 
@@ -34,11 +35,17 @@ struct Autostart {
     XdgAutostartLoginItem::Options options;
 };
 
-// What desktop-file-validate says of a file; nothing when it is not installed.
+// What desktop-file-validate says of a file; nothing when it is not installed
+// (on CI that is a failure: scripts/deps installs it).
 std::optional<QString> validate(const QString &path) {
     const QString tool = QStandardPaths::findExecutable("desktop-file-validate");
-    if (tool.isEmpty())
+    if (tool.isEmpty()) {
+        if (onCI())
+            ADD_FAILURE() << "missing on CI: desktop-file-validate is not installed (scripts/deps installs it)";
+        else
+            std::fprintf(stderr, "desktop-file-validate is not installed: the entry is not validated\n");
         return std::nullopt;
+    }
     QProcess p;
     p.start(tool, {path});
     p.waitForFinished();
@@ -160,9 +167,8 @@ TEST(XdgAutostartLoginItem, ByDefaultTheUsersEntryStartsThisProgram) {
 }
 
 TEST(XdgAutostartLoginItem, TheEntryStartsTheProgramItNames) {
+    VELMORA_REQUIRE_TOOL("gio");
     const QString gio = QStandardPaths::findExecutable("gio");
-    if (gio.isEmpty())
-        GTEST_SKIP() << "gio is not installed";
     // A stand-in program in a folder with a space; it leaves a mark.
     QTemporaryDir dir;
     const QString program = dir.path() + "/My Apps/velmora";

@@ -1,4 +1,5 @@
 #include "platform/linux/PortalDesktopPrefs.h"
+#include "Requirements.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -80,8 +81,7 @@ TEST(PortalDesktopPrefs, OffWhenTheDesktopDoesNotAnswer) {
 }
 
 TEST(PortalDesktopPrefs, ReadsAnimationsAndScreenReaderFromTheDesktop) {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
     for (const auto &[reduce, reader] : {std::pair{true, true}, std::pair{false, false}, std::pair{true, false}}) {
         FakeDesktop desktop(reduce, reader);
         PortalDesktopPrefs prefs;
@@ -119,8 +119,7 @@ void announceSettingChanged(const QDBusConnection &bus, const QString &group, co
 }
 
 TEST(PortalDesktopPrefs, IncreasedContrastFromTheAppearanceKeyElseGnomesSwitch) {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
     GnomeHighContrast gsettings;
     struct Case {
         const char *what;
@@ -155,8 +154,7 @@ TEST(PortalDesktopPrefs, IncreasedContrastFromTheAppearanceKeyElseGnomesSwitch) 
 }
 
 TEST(PortalDesktopPrefs, IncreasedContrastIsReadAgainWhenTheDesktopSaysItChanged) {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
+    VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
     GnomeHighContrast gsettings;
     FakeDesktop desktop(false, false, {{kAppearanceContrast, QVariant::fromValue(0u)}});
     PortalDesktopPrefs prefs;

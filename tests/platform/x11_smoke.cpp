@@ -15,6 +15,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowImages.h"
 #include "platform/linux/X11WindowProperties.h"
+#include "Requirements.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -301,8 +302,7 @@ TEST_F(X11Smoke, ReadsAWindowsPixelsOnlyWhileNothingCoversIt) {
 // over the front window: the screen would show it, so the crop fallback is
 // refused. The popup is another program's (xclock told to bypass the manager).
 TEST_F(X11Smoke, AnExcludedAppsPopupOverTheFrontWindowRefusesTheScreenCrop) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xclock")).isEmpty())
-        GTEST_SKIP() << "xclock is not installed";
+    VELMORA_REQUIRE_TOOL("xclock");
     const auto front = showInFront(QStringLiteral("Plan"), QRect(150, 120, 500, 350), kFrontColour);
     const quint32 number = static_cast<quint32>(front->winId());
     const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());

@@ -7,6 +7,7 @@
 #include "platform/sim/SimClock.h"
 #include "shell/RunningVelmora.h"
 #include "store/StillStore.h"
+#include "Requirements.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -31,8 +32,7 @@ QString xdotool(const QStringList &args, int timeoutMs = 15000) {
 }
 
 TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
+    VELMORA_REQUIRE_TOOL("xdotool");
     RunningVelmora velmora;
     ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true}\n"));
 

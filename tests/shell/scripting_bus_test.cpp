@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptingBus.h"
 #include "shell/ApplicationBus.h"
+#include "Requirements.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -21,8 +22,7 @@ class ScriptingBusTest : public velmora::testing::ScriptingFixture {
 protected:
     void SetUp() override {
         ScriptingFixture::SetUp();
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
         host = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "host"));
         caller = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "caller"));
         object.addInterface(scriptingBusInterface, ScriptingBus::introspection(),

@@ -1,5 +1,6 @@
 #include "shell/SingleInstance.h"
 #include "shell/ApplicationBus.h"
+#include "Requirements.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -133,8 +134,7 @@ TEST_F(InstanceLockTest, AnUnwritableFolderFailsRatherThanClaimingAnotherHolder)
 class InstanceBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus";
+        VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
         first = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first"));
         second = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second"));
         ASSERT_TRUE(first->isConnected());
