@@ -42,6 +42,10 @@ double lerpAt(const std::array<double, 4> &table, double distance) {
 }
 
 constexpr double cornerRadius = 12;
+// The badge's inset from the front card's corner, and the least room
+// between it and the note capsule.
+constexpr double badgeInset = 10;
+constexpr double badgeGap = 6;
 
 } // namespace
 
@@ -57,7 +61,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        const double cw = cardWidth(width());
+        const double cw = cardWidth(fanWidth(width()));
         for (auto it = m_pile->m_cardViews.cbegin(); it != m_pile->m_cardViews.cend(); ++it) {
             const StillThumb *view = it.value();
             if (!view->isVisible())
@@ -182,6 +186,23 @@ QRectF StillPile::cardRect(double width, double offset, double top) {
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
+double StillPile::fanWidth(double width) {
+    // The outer card's far edge lies (shift + half the scaled width) × cw +
+    // points from the centre, with cw = 0.8 × the fan's width.
+    const double perCard = shiftPerWidth[2] + scales[2] / 2;
+    // A point to spare on either side: the cards are placed on whole pixels.
+    return std::clamp((width / 2 - 1 - shiftPoints[2]) / (0.8 * perCard), 0.0, std::max(0.0, width));
+}
+
+double StillPile::noteMaxWidth(double cardWidth, double badgeWidth) {
+    double widest = noteMaxWidth(cardWidth);
+    if (badgeWidth > 0) {
+        const double capsule = cardWidth - 2 * (badgeInset + badgeWidth + badgeGap);
+        widest = std::min(widest, capsule - 2 * SlotNoteField::horizontalPadding);
+    }
+    return std::max(SlotNoteField::minimumWidth, widest);
+}
+
 QString StillPile::accessibleLabel(const QList<ReplayStill> &stills, qsizetype stillIndex) {
     if (stills.isEmpty())
         return QStringLiteral("No stills");
@@ -258,7 +279,7 @@ qsizetype StillPile::indexOf(const QUuid &id) const {
     return -1;
 }
 
-int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(width()), m_screen); }
+int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(fanWidth(width())), m_screen); }
 
 void StillPile::setStills(const QList<ReplayStill> &stills, qsizetype stillIndex) {
     m_stills = stills;
@@ -308,7 +329,7 @@ void StillPile::step(int direction) {
 int StillPile::heightForWidth(int width) const {
     // Half the width; a carousel narrower than its smallest card keeps the
     // card's height rather than cutting it.
-    return static_cast<int>(std::ceil(std::max(width / 2.0, cardHeight(width))));
+    return static_cast<int>(std::ceil(std::max(width / 2.0, cardHeight(fanWidth(width)))));
 }
 
 QSize StillPile::sizeHint() const { return QSize(640, heightForWidth(640)); }
@@ -371,11 +392,13 @@ void StillPile::frame() {
 // ------------------------------------------------------------------ layout
 
 void StillPile::layoutCards() {
-    const double W = width();
+    // The cards are laid out for the fan's width, centred in the carousel.
+    const double W = fanWidth(width());
+    const double inset = (width() - W) / 2;
     const double cw = cardWidth(W);
     const double ch = cardHeight(W);
     const double top = (height() - ch) / 2;
-    m_carousel->setGeometry(QRect(0, static_cast<int>(std::floor(top)), static_cast<int>(W), static_cast<int>(std::ceil(ch))));
+    m_carousel->setGeometry(QRect(0, static_cast<int>(std::floor(top)), width(), static_cast<int>(std::ceil(ch))));
     const int pixels = thumbnailPixels();
 
     // The cards on screen: the five places, and while moving any card
@@ -398,7 +421,7 @@ void StillPile::layoutCards() {
         }
         keep.insert(still.id, view);
         const Placement place = placement(offset, cw);
-        view->setGeometry(cardRect(W, offset, 0).toAlignedRect());
+        view->setGeometry(cardRect(W, offset, 0).translated(inset, 0).toAlignedRect());
         view->setCornerRadius(cornerRadius * place.scale);
         QColor border(255, 255, 255);
         border.setAlphaF(place.borderOpacity);
@@ -418,32 +441,38 @@ void StillPile::layoutCards() {
     for (const auto &entry : shown)
         m_cardViews.value(m_stills.at(entry.first).id)->raise();
 
-    if (m_stills.isEmpty()) {
-        m_note->hide();
-    } else {
-        m_note->setMaxWidth(noteMaxWidth(cw));
-        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, 0);
-        const QSize size = m_note->sizeHint();
-        m_note->setGeometry(QRect(static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0)),
-                                  static_cast<int>(std::lround(frontRect.bottom() - 8 - size.height())), size.width(),
-                                  size.height()));
-        m_note->show();
-        m_note->raise();
-    }
-
-    if (m_stills.size() >= 2) {
+    const bool badged = m_stills.size() >= 2;
+    if (badged) {
         m_badge->setText(badgeText(m_stillIndex, m_stills.size()));
         m_badge->adjustSize();
         const QSize b = m_badge->size();
         // The carousel's bottom-trailing corner, moved in by the side cards'
         // overhang so that it sits in the front card's corner.
-        const double x = W - 10 - b.width() - (W - cw) / 2;
-        const double y = ch - 10 - b.height();
+        const double x = inset + W - badgeInset - b.width() - (W - cw) / 2;
+        const double y = ch - badgeInset - b.height();
         m_badge->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
         m_badge->show();
         m_badge->raise();
     } else {
         m_badge->hide();
+    }
+
+    if (m_stills.isEmpty()) {
+        m_note->hide();
+    } else {
+        m_note->setMaxWidth(noteMaxWidth(cw, badged ? m_badge->width() : 0));
+        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, 0).translated(inset, 0);
+        const QSize size = m_note->sizeHint();
+        int x = static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0));
+        // A card too small for the narrowed capsule beside the badge: moved
+        // left of it rather than under it.
+        if (badged)
+            x = std::min(x, m_badge->x() - static_cast<int>(badgeGap) - size.width());
+        m_note->setGeometry(QRect(x, static_cast<int>(std::lround(frontRect.bottom() - 8 - size.height())), size.width(),
+                                  size.height()));
+        m_note->show();
+        m_note->raise();
+        m_badge->raise();
     }
 
     m_carousel->setAccessibleName(accessibleLabel(m_stills, m_stillIndex));

@@ -66,7 +66,15 @@ public:
     static Placement placement(double offset, double cardWidth);
     // A card's rectangle in a carousel `width` wide whose cards' row starts at `top`.
     static QRectF cardRect(double width, double offset, double top = 0);
+    // The width the cards are laid out for in a carousel `width` wide: the
+    // outer side cards reach past the width they are laid out for, so the
+    // fan is narrowed until they end inside the carousel, never cut.
+    static double fanWidth(double width);
     static double noteMaxWidth(double cardWidth) { return std::min(420.0, 0.72 * cardWidth); }
+    // The note's widest text on a front card `cardWidth` wide that carries a
+    // counter badge `badgeWidth` wide (0: none): the centred capsule ends
+    // short of the badge in the card's corner.
+    static double noteMaxWidth(double cardWidth, double badgeWidth);
     static QString accessibleLabel(const QList<ReplayStill> &stills, qsizetype stillIndex);
     static QString accessibleValue(const QList<ReplayStill> &stills, qsizetype stillIndex);
     static QString accessibleHint(const QList<ReplayStill> &stills);

@@ -26,7 +26,7 @@ namespace velmora {
 
 namespace {
 
-constexpr double hPad = 14;
+constexpr double hPad = SlotNoteField::horizontalPadding;
 constexpr double vPad = 8;
 constexpr double keyQuietSeconds = 0.5;
 

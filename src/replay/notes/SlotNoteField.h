@@ -49,6 +49,8 @@ public:
 
     static inline const QString placeholder = QStringLiteral("Add a note…");
     static constexpr double minimumWidth = 160;
+    // The capsule's room left and right of the text.
+    static constexpr double horizontalPadding = 14;
     // The capsule eases out into its focused or hovered look over these.
     static constexpr int focusEaseMs = 150;
     static constexpr int hoverEaseMs = 120;

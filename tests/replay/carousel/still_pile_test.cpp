@@ -24,6 +24,13 @@ QList<ReplayStill> makeStills(int n) {
     return out;
 }
 
+// Where a card at `offset` lies in a carousel `width` wide: the fan the
+// cards are laid out for, centred.
+QRect placed(double width, double offset) {
+    const double fan = StillPile::fanWidth(width);
+    return StillPile::cardRect(fan, offset).translated((width - fan) / 2, 0).toAlignedRect();
+}
+
 QList<int> offsets(const QList<StillPile::Card> &cards) {
     QList<int> out;
     for (const auto &c : cards)
@@ -132,18 +139,25 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     pile->show();
     EXPECT_EQ(pile->heightForWidth(1000), 500);
     EXPECT_EQ(pile->cardViewIDs().size(), 5);
-    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), QRect(100, 0, 800, 500));
-    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), StillPile::cardRect(1000, 1).toAlignedRect());
+    // The fan is laid out for the width at which its outer cards end inside
+    // the carousel: 1000 wide, for 938, cards 751 × 469.
+    const double fan = StillPile::fanWidth(1000);
+    EXPECT_NEAR(fan, (1000 - 2 - 24) / 1.04, 1e-9);
+    const double cw = StillPile::cardWidth(fan);
+    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), placed(1000, 0));
+    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 1));
+    EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 0);
+    EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 1);
     EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
-    EXPECT_EQ(pile->cardView(stills[2].id)->maxPixel(), 1600); // 800 points at scale 2
+    EXPECT_EQ(pile->cardView(stills[2].id)->maxPixel(), thumbnailPixelSize(cw, &world.screenScale));
     // The note field on the front card: at most 420 wide (plus its padding), 8 above the card's bottom.
     const QRect note = pile->noteField()->geometry();
     EXPECT_EQ(note.width(), 420 + 28);
     EXPECT_EQ(note.center().x(), 500 - 1);
-    EXPECT_EQ(note.bottom() + 1, 500 - 8);
+    EXPECT_EQ(note.bottom() + 1, std::lround(StillPile::cardHeight(fan) - 8));
     // The badge in the front card's bottom-trailing corner.
     EXPECT_EQ(pile->badge()->text(), "3/5");
-    EXPECT_EQ(pile->badge()->geometry().right() + 1, 900 - 10);
+    EXPECT_NEAR(pile->badge()->geometry().right() + 1, 500 + cw / 2 - 10, 1);
     EXPECT_FALSE(pile->badge()->isHidden());
     // Hidden from screen readers (the carousel's name already counts), while
     // the note field on the front card stays reachable.
@@ -172,6 +186,34 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     EXPECT_TRUE(pile->cardViewIDs().isEmpty());
     EXPECT_TRUE(pile->noteField()->isHidden());
     EXPECT_EQ(pile->carousel()->accessibleName(), "No stills");
+}
+
+TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
+    // Widths of the carousel from the smallest window to a large screen; a
+    // few stills and many (a wider badge).
+    for (const int width : {420, 529, 560, 700, 1000, 1500}) {
+        for (const int count : {5, 120}) {
+            const auto stills = makeStills(count);
+            pile->resize(width, pile->heightForWidth(width));
+            pile->setStills(stills, count - 3);
+            pile->show();
+            const std::string what = std::to_string(count) + " stills " + std::to_string(width) + " wide";
+            ASSERT_EQ(pile->cardViewIDs().size(), 5) << what;
+            for (const QUuid &id : pile->cardViewIDs()) {
+                const QRect card = pile->cardView(id)->geometry();
+                EXPECT_GE(card.left(), 0) << what;
+                EXPECT_LE(card.right(), width - 1) << what;
+                EXPECT_TRUE(QRect(QPoint(0, 0), pile->carousel()->size()).contains(card)) << what;
+            }
+            const QRect note = pile->noteField()->geometry();
+            const QRect badge = pile->badge()->geometry();
+            EXPECT_LE(note.right() + 6, badge.left()) << what << ": note " << note.right() << ", badge " << badge.left();
+            EXPECT_GE(note.width(), SlotNoteField::minimumWidth) << what;
+            if (width >= 529) // from the smallest window up the capsule stays centred
+                EXPECT_NEAR(note.center().x(), pile->cardView(stills[count - 3].id)->geometry().center().x(), 1)
+                    << what;
+        }
+    }
 }
 
 TEST_F(StillPileTest, SideTapsStepOnceAndTheFrontCardDoesNothing) {
@@ -209,7 +251,7 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     EXPECT_FALSE(pile->isAnimating());
     EXPECT_DOUBLE_EQ(pile->position(), 3.0);
     EXPECT_EQ(pile->cardView(stills[3].id), kept); // the same card, not a new one
-    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), QRect(100, 0, 800, 500));
+    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 0));
     EXPECT_FALSE(pile->cardView(stills[0].id)); // out of the five places
 
     reduceMotion = true;
