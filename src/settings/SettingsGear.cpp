@@ -4,6 +4,7 @@
 #include "core/PopupPlacement.h"
 #include "model/AppModel.h"
 #include "platform/Clock.h"
+#include "platform/FocusRing.h"
 #include "platform/Platform.h"
 #include "settings/AccessibleValue.h"
 #include "settings/SettingsPopover.h"
@@ -59,6 +60,7 @@ SettingsGear::SettingsGear(AppModel &model, QWidget *parent) : QToolButton(paren
     setToolTip(QStringLiteral("Settings (Ctrl+,)"));
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::TabFocus);
+    markKeyboardFocus(this, gearDiameter / 2.0);
     connect(this, &QToolButton::clicked, this, &SettingsGear::toggleSettings);
     connect(&model, &AppModel::showsSettingsChanged, this, &SettingsGear::followSettingsFlag);
     updateAccessibility();

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "AccessibleTree.h"
+#include "FocusMarks.h"
 
 #include "settings/AccessibleValue.h"
 #include "settings/GeneralPane.h"
@@ -104,6 +105,21 @@ TEST_F(SettingsGearTest, ClicksOpenCloseAndRespectTheGuard) {
     world.clock.setNow(world.clock.now().addingTimeInterval(-3600));
     g->click();
     EXPECT_TRUE(m.showsSettings()) << "a clock set back never holds the gear";
+}
+
+TEST_F(SettingsGearTest, TheGearShowsTheFocusMarkWhileItHasTheKeyboardAndOpensOnReturn) {
+    AppModel &m = startShell();
+    SettingsGear *g = gear();
+    ASSERT_NE(g, nullptr);
+    g->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g->window()));
+    const int ring = g->width() + g->height();
+    EXPECT_LT(highlightPixels(g) * 4, ring) << "a mark without the keyboard";
+    g->setFocus(Qt::TabFocusReason);
+    EXPECT_GE(highlightPixels(g), ring) << "no mark with the keyboard";
+    // Also over the window's own Return (here the first screen's Continue).
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_TRUE(m.showsSettings());
 }
 
 TEST_F(SettingsGearTest, ThePopoverClosingItselfClosesTheSettingsAndGuardsTheGear) {

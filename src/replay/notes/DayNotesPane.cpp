@@ -1,6 +1,7 @@
 #include "replay/notes/DayNotesPane.h"
 
 #include "model/AppModel.h"
+#include "platform/FocusRing.h"
 #include "platform/Scheduler.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/common/HoverCursorModifier.h"
@@ -65,6 +66,7 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     link->setFlat(true);
     link->setToolTip(QStringLiteral("Go to this slot"));
     link->setFocusPolicy(Qt::TabFocus);
+    markKeyboardFocus(link);
     connect(link, &QPushButton::clicked, this, [this] { goToSlot(); });
     m_link = link;
 
@@ -187,6 +189,7 @@ DayNotesPane::DayNotesPane(AppModel &model, Scheduler &scheduler, QWidget *paren
     m_close->setIconSize(QSize(12, 12));
     m_close->setToolTip(QStringLiteral("Hide notes (Ctrl+Alt+0)"));
     m_close->setAccessibleName(QStringLiteral("Hide notes"));
+    markKeyboardFocus(m_close);
     new HoverCursorModifier(m_close, Qt::PointingHandCursor, model);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_onClose)

@@ -4,6 +4,7 @@
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "platform/Clock.h"
+#include "platform/FocusRing.h"
 #include "platform/Scheduler.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/session/DayReplaySession.h"
@@ -440,6 +441,9 @@ void SlotNoteField::paintEvent(QPaintEvent *) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, w));
     p.drawRoundedRect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+    // The keyboard's mark just inside the border, fading with the focus look;
+    // with increased contrast it is all that tells the focused field apart.
+    paintFocusRing(p, r.adjusted(w, w, -w, -w), radius - w, palette(), m_contrast, focusAmount());
 }
 
 void SlotNoteField::mousePressEvent(QMouseEvent *event) {

@@ -1,6 +1,7 @@
 #include "replay/timeline/DayActiveTimeline.h"
 
 #include "core/ActivityKinds.h"
+#include "platform/FocusRing.h"
 #include "replay/timeline/KindBreakdown.h"
 #include "replay/common/ReplayAccessibility.h"
 #include "replay/common/ReplayMotion.h"
@@ -179,6 +180,9 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
         p.setPen(secondary);
         p.drawText(box, Qt::AlignCenter, text);
     }
+
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), focusRingRadius, palette());
 }
 
 void TimelineStrip::mousePressEvent(QMouseEvent *event) {

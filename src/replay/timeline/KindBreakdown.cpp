@@ -4,6 +4,7 @@
 #include "core/PopupPlacement.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
+#include "platform/FocusRing.h"
 #include "replay/common/HoverCursorModifier.h"
 #include "replay/common/ReplayAccessibility.h"
 #include "replay/timeline/ReplayDescriptions.h"
@@ -231,6 +232,7 @@ KindLegend::KindLegend(AppModel &model, QWidget *parent) : QAbstractButton(paren
     setToolTip(QStringLiteral("Show breakdown"));
     new HoverCursorModifier(this, Qt::PointingHandCursor, model);
     setFocusPolicy(Qt::TabFocus);
+    pressOnReturn(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_bar = new KindStackedBar(5, this);
     m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -287,9 +289,11 @@ QSize KindLegend::sizeHint() const {
 
 void KindLegend::paintEvent(QPaintEvent *) {
     m_bar->setGeometry(4, 4, width() - 8, 5);
+    QPainter p(this);
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), focusRingRadius, palette());
     if (m_mix.isEmpty())
         return;
-    QPainter p(this);
     const QFont small = scaledFont(font(), 0.75, QFont::Medium, true);
     p.setFont(small);
     const QFontMetrics metrics(small);

@@ -69,6 +69,10 @@ QList<QWidget *> DayReplayView::readingOrder() const {
     std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
+        // The toolbar is one row: its controls of different heights read
+        // from left to right.
+        if (a.rank == 0 && a.at.x() != b.at.x())
+            return a.at.x() < b.at.x();
         if (a.at.y() != b.at.y())
             return a.at.y() < b.at.y();
         return a.at.x() < b.at.x();

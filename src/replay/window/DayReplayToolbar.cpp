@@ -2,6 +2,7 @@
 
 #include "core/DayCalendar.h"
 #include "model/AppModel.h"
+#include "platform/FocusRing.h"
 #include "replay/window/DayTitlePicker.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ QToolButton *iconButton(const QString &name, const QString &label, const QString
     button->setIcon(icon);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
+    markKeyboardFocus(button);
     return button;
 }
 
@@ -53,6 +55,7 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     group->addWidget(m_next);
     row->addLayout(group);
     m_picker = new DayTitlePicker(model);
+    markKeyboardFocus(m_picker);
     row->addWidget(m_picker);
 
     // Today keeps the width of its longer text whichever shows.
@@ -60,6 +63,7 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     m_today->setObjectName(QStringLiteral("replay.today"));
     m_today->setAutoRaise(true);
     m_today->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    markKeyboardFocus(m_today);
     QFont f = m_today->font();
     f.setWeight(QFont::Medium);
     m_today->setFont(f);
@@ -83,11 +87,18 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     m_notesToggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
     m_notesToggle->setShortcutContext(Qt::WindowShortcut);
     addAction(m_notesToggle);
-    if (QWidget *button = widgetForAction(m_notesToggle))
+    // The toolbar makes its action buttons mouse-only; ours take Tab too.
+    if (QWidget *button = widgetForAction(m_notesToggle)) {
         button->setObjectName(QStringLiteral("replay.notesToggle"));
+        button->setFocusPolicy(Qt::TabFocus);
+        markKeyboardFocus(button);
+    }
     // The toolbar's own button for what does not fit (shown only then).
-    if (auto *more = findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+    if (auto *more = findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
         more->setAccessibleName(QStringLiteral("More day controls"));
+        more->setFocusPolicy(Qt::TabFocus);
+        markKeyboardFocus(more);
+    }
 
     connect(m_previous, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(+1); });

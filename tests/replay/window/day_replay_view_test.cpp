@@ -1,8 +1,12 @@
 #include "replay/window/DayReplayView.h"
+#include "FocusMarks.h"
 #include "LayoutChecks.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/slotlist/SlotListView.h"
+#include "replay/notes/SlotNoteField.h"
+#include "replay/timeline/DayActiveTimeline.h"
+#include "replay/timeline/KindBreakdown.h"
 #include "core/DayCalendar.h"
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
@@ -274,13 +278,101 @@ TEST_F(DayReplayViewTest, TabGoesThroughTheWindowInReadingOrderEnteringTheListAt
     view->toolbar()->previousDayButton()->setFocus();
     // On today "Next day" and "Today" are disabled and skipped; the list is
     // entered at the slot in view and left from its last slot.
-    EXPECT_EQ(walk(Qt::Key_Tab, 6),
-              "replay.dayPicker, replay.timeline, replay.breakdownChip, slot 2, notes.close, replay.previousDay");
+    EXPECT_EQ(walk(Qt::Key_Tab, 7), "replay.dayPicker, replay.notesToggle, replay.timeline, replay.breakdownChip, "
+                                    "slot 2, notes.close, replay.previousDay");
     // Backwards, slot by slot, the list following.
     EXPECT_EQ(walk(Qt::Key_Backtab, 5), "notes.close, slot 2, slot 1, slot 0, replay.breakdownChip");
     // The slot in view is now the first: Tab enters there.
     EXPECT_EQ(walk(Qt::Key_Tab, 3), "slot 0, slot 1, slot 2");
 }
+
+// The control that shows the keyboard's mark: a note's capsule for its
+// editor, else the focused widget itself.
+static QWidget *markedControl(QWidget *focus) {
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (auto *note = qobject_cast<SlotNoteField *>(w))
+            return note;
+    return focus;
+}
+
+class FocusMarkTable : public DayReplayViewTest, public ::testing::WithParamInterface<bool> {};
+
+// Each control Tab reaches, painted by us or by the style (flat toolbar
+// buttons, the day picker, the notes toggle, the timeline strip, the chip, a
+// note's capsule, the pane's buttons), shows a ring in the highlight colour
+// while it has the keyboard and none once the keyboard moved on; with the
+// desktop's increased contrast as well, where the capsule's own focused look
+// is the same as its resting one.
+TEST_P(FocusMarkTable, EveryControlTabReachesShowsAFocusMarkOnlyWhileItHasTheKeyboard) {
+    world.desktopPrefs.setIncreasedContrast(GetParam());
+    makeModel();
+    fillThreeSlots();
+    model->setSlotNote(QStringLiteral("first"), Date(kDay), at(9, 0), true);
+    open();
+    world.scheduler.advance(1);
+    view->toolbar()->previousDayButton()->setFocus(Qt::TabFocusReason);
+    world.scheduler.advance(1);
+    QStringList seen;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < 10; ++i) {
+        QWidget *control = markedControl(QApplication::focusWidget());
+        const QString place = keyboardPlace(view);
+        const int ring = control->width() + control->height(); // a quarter of the ring's pixels
+        EXPECT_GE(highlightPixels(control), ring) << place.toStdString() << " shows no focus mark";
+        if (previous)
+            EXPECT_LT(highlightPixels(previous) * 4, previous->width() + previous->height())
+                << seen.last().toStdString() << " keeps its mark after the keyboard left";
+        seen << place;
+        previous = control;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        world.scheduler.advance(1);
+    }
+    // The walk went through every kind of control.
+    for (const char *name : {"replay.previousDay", "replay.dayPicker", "replay.notesToggle", "replay.timeline",
+                             "replay.breakdownChip", "slot 2", "notes.slotLink", "notes.close"})
+        EXPECT_TRUE(seen.contains(QLatin1String(name))) << name << " not reached: " << seen.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DayReplayView, FocusMarkTable, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "IncreasedContrast" : "StandardContrast");
+                         });
+
+class ButtonKeyTable : public DayReplayViewTest, public ::testing::WithParamInterface<Qt::Key> {};
+
+// The buttons Tab reaches act on Space, Return and Enter as on a click.
+TEST_P(ButtonKeyTable, ButtonsTakeTheKeyAsAClick) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    world.scheduler.advance(1);
+    const auto press = [&](QWidget *button) {
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, GetParam());
+        world.scheduler.advance(1);
+    };
+    DayReplayToolbar *bar = view->toolbar();
+    QWidget *notesToggle = bar->widgetForAction(bar->notesToggle());
+    press(notesToggle);
+    EXPECT_FALSE(view->showNotesPane()) << "notes toggle";
+    press(notesToggle);
+    EXPECT_TRUE(view->showNotesPane()) << "notes toggle";
+    press(window->findChild<QToolButton *>(QStringLiteral("notes.close")));
+    EXPECT_FALSE(view->showNotesPane()) << "the pane's close button";
+    press(view->timeline()->legend());
+    EXPECT_TRUE(model->showsBreakdown()) << "the chip";
+    model->setShowsBreakdown(false);
+    press(bar->previousDayButton());
+    EXPECT_EQ(model->selectedDate(), Date(kDay - 86400)) << "previous day";
+    press(bar->todayButton());
+    EXPECT_EQ(model->selectedDate(), Date(kDay)) << "today";
+}
+
+INSTANTIATE_TEST_SUITE_P(DayReplayView, ButtonKeyTable, ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
+                         [](const ::testing::TestParamInfo<Qt::Key> &info) {
+                             return QKeySequence(info.param).toString().toStdString();
+                         });
 
 TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     makeModel();
