@@ -4,6 +4,7 @@
 // reader does, for the smoke tests.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 extern "C" {
@@ -44,13 +45,14 @@ inline AtspiAccessible *findAtspiApplication(const QString &name) {
     return found;
 }
 
-// Visits the showing elements under `node`; `visit` answers true to stop.
+// Visits the showing elements under `node` (with `all`, also those scrolled
+// or covered out of sight, but not hidden ones); `visit` answers true to stop.
 inline bool walkShowing(AtspiAccessible *node, const std::function<bool(AtspiAccessible *, const AtspiNode &)> &visit,
-                        int depth = 0) {
+                        bool all = false, int depth = 0) {
     if (depth > 30)
         return false;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
-    const bool showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool showing = atspi_state_set_contains(states, all ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
     const AtspiNode info{atspiText(atspi_accessible_get_role_name(node, nullptr)),
                          atspiText(atspi_accessible_get_name(node, nullptr)),
                          bool(atspi_state_set_contains(states, ATSPI_STATE_ENABLED))};
@@ -64,7 +66,7 @@ inline bool walkShowing(AtspiAccessible *node, const std::function<bool(AtspiAcc
         AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr);
         if (!child)
             continue;
-        const bool stop = walkShowing(child, visit, depth + 1);
+        const bool stop = walkShowing(child, visit, all, depth + 1);
         g_object_unref(child);
         if (stop)
             return true;
@@ -81,6 +83,83 @@ inline QStringList showingNames(AtspiAccessible *app) {
         return false;
     });
     return names;
+}
+
+// Reads `app`'s showing names into `names`; whether they hold all of `wanted`.
+inline bool showsAllNames(AtspiAccessible *app, const QStringList &wanted, QStringList &names) {
+    names = showingNames(app);
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString &w) { return names.contains(w); });
+}
+
+// The first showing element with this role and name (a new reference the
+// caller unrefs), or none; with `enabledOnly`, only an enabled one.
+inline AtspiAccessible *findAtspiNode(AtspiAccessible *app, const QString &role, const QString &name,
+                                      bool enabledOnly = false) {
+    AtspiAccessible *found = nullptr;
+    walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
+        if (n.role != role || n.name != name || (enabledOnly && !n.enabled))
+            return false;
+        found = static_cast<AtspiAccessible *>(g_object_ref(node));
+        return true;
+    });
+    return found;
+}
+
+// Does the element's first action whose name is one of `names`, as a screen
+// reader does (Qt names a button's "Press", a radio button's "Toggle");
+// false when it has none.
+inline bool doAtspiAction(AtspiAccessible *node,
+                          const QStringList &names = {QStringLiteral("Press"), QStringLiteral("Toggle")}) {
+    AtspiAction *action = atspi_accessible_get_action_iface(node);
+    if (!action)
+        return false;
+    bool done = false;
+    const int count = atspi_action_get_n_actions(action, nullptr);
+    for (int i = 0; i < count && !done; ++i)
+        if (names.contains(atspiText(atspi_action_get_action_name(action, i, nullptr)), Qt::CaseInsensitive))
+            done = atspi_action_do_action(action, i, nullptr);
+    g_object_unref(action);
+    return done;
+}
+
+// Presses the showing element with this role and name (an enabled one).
+inline bool pressAtspiNode(AtspiAccessible *app, const QString &role, const QString &name) {
+    AtspiAccessible *node = findAtspiNode(app, role, name, true);
+    if (!node)
+        return false;
+    const bool done = doAtspiAction(node);
+    g_object_unref(node);
+    return done;
+}
+
+// The names of the elements that label this one (a list picker's title).
+inline QStringList atspiLabelledBy(AtspiAccessible *node) {
+    QStringList out;
+    GArray *relations = atspi_accessible_get_relation_set(node, nullptr);
+    if (!relations)
+        return out;
+    for (guint i = 0; i < relations->len; ++i) {
+        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+        if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY)
+            for (gint t = 0; t < atspi_relation_get_n_targets(relation); ++t) {
+                AtspiAccessible *target = atspi_relation_get_target(relation, t);
+                out << atspiText(atspi_accessible_get_name(target, nullptr));
+                g_object_unref(target);
+            }
+        g_object_unref(relation);
+    }
+    g_array_free(relations, TRUE);
+    return out;
+}
+
+// What a screen reader reads as the element's value text.
+inline QString atspiValueText(AtspiAccessible *node) {
+    AtspiValue *value = atspi_accessible_get_value_iface(node);
+    if (!value)
+        return {};
+    QString out = atspiText(atspi_value_get_text(value, nullptr));
+    g_object_unref(value);
+    return out;
 }
 
 } // namespace velmora::testing

@@ -38,33 +38,14 @@ TEST(FirstStart, SetupScreenIsAccessibleAndContinueOpensTheReplay) {
         [&] {
             if (!app)
                 app = findAtspiApplication(QStringLiteral("Velmora"));
-            if (!app)
-                return false;
-            names = showingNames(app);
-            for (const QString &n : expected)
-                if (!names.contains(n))
-                    return false;
-            return true;
+            return app && showsAllNames(app, expected, names);
         },
         waitMs);
     ASSERT_TRUE(ready) << names.join(QStringLiteral("\n")).toStdString();
 
     // Continue, pressed as a screen reader presses it, once it is enabled.
-    bool pressed = false;
     const bool enabled = QTest::qWaitFor(
-        [&] {
-            walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
-                if (n.role != QStringLiteral("push button") || n.name != QStringLiteral("Continue") || !n.enabled)
-                    return false;
-                AtspiAction *action = atspi_accessible_get_action_iface(node);
-                pressed = action && atspi_action_do_action(action, 0, nullptr);
-                if (action)
-                    g_object_unref(action);
-                return true;
-            });
-            return pressed;
-        },
-        waitMs);
+        [&] { return pressAtspiNode(app, QStringLiteral("push button"), QStringLiteral("Continue")); }, waitMs);
     ASSERT_TRUE(enabled) << "Continue never became enabled";
 
     const bool replay = QTest::qWaitFor(
