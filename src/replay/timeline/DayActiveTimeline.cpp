@@ -120,11 +120,14 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     small.setPixelSize(9);
     QFont labelFont = small;
     labelFont.setWeight(QFont::Medium);
-    const QFontMetricsF labelMetrics(labelFont);
-    QList<std::pair<QRectF, QString>> breakBoxes;
+    struct BreakBox {
+        QRectF box;
+        tg::BreakLabelText text;
+    };
+    QList<BreakBox> breakBoxes;
     for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
-        const QSizeF size(labelMetrics.horizontalAdvance(label.text) + 8, labelMetrics.height() + 2);
-        breakBoxes.append({tg::breakLabelRect(label, size, width()), label.text});
+        tg::BreakLabelText text = tg::fitBreakLabel(labelFont, label.text, width());
+        breakBoxes.append({tg::breakLabelRect(label, text.capsule, width()), std::move(text)});
     }
     p.setFont(small);
     const QFontMetricsF metrics(small);
@@ -133,7 +136,7 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
         p.drawLine(QPointF(2, mark.y), QPointF(left - 2, mark.y));
         const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
         const bool covered = std::any_of(breakBoxes.cbegin(), breakBoxes.cend(),
-                                         [&text](const auto &box) { return box.first.intersects(text); });
+                                         [&text](const BreakBox &b) { return b.box.intersects(text); });
         if (covered)
             continue;
         p.setPen(secondary);
@@ -172,13 +175,13 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     }
 
     // Break labels, within the strip.
-    p.setFont(labelFont);
     for (const auto &[box, text] : std::as_const(breakBoxes)) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(palette().color(QPalette::Window), 0.85));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         p.setPen(secondary);
-        p.drawText(box, Qt::AlignCenter, text);
+        p.setFont(text.font);
+        p.drawText(box, Qt::AlignCenter, text.text);
     }
 
     if (hasFocus())

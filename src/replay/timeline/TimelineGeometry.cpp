@@ -2,6 +2,8 @@
 
 #include "core/TimeTexts.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 
 namespace velmora::timeline_geometry {
@@ -82,7 +84,28 @@ QRectF hourLabelRect(const HourMark &mark, QSizeF size, double height) {
     return QRectF(QPointF(2, top), size);
 }
 
+BreakLabelText fitBreakLabel(const QFont &base, const QString &text, double width) {
+    constexpr int largest = 9;
+    constexpr int smallest = 7;
+    constexpr double padding = 4;
+    constexpr double leastPadding = 1;
+    QFont font = base;
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetricsF metrics(font);
+        const double advance = metrics.horizontalAdvance(text);
+        if (advance + 2 * leastPadding <= width) {
+            const double sides = std::min(padding, (width - advance) / 2);
+            return {font, text, QSizeF(advance + 2 * sides, metrics.height() + 2)};
+        }
+    }
+    const QFontMetricsF metrics(font);
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width - 2 * leastPadding));
+    return {font, elided, QSizeF(std::min(width, metrics.horizontalAdvance(elided) + 2 * leastPadding), metrics.height() + 2)};
+}
+
 QRectF breakLabelRect(const BreakLabel &label, QSizeF size, double width) {
+    size.setWidth(std::min(size.width(), std::max(0.0, width)));
     const double left = std::clamp(label.centre.x() - size.width() / 2, 0.0, std::max(0.0, width - size.width()));
     return QRectF(QPointF(left, label.centre.y() - size.height() / 2), size);
 }

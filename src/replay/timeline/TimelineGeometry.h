@@ -2,6 +2,7 @@
 
 #include "replay/session/DayTimelineModel.h"
 
+#include <QFont>
 #include <QLineF>
 #include <QPointF>
 #include <QRectF>
@@ -65,8 +66,19 @@ QList<BreakLabel> breakLabels(const DayTimelineModel &model, double width, doubl
 // so that the last hour's text stays inside a strip of `height`.
 QRectF hourLabelRect(const HourMark &mark, QSizeF size, double height);
 
+// How a break label's text is set to read whole in a strip `width` wide:
+// in `base` at 9 px with 4 px either side when that fits; else the sides
+// narrow (to 1 px), then the text gets smaller (to 7 px), and only then is
+// it elided.
+struct BreakLabelText {
+    QFont font;
+    QString text;
+    QSizeF capsule; // the text and its padding
+};
+BreakLabelText fitBreakLabel(const QFont &base, const QString &text, double width);
+
 // Where a break label's capsule of `size` is drawn: centred on its point,
-// moved in to lie within a strip of `width` (from its left edge when wider).
+// moved in to lie within a strip of `width` (never wider than it).
 QRectF breakLabelRect(const BreakLabel &label, QSizeF size, double width);
 
 // The slot under a press released at height y: the one holding that time,

@@ -6,6 +6,7 @@
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST(TimelineGeometry, LabelsStayInsideTheStrip) {
     }
     // A break label centred at 35 % of a 72-point strip: a capsule wider than
     // twice that moves in to start at the strip's edge; one wider than the
-    // strip starts there; a narrow one stays centred.
+    // strip is narrowed to it; a narrow one stays centred.
     const struct {
         double width;
         double left;
@@ -113,8 +114,47 @@ TEST(TimelineGeometry, LabelsStayInsideTheStrip) {
         const QRectF r = tg::breakLabelRect(tg::BreakLabel{QPointF(0.35 * 72, 60), QStringLiteral("Break · 2h 31m")},
                                             QSizeF(b.width, 11), 72);
         EXPECT_DOUBLE_EQ(r.left(), b.left) << "capsule " << b.width;
+        EXPECT_LE(r.right(), 72) << "capsule " << b.width;
         EXPECT_DOUBLE_EQ(r.center().y(), 60);
     }
+}
+
+TEST(TimelineGeometry, BreakLabelsReadWholeInTheStrip) {
+    // The strip's 9-pixel medium text; its capsule has 4 px either side when
+    // there is room, less when not, and a smaller text only when even that
+    // does not fit. The text is elided only past 7 px.
+    QFont base;
+    base.setWeight(QFont::Medium);
+    const auto advance = [&base](const QString &text, int pixels) {
+        QFont f = base;
+        f.setPixelSize(pixels);
+        return QFontMetricsF(f).horizontalAdvance(text);
+    };
+    for (const QString duration : {"35m", "2h 31m", "6h 15m", "12h 45m", "23h 59m"}) {
+        const QString text = QStringLiteral("Break · ") + duration;
+        for (const double width : {72.0, 60.0, 40.0}) {
+            const tg::BreakLabelText fit = tg::fitBreakLabel(base, text, width);
+            const std::string what = text.toStdString() + " in " + std::to_string(int(width));
+            EXPECT_LE(fit.capsule.width(), width) << what;
+            const double textWidth = QFontMetricsF(fit.font).horizontalAdvance(fit.text);
+            EXPECT_LE(textWidth + 2, fit.capsule.width() + 1e-9) << what << ": the text lies inside its capsule";
+            if (advance(text, 9) + 8 <= width) {
+                EXPECT_EQ(fit.font.pixelSize(), 9) << what;
+                EXPECT_DOUBLE_EQ(fit.capsule.width(), advance(text, 9) + 8) << what;
+            }
+            if (advance(text, 7) + 2 <= width)
+                EXPECT_EQ(fit.text, text) << what << ": reads whole";
+            else
+                EXPECT_EQ(fit.font.pixelSize(), 7) << what;
+            EXPECT_EQ(fit.font.weight(), QFont::Medium) << what;
+        }
+    }
+    // The label of a long break in the 72-point strip, as the window draws it.
+    const tg::BreakLabelText longBreak = tg::fitBreakLabel(base, QStringLiteral("Break · 2h 31m"), 72);
+    EXPECT_EQ(longBreak.text, "Break · 2h 31m");
+    const QRectF r = tg::breakLabelRect(tg::BreakLabel{QPointF(0.35 * 72, 60), longBreak.text}, longBreak.capsule, 72);
+    EXPECT_GE(r.left(), 0);
+    EXPECT_LE(r.right(), 72);
 }
 
 TEST(TimelineGeometry, PressesPickTheSlotUnderThem) {
