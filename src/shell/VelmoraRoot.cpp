@@ -92,8 +92,10 @@ void VelmoraRoot::positionGear() {
         return;
     m_gear->setContainerSize(QSizeF(size()));
     // Over the Day Replay view the gear stays left of its notes panel.
-    const auto *replay = qobject_cast<const DayReplayView *>(m_content.data());
+    auto *replay = qobject_cast<DayReplayView *>(m_content.data());
     const int trailing = replay ? int(replay->settingsGearTrailingPadding()) : gearInset;
+    if (replay)
+        replay->setSettingsGearSize(m_gear->size());
     m_gear->move(width() - trailing - m_gear->width(), height() - gearInset - m_gear->height());
     m_gear->raise();
 }

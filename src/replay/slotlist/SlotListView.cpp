@@ -117,14 +117,14 @@ QRect SlotListView::rowRect(const QUuid &segmentID) const {
     if (found == m_rowEntry.cend())
         return {};
     const Entry &e = m_entries[*found];
-    return QRect(sideMargin, e.y, std::max(0, m_content->width() - 2 * sideMargin), e.height);
+    return QRect(sideMargin, e.y, rowWidth(m_content->width()), e.height);
 }
 
 int SlotListView::rowHeight(const ReplaySegment &segment, int width) const {
     // Padding 10 above and below; the carousel takes the row's inner width and half of it as height.
     int height = 10 + m_headerHeight + 10;
     if (!segment.stills.isEmpty())
-        height += 8 + std::max(0, width - 2 * sideMargin - 16) / 2;
+        height += 8 + std::max(0, rowWidth(width) - 16) / 2;
     return height;
 }
 
@@ -243,7 +243,7 @@ void SlotListView::placeRowsOnce() {
     const int keepTo = offset + 2 * viewHeight;
     const auto current = m_session.currentSegment();
     const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
-    const int rowWidth = std::max(0, m_content->width() - 2 * sideMargin);
+    const int placeWidth = rowWidth(m_content->width());
 
     auto first = std::lower_bound(m_entries.begin(), m_entries.end(), keepFrom,
                                   [](const Entry &e, int y) { return e.y + e.height < y; });
@@ -251,7 +251,7 @@ void SlotListView::placeRowsOnce() {
     QHash<double, BreakSeparatorRow *> breaks;
     for (auto it = first; it != m_entries.end() && it->y <= keepTo; ++it) {
         const ReplaySegment &segment = segments[it->segment];
-        const QRect place(sideMargin, it->y, rowWidth, it->height);
+        const QRect place(sideMargin, it->y, placeWidth, it->height);
         if (it->isBreak) {
             const DateSpan gap{segments[it->segment - 1].end, segment.start};
             BreakSeparatorRow *breakRow = m_breaks.take(gap.start.secondsSince1970);
@@ -358,6 +358,14 @@ void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
     qDeleteAll(m_spareRows);
     m_spareRows.clear();
     placeRows();
+}
+
+void SlotListView::setTrailingMargin(int margin) {
+    margin = std::max(int(sideMargin), margin);
+    if (margin == m_trailingMargin)
+        return;
+    m_trailingMargin = margin;
+    relayoutKeeping(m_placeInView);
 }
 
 void SlotListView::scrollToSlot(const QUuid &segmentID) {

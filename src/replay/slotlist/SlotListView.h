@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <algorithm>
 #include <vector>
 
 class QVBoxLayout;
@@ -68,6 +69,10 @@ public:
     int targetScrollOffset() const;
     // Replaces the carousels of the rows (the rows are made again).
     void setCarouselFactory(SlotCarouselFactory factory);
+    // The room right of the rows (at least sideMargin): something laid over
+    // the list's trailing edge keeps that column clear of the rows.
+    void setTrailingMargin(int margin);
+    int trailingMargin() const { return m_trailingMargin; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,6 +98,7 @@ private:
     void refreshInputs();
     void measureRows();
     int rowHeight(const ReplaySegment &segment, int width) const;
+    int rowWidth(int contentWidth) const { return std::max(0, contentWidth - sideMargin - m_trailingMargin); }
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
     RecapSlotRow *makeRow();
     void releaseFocus(RecapSlotRow *row);
@@ -114,6 +120,7 @@ private:
     int m_headerHeight = 0;
     int m_breakHeight = 0;
     int m_laidOutWidth = -1;
+    int m_trailingMargin = sideMargin;
     // The slot whose row held the keyboard when it left the kept range; its
     // note field gets it back when the row is placed again, unless something
     // else took the keyboard meanwhile.

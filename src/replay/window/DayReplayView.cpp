@@ -267,9 +267,7 @@ void DayReplayView::updateGearPadding() {
     double padding = 16;
     if (showsSlots()) {
         const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
-        const double hidden = std::max(16.0, bar + 6.0);
-        const double shown = notesPaneRegionWidth + bar + 6.0;
-        padding = hidden + (shown - hidden) * notesPaneReveal();
+        padding = bar + gearInsetInList() + notesPaneRegionWidth * notesPaneReveal();
     }
     if (padding != m_gearPadding) {
         m_gearPadding = padding;
@@ -290,6 +288,18 @@ void DayReplayView::updateRegions() {
 }
 
 double DayReplayView::settingsGearTrailingPadding() const { return m_gearPadding; }
+
+int DayReplayView::gearInsetInList() const {
+    const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
+    return std::max(gearClearance, 16 - bar);
+}
+
+void DayReplayView::setSettingsGearSize(QSize size) {
+    // The gear lies over the list's trailing edge, just left of its scroll
+    // bar, as the list scrolls: no row reaches under it.
+    if (m_slotListView)
+        m_slotListView->setTrailingMargin(size.isEmpty() ? 0 : gearInsetInList() + size.width() + gearClearance);
+}
 
 void DayReplayView::stepDay(int by) {
     if (m_model)

@@ -96,6 +96,10 @@ public:
     bool showNotesPane() const { return m_showNotesPane; }
     void setShowNotesPane(bool shown);
     double settingsGearTrailingPadding() const;
+    // The gear's size: the slot list keeps the column under it clear.
+    void setSettingsGearSize(QSize size);
+    // Room between the gear and the list's scroll bar, and between the gear and the rows.
+    static constexpr int gearClearance = 6;
     // How far the notes panel is out: 1 shown, 0 hidden, between while it slides.
     double notesPaneReveal() const;
     // The notes region's width when shown: the 260 px panel and its margins.
@@ -172,6 +176,8 @@ private:
     void updateContent();
     void updateRegions();
     void updateGearPadding();
+    // How far the gear stays from the list's viewport's trailing edge.
+    int gearInsetInList() const;
     void placeBanner();
     void buildSlotParts();
     void updateTimeline();

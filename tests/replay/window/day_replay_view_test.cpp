@@ -95,10 +95,10 @@ protected:
     }
     QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
     // Where the settings gear stays over a day of slots: clear of the list's
-    // scroll bar, and of the notes panel while it shows.
+    // scroll bar, and of the notes panel while it shows; at least 16 from the edge.
     double gearPadding(bool notesShown) const {
         const int bar = view->slotListView()->verticalScrollBar()->sizeHint().width();
-        return notesShown ? DayReplayView::notesPaneRegionWidth + bar + 6.0 : std::max(16.0, bar + 6.0);
+        return (notesShown ? DayReplayView::notesPaneRegionWidth : 0) + bar + std::max(6, 16 - bar);
     }
     // Every shown label reads whole, at the default and at the smallest window.
     void expectNothingClipped(const char *what) {
