@@ -190,8 +190,10 @@ double StillPile::fanWidth(double width) {
     // The outer card's far edge lies (shift + half the scaled width) × cw +
     // points from the centre, with cw = 0.8 × the fan's width.
     const double perCard = shiftPerWidth[2] + scales[2] / 2;
-    // A point to spare on either side: the cards are placed on whole pixels.
-    return std::clamp((width / 2 - 1 - shiftPoints[2]) / (0.8 * perCard), 0.0, std::max(0.0, width));
+    // Room to spare on either side for the outer card's shadow, and a point
+    // as the cards are placed on whole pixels.
+    const double spare = shadowRadii[2] / 2 + 1;
+    return std::clamp((width / 2 - spare - shiftPoints[2]) / (0.8 * perCard), 0.0, std::max(0.0, width));
 }
 
 double StillPile::noteMaxWidth(double cardWidth, double badgeWidth) {
@@ -397,8 +399,10 @@ void StillPile::layoutCards() {
     const double inset = (width() - W) / 2;
     const double cw = cardWidth(W);
     const double ch = cardHeight(W);
-    const double top = (height() - ch) / 2;
-    m_carousel->setGeometry(QRect(0, static_cast<int>(std::floor(top)), width(), static_cast<int>(std::ceil(ch))));
+    // The cards' row is centred in the carousel's height, which leaves their
+    // shadows room above and below.
+    const double top = std::floor(std::max(0.0, height() - ch) / 2);
+    m_carousel->setGeometry(rect());
     const int pixels = thumbnailPixels();
 
     // The cards on screen: the five places, and while moving any card
@@ -421,7 +425,7 @@ void StillPile::layoutCards() {
         }
         keep.insert(still.id, view);
         const Placement place = placement(offset, cw);
-        view->setGeometry(cardRect(W, offset, 0).translated(inset, 0).toAlignedRect());
+        view->setGeometry(cardRect(W, offset, top).translated(inset, 0).toAlignedRect());
         view->setCornerRadius(cornerRadius * place.scale);
         QColor border(255, 255, 255);
         border.setAlphaF(place.borderOpacity);
@@ -449,7 +453,7 @@ void StillPile::layoutCards() {
         // The carousel's bottom-trailing corner, moved in by the side cards'
         // overhang so that it sits in the front card's corner.
         const double x = inset + W - badgeInset - b.width() - (W - cw) / 2;
-        const double y = ch - badgeInset - b.height();
+        const double y = top + ch - badgeInset - b.height();
         m_badge->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
         m_badge->show();
         m_badge->raise();
@@ -461,7 +465,7 @@ void StillPile::layoutCards() {
         m_note->hide();
     } else {
         m_note->setMaxWidth(noteMaxWidth(cw, badged ? m_badge->width() : 0));
-        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, 0).translated(inset, 0);
+        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, top).translated(inset, 0);
         const QSize size = m_note->sizeHint();
         int x = static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0));
         // A card too small for the narrowed capsule beside the badge: moved

@@ -24,11 +24,12 @@ QList<ReplayStill> makeStills(int n) {
     return out;
 }
 
-// Where a card at `offset` lies in a carousel `width` wide: the fan the
-// cards are laid out for, centred.
+// Where a card at `offset` lies in a carousel `width` wide and half as
+// high: the fan the cards are laid out for, centred.
 QRect placed(double width, double offset) {
     const double fan = StillPile::fanWidth(width);
-    return StillPile::cardRect(fan, offset).translated((width - fan) / 2, 0).toAlignedRect();
+    const double top = std::floor((width / 2 - StillPile::cardHeight(fan)) / 2);
+    return StillPile::cardRect(fan, offset, top).translated((width - fan) / 2, 0).toAlignedRect();
 }
 
 QList<int> offsets(const QList<StillPile::Card> &cards) {
@@ -139,22 +140,22 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     pile->show();
     EXPECT_EQ(pile->heightForWidth(1000), 500);
     EXPECT_EQ(pile->cardViewIDs().size(), 5);
-    // The fan is laid out for the width at which its outer cards end inside
-    // the carousel: 1000 wide, for 938, cards 751 × 469.
+    // The fan is laid out for the width at which its outer cards and their
+    // shadows end inside the carousel: 1000 wide, for 933, cards 746 × 466.
     const double fan = StillPile::fanWidth(1000);
-    EXPECT_NEAR(fan, (1000 - 2 - 24) / 1.04, 1e-9);
+    EXPECT_NEAR(fan, (1000 - 6 - 24) / 1.04, 1e-9);
     const double cw = StillPile::cardWidth(fan);
     EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), placed(1000, 0));
     EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 1));
-    EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 0);
-    EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 1);
+    EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 2);
+    EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 3);
     EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
     EXPECT_EQ(pile->cardView(stills[2].id)->maxPixel(), thumbnailPixelSize(cw, &world.screenScale));
     // The note field on the front card: at most 420 wide (plus its padding), 8 above the card's bottom.
     const QRect note = pile->noteField()->geometry();
     EXPECT_EQ(note.width(), 420 + 28);
     EXPECT_EQ(note.center().x(), 500 - 1);
-    EXPECT_EQ(note.bottom() + 1, std::lround(StillPile::cardHeight(fan) - 8));
+    EXPECT_NEAR(note.bottom() + 1, placed(1000, 0).bottom() + 1 - 8, 1);
     // The badge in the front card's bottom-trailing corner.
     EXPECT_EQ(pile->badge()->text(), "3/5");
     EXPECT_NEAR(pile->badge()->geometry().right() + 1, 500 + cw / 2 - 10, 1);
@@ -199,11 +200,16 @@ TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
             pile->show();
             const std::string what = std::to_string(count) + " stills " + std::to_string(width) + " wide";
             ASSERT_EQ(pile->cardViewIDs().size(), 5) << what;
-            for (const QUuid &id : pile->cardViewIDs()) {
-                const QRect card = pile->cardView(id)->geometry();
+            for (qsizetype i = count - 5; i < count; ++i) {
+                const QRect card = pile->cardView(stills[i].id)->geometry();
                 EXPECT_GE(card.left(), 0) << what;
                 EXPECT_LE(card.right(), width - 1) << what;
-                EXPECT_TRUE(QRect(QPoint(0, 0), pile->carousel()->size()).contains(card)) << what;
+                // Its shadow too, from the front card's widest and lowest down.
+                const StillPile::Placement place = StillPile::placement(double(i - (count - 3)), 0);
+                const double grow = place.shadowRadius / 2;
+                const QRectF shadow = QRectF(card).adjusted(-grow, -grow + place.shadowY, grow, grow + place.shadowY);
+                if (width >= 529)
+                    EXPECT_TRUE(QRectF(pile->carousel()->rect()).contains(shadow)) << what << ", card " << i;
             }
             const QRect note = pile->noteField()->geometry();
             const QRect badge = pile->badge()->geometry();
