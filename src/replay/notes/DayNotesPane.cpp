@@ -86,6 +86,10 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     connect(go, &QAction::triggered, this, &NoteRow::goToSlot);
     m_actions = {copy, go};
     m_note->addActions(m_actions);
+    // The same menu on the time link, which takes the keyboard (the menu key,
+    // Shift+F10), so copying a note needs no mouse.
+    link->setContextMenuPolicy(Qt::ActionsContextMenu);
+    link->addActions(m_actions);
 
     layout->addWidget(link, 0, Qt::AlignTop);
     layout->addWidget(m_note, 1);

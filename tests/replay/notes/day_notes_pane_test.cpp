@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace velmora;
@@ -154,6 +157,23 @@ TEST_F(DayNotesPaneTest, RowsMarkTheActiveSlotAndReportClicks) {
     EXPECT_EQ(row->menuActions()[0]->text(), "Copy Note");
     EXPECT_EQ(row->menuActions()[1]->text(), "Go to Slot");
     row->menuActions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "note number 1");
+    // The focused time link opens the same menu from the keyboard.
+    QApplication::clipboard()->clear();
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                offered << action->text();
+            menu->close();
+            if (!menu->actions().isEmpty())
+                menu->actions().first()->trigger();
+        }
+    });
+    row->link()->setFocus(Qt::TabFocusReason);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2), row->link()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(row->link(), &menuKey);
+    EXPECT_EQ(offered, QStringList({"Copy Note", "Go to Slot"}));
     EXPECT_EQ(QApplication::clipboard()->text(), "note number 1");
 
     // A row keeps its identity when its text changes.
