@@ -1,6 +1,7 @@
 #include "settings/SettingsPopover.h"
 
 #include "model/AppModel.h"
+#include "platform/FocusRing.h"
 #include "settings/GeneralPane.h"
 #include "settings/PermissionRequests.h"
 #include "settings/PrivacyExclusionRows.h"
@@ -47,6 +48,7 @@ SettingsPopover::SettingsPopover(AppModel &model, SettingsPane pane, QWidget *pa
         button->setAutoExclusive(true);
         button->setChecked(p == m_pane);
         button->setMinimumWidth(90);
+        markKeyboardFocus(button);
         m_paneButtons->addButton(button, int(p));
         pickerLayout->addWidget(button);
     }
@@ -91,6 +93,10 @@ void SettingsPopover::showForm() {
     m_form->setWidgetResizable(true);
     m_form->setFrameShape(QFrame::NoFrame);
     m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own, where it would show no mark: Tab goes from
+    // the section picker to the form's first control, and the form scrolls
+    // to whichever control Tab brings up.
+    m_form->setFocusPolicy(Qt::NoFocus);
     m_form->verticalScrollBar()->setAccessibleName(settingsPaneTitle(m_pane));
     if (m_model) {
         if (m_pane == SettingsPane::general)

@@ -168,6 +168,24 @@ TEST_F(SettingsGearTest, PopoverIsSizedFromTheWindowBuiltAfreshAndRemembersItsPa
     EXPECT_EQ(gear()->popover()->form()->objectName(), QStringLiteral("settings.form.privacy"));
 }
 
+TEST_F(SettingsGearTest, TabInThePopoverGoesFromTheMarkedSectionPickerToTheFormsControls) {
+    startShell();
+    findReplayWindow()->activateWindow();
+    gear()->click();
+    QPointer<SettingsPopover> popover = gear()->popover();
+    ASSERT_TRUE(popover);
+    settle();
+    QAbstractButton *general = popover->paneButton(SettingsPane::general);
+    ASSERT_EQ(QApplication::focusWidget(), general);
+    EXPECT_GE(highlightPixels(general), general->width() + general->height()) << "the section picker shows no mark";
+    // The next stop is a control of the form, not the form's scroll area.
+    QTest::keyClick(general, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(popover->form()->widget()->isAncestorOf(next)) << next->metaObject()->className();
+    EXPECT_LT(highlightPixels(general) * 4, general->width() + general->height()) << "the mark stays behind";
+}
+
 TEST_F(SettingsGearTest, ThePopoverIsAWindowScreenReadersWalkWithAPopoversManners) {
     AppModel &m = startShell();
     QWidget *window = findReplayWindow();
