@@ -3,7 +3,8 @@
 # with a window manager (openbox), and points the XDG folders at a temporary
 # place so nothing of the user's own session leaks in or is written into it.
 # A missing tool fails the test on CI and skips it elsewhere (require_tools).
-# Sets DISPLAY and $work; cleans up on exit.
+# Sets DISPLAY and $work; cleans up on exit. VIRTUAL_SCREEN (default
+# 1280x800x24) sets the screen's size and depth.
 
 source "$(dirname "${BASH_SOURCE[0]}")/require-tools.sh"
 
@@ -13,7 +14,7 @@ start_virtual_desktop() {
   wm_pid=""
   trap stop_virtual_desktop EXIT
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${VIRTUAL_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -1,12 +1,16 @@
-// Time of one full read of the check-in's four system signals (window
-// snapshot, microphone, camera, display mirroring) over the real Linux
-// layer, which the service does every 2 s while a prompt could show. The
+// Time of the check-in's readings over the real Linux layer, which the
+// service does every 2 s while a prompt could show: the session's state, all
+// four system signals (window snapshot, microphone, camera, display
+// mirroring), the service's read up to the first that blocks, and each signal
+// on its own; wall time and this thread's CPU time. The
 // microphone and camera reads walk /proc, so the desktop gets a few hundred
 // extra processes first. Run on a display (e.g. under Xvfb) to include the
 // window snapshot.
 
 #include "checkin/FocusCheckInSystemSignals.h"
+#include "core/SessionChecks.h"
 #include "platform/Platform.h"
+#include "platform/SessionProbe.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -18,9 +22,20 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 using namespace velmora;
+
+namespace {
+
+double threadCpuMilliseconds() {
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -40,20 +55,41 @@ int main(int argc, char **argv) {
     const Platform platform = services.platform();
     const qint64 ownPid = getpid();
     constexpr int runs = 50;
-    std::vector<double> ms;
-    FocusCheckInSignals last{};
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        last = FocusCheckInSystemSignals::currentSignals(*platform.windows, *platform.media, *platform.displays,
+    // Wall and CPU time of `read`, run `runs` times; the service's bus
+    // answers arrive on this thread's event loop between runs.
+    const auto time = [&](const char *what, auto read) {
+        std::vector<double> ms;
+        double cpu = 0;
+        for (int i = 0; i < runs; ++i) {
+            QCoreApplication::processEvents();
+            const double cpu0 = threadCpuMilliseconds();
+            const auto start = std::chrono::steady_clock::now();
+            read();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpu += threadCpuMilliseconds() - cpu0;
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-44s median %.3f ms, p90 %.3f ms, max %.3f ms; CPU %.3f ms each (%d runs)\n", what,
+                    ms[runs / 2], ms[runs * 9 / 10], ms.back(), cpu / runs, runs);
+    };
+    std::printf("%lld processes, display %s\n", static_cast<long long>(processes),
+                qEnvironmentVariableIsSet("DISPLAY") ? "yes" : "no");
+    time("all four signals:", [&] {
+        return FocusCheckInSystemSignals::currentSignals(*platform.windows, *platform.media, *platform.displays,
                                                          ownPid);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("one full signal read, %lld processes, display %s: median %.2f ms, p90 %.2f ms, max %.2f ms "
-                "(%d runs)\n",
-                static_cast<long long>(processes), qEnvironmentVariableIsSet("DISPLAY") ? "yes" : "no",
-                ms[runs / 2], ms[runs * 9 / 10], ms.back(), runs);
-    (void)last;
+    });
+    time("until the first that is not clear:", [&] {
+        return FocusCheckInSystemSignals::anyNotClear(*platform.windows, *platform.media, *platform.displays,
+                                                      ownPid);
+    });
+    time("the session (idle, lock, display power):", [&] {
+        const SessionProbe &session = *platform.session;
+        return session.inputIdleSeconds() && !isScreenLocked(session) && !isMainDisplayAsleep(session);
+    });
+    time("  display mirroring:", [&] { return FocusCheckInSystemSignals::displayMirroringSignal(*platform.displays); });
+    time("  microphone:", [&] { return FocusCheckInSystemSignals::microphoneSignal(*platform.media); });
+    time("  camera:", [&] { return FocusCheckInSystemSignals::cameraSignal(*platform.media); });
+    time("  window list:", [&] { return FocusCheckInSystemSignals::windowSnapshot(*platform.windows, ownPid); });
     for (auto &p : sleepers) {
         p->kill();
         p->waitForFinished();

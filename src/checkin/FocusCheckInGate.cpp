@@ -3,6 +3,8 @@
 namespace velmora {
 
 bool FocusCheckInGate::shouldBlock() const {
+    if (anyNotClear)
+        return anyNotClear();
     if (!signals)
         return true;
     return !signals().allClear();

@@ -11,9 +11,12 @@ namespace velmora {
 // afresh on every call; the gate keeps nothing else.
 struct FocusCheckInGate {
     std::function<FocusCheckInSignals()> signals;
+    // When set, answers shouldBlock in place of reading all four `signals`:
+    // whether any is not clear, read until the first that is not.
+    std::function<bool()> anyNotClear;
 
-    // Calls `signals` once; true unless all four are clear. A gate without a
-    // signal source blocks.
+    // True unless all four signals are clear. A gate without a signal
+    // source blocks.
     bool shouldBlock() const;
 };
 

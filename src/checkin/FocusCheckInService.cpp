@@ -57,12 +57,11 @@ FocusCheckInService::FocusCheckInService(CheckInModelAccess *model, const Platfo
     Q_ASSERT(!model || m_modelObject);
 
     QPointer<FocusCheckInService> self(this);
-    m_gate.signals = [self]() {
-        // A service that is gone reads as uncertain everywhere, which blocks.
-        if (!self)
-            return FocusCheckInSignals{FocusCheckInSignal::uncertain, FocusCheckInSignal::uncertain,
-                                       FocusCheckInSignal::uncertain, FocusCheckInSignal::uncertain};
-        return self->checkInSignals();
+    // The signals are read until the first that is not clear; a service that
+    // is gone blocks.
+    m_gate.anyNotClear = [self]() {
+        return !self || FocusCheckInSystemSignals::anyNotClear(*self->m_windows, *self->m_media, *self->m_displays,
+                                                               QCoreApplication::applicationPid());
     };
 
     FocusCheckInController &c = m_controller;
@@ -132,23 +131,25 @@ bool FocusCheckInService::isBlocked() {
         return true;
     if (m->status() == WatcherStatus::needsScreenRecording)
         return true;
-    if (isScreenLocked(*m_session))
-        return true;
-    if (isMainDisplayAsleep(*m_session))
-        return true;
+    // The cheapest reading first (one question to the X server), and the one
+    // that decides while the user is away: the session's bus questions are
+    // asked only when it does not.
     // An idle time that no source answers is uncertain: the user may be
     // away, so no prompt (capture, by contrast, carries on).
     const std::optional<double> idleSeconds = m_session->inputIdleSeconds();
     if (!idleSeconds)
         return true;
     const double idle = *idleSeconds;
+    if (idle >= idleThresholdWhileDisplayKeptAwake)
+        return true;
+    if (isScreenLocked(*m_session))
+        return true;
+    if (isMainDisplayAsleep(*m_session))
+        return true;
     if (idle < idleThreshold)
         return m_gate.shouldBlock();
-    if (isDisplaySleepPrevented(*m_session)) {
-        if (idle >= idleThresholdWhileDisplayKeptAwake)
-            return true;
+    if (isDisplaySleepPrevented(*m_session))
         return m_gate.shouldBlock();
-    }
     return true;
 }
 

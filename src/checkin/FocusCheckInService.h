@@ -59,7 +59,7 @@ public:
     // Whether check-ins must stay away now. The cheap rules come first; the
     // gate's system queries run only when none of them blocks.
     bool isBlocked();
-    // The gate's four signals of this moment.
+    // The gate's four signals of this moment, all read.
     FocusCheckInSignals checkInSignals() const;
 
     double workInterval() const;

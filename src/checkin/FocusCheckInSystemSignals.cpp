@@ -102,4 +102,18 @@ FocusCheckInSignals currentSignals(const WindowServer &windows, const MediaDevic
     return result;
 }
 
+bool anyNotClear(const WindowServer &windows, const MediaDevices &media, const Displays &displays, qint64 ownPid) {
+    if (displayMirroringSignal(displays) != S::clear)
+        return true;
+    if (microphoneSignal(media) != S::clear)
+        return true;
+    if (cameraSignal(media) != S::clear)
+        return true;
+    const auto snapshot = windowSnapshot(windows, ownPid);
+    if (!snapshot)
+        return true;
+    const FocusCheckInSignals fromWindows = FocusCheckInWindowRules::signals(*snapshot);
+    return fromWindows.meeting != S::clear || fromWindows.screenSharing != S::clear;
+}
+
 } // namespace velmora::FocusCheckInSystemSignals

@@ -41,6 +41,11 @@ FocusCheckInSignal displayMirroringSignal(const Displays &displays);
 FocusCheckInSignals currentSignals(const WindowServer &windows, const MediaDevices &media,
                                    const Displays &displays, qint64 ownPid);
 
+// Whether currentSignals would not be all clear, reading the cheapest first
+// (display mirroring, microphone, camera, then the window snapshot) and
+// stopping at the first that is not clear.
+bool anyNotClear(const WindowServer &windows, const MediaDevices &media, const Displays &displays, qint64 ownPid);
+
 } // namespace FocusCheckInSystemSignals
 
 } // namespace velmora

@@ -54,6 +54,10 @@ struct SimDesktop {
     FocusCheckInGate gate{[this] {
         return FocusCheckInSystemSignals::currentSignals(windows, media, displays, 4242);
     }};
+    // The service's gate: the cheapest probes first, the window list last.
+    FocusCheckInGate firstBlocking{{}, [this] {
+        return FocusCheckInSystemSignals::anyNotClear(windows, media, displays, 4242);
+    }};
 };
 
 TEST(FocusCheckInGate, UnreadableOrActiveProbesBlockOverSimulatedDesktop) {
@@ -96,6 +100,15 @@ TEST(FocusCheckInGate, UnreadableOrActiveProbesBlockOverSimulatedDesktop) {
         SimDesktop desktop;
         c.script(desktop);
         EXPECT_EQ(desktop.gate.shouldBlock(), c.blocks);
+
+        // Reading until the first probe that blocks decides the same, and
+        // reads the window list (the costliest) only when the devices and
+        // displays let the prompt through.
+        SimDesktop lazy;
+        c.script(lazy);
+        EXPECT_EQ(lazy.firstBlocking.shouldBlock(), c.blocks);
+        const bool blockedByWindows = QByteArray(c.name).contains("window");
+        EXPECT_EQ(lazy.windows.calls.isEmpty(), c.blocks && !blockedByWindows);
     }
 }
 

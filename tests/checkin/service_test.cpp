@@ -85,8 +85,11 @@ WindowInfo zoomMeeting() {
 }
 
 TEST_F(CheckInService, BlockingRulesRunInOrderAndTheGateComesLast) {
-    const QStringList upToIdle{"screenLocked", "sessionOnConsole", "mainDisplayAsleep", "inputIdleSeconds"};
-    const QStringList upToInhibitors = upToIdle + QStringList{"displaySleepInhibitorCount"};
+    // The idle time (one question to the X server) comes first: an idle time
+    // past every threshold blocks before the session's bus is asked anything.
+    const QStringList idleOnly{"inputIdleSeconds"};
+    const QStringList upToAsleep = idleOnly + QStringList{"screenLocked", "sessionOnConsole", "mainDisplayAsleep"};
+    const QStringList upToInhibitors = upToAsleep + QStringList{"displaySleepInhibitorCount"};
     struct Case {
         const char *name;
         std::function<void(Rig &)> arrange;
@@ -95,22 +98,22 @@ TEST_F(CheckInService, BlockingRulesRunInOrderAndTheGateComesLast) {
         bool asksGate;
     };
     const Case cases[] = {
-        {"nothing blocks", [](Rig &) {}, false, upToIdle, true},
+        {"nothing blocks", [](Rig &) {}, false, upToAsleep, true},
         {"paused", [](Rig &t) { t.model->paused = true; }, true, {}, false},
         {"no Screen Recording",
          [](Rig &t) { t.model->watcherStatus = WatcherStatus::needsScreenRecording; }, true, {}, false},
-        {"locked", [](Rig &t) { t.world.session.locked = true; }, true, {"screenLocked"}, false},
+        {"locked", [](Rig &t) { t.world.session.locked = true; }, true, {"inputIdleSeconds", "screenLocked"}, false},
         {"not on console", [](Rig &t) { t.world.session.onConsole = false; }, true,
-         {"screenLocked", "sessionOnConsole"}, false},
+         {"inputIdleSeconds", "screenLocked", "sessionOnConsole"}, false},
         {"display asleep", [](Rig &t) { t.world.session.displayAsleep = true; }, true,
-         {"screenLocked", "sessionOnConsole", "mainDisplayAsleep"}, false},
-        {"idle 119 s", [](Rig &t) { t.world.session.idleSeconds = 119; }, false, upToIdle, true},
+         upToAsleep, false},
+        {"idle 119 s", [](Rig &t) { t.world.session.idleSeconds = 119; }, false, upToAsleep, true},
         {"idle 119 s in a meeting",
          [](Rig &t) {
              t.world.session.idleSeconds = 119;
              t.world.windows.windows = QList<WindowInfo>{zoomMeeting()};
          },
-         true, upToIdle, true},
+         true, upToAsleep, true},
         {"idle 120 s", [](Rig &t) { t.world.session.idleSeconds = 120; }, true, upToInhibitors, false},
         {"idle 1199 s, display kept awake",
          [](Rig &t) {
@@ -123,16 +126,22 @@ TEST_F(CheckInService, BlockingRulesRunInOrderAndTheGateComesLast) {
              t.world.session.idleSeconds = 1200;
              t.world.session.inhibitorCount = 1;
          },
-         true, upToInhibitors, false},
+         true, idleOnly, false},
+        {"idle 1200 s, locked",
+         [](Rig &t) {
+             t.world.session.idleSeconds = 1200;
+             t.world.session.locked = true;
+         },
+         true, idleOnly, false},
         {"unreadable idle time is uncertain", [](Rig &t) { t.world.session.idleSeconds.reset(); },
-         true, upToIdle, false},
-        {"no window list", [](Rig &t) { t.world.windows.windows.reset(); }, true, upToIdle, true},
+         true, idleOnly, false},
+        {"no window list", [](Rig &t) { t.world.windows.windows.reset(); }, true, upToAsleep, true},
         {"mirrored display",
          [](Rig &t) {
              t.world.displays.online = QList<OnlineDisplay>{{"a", QRectF(0, 0, 800, 600), true},
                                                             {"b", QRectF(0, 0, 800, 600), true}};
          },
-         true, upToIdle, true},
+         true, upToAsleep, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "TestFiles.h"
 
 using namespace velmora;
@@ -37,6 +40,16 @@ protected:
     }
 
     ProcMediaDevices devices() const { return ProcMediaDevices({proc, dev, 0}); }
+
+    // Sets a folder's change time an hour back, as on a desktop whose
+    // devices came at boot.
+    static void ageFolder(const QString &folder) {
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    }
 
     QTemporaryDir tmp;
     QString proc, dev;
@@ -81,6 +94,39 @@ TEST_F(ProcMediaDevicesTest, ACameraRunsWhileSomeProcessHoldsItsNodeOpen) {
 
     QFile::remove(proc + "/200/fd/7");
     EXPECT_EQ(media.videoDeviceIsRunning("video2"), false) << "closed again";
+}
+
+TEST_F(ProcMediaDevicesTest, DeviceListsAreReadAgainWhenTheirNodeFolderChanges) {
+    writeFile(dev + "/snd/pcmC0D0c", "");
+    ageFolder(dev + "/snd");
+    const ProcMediaDevices media = devices();
+    const QList<QString> boot{"pcmC0D0c", "pcmC0D0p", "pcmC10D3c"};
+    EXPECT_EQ(media.audioDevices(), boot);
+    EXPECT_EQ(media.audioInputStreamCount("pcmC10D3c"), 1);
+
+    // A card's /proc entries come with its device nodes: until the nodes'
+    // folder changes, the list read is kept, streams included.
+    writeFile(proc + "/asound/card1/pcm0p/sub0/status", "closed\n");
+    writeFile(proc + "/asound/card10/pcm3c/sub1/status", "closed\n");
+    EXPECT_EQ(media.audioDevices(), boot);
+    EXPECT_EQ(media.audioInputStreamCount("pcmC10D3c"), 1);
+
+    writeFile(dev + "/snd/pcmC1D0p", "");
+    EXPECT_EQ(media.audioDevices(), (QList<QString>{"pcmC0D0c", "pcmC0D0p", "pcmC1D0p", "pcmC10D3c"}));
+    EXPECT_EQ(media.audioInputStreamCount("pcmC10D3c"), 2);
+
+    // The folder changed a moment ago and may change again within the same
+    // tick of the clock: nothing read now is kept.
+    writeFile(proc + "/asound/card2/pcm0c/sub0/status", "closed\n");
+    EXPECT_EQ(media.audioDevices()->size(), 5);
+
+    // Cameras: their nodes sit in /dev itself.
+    ageFolder(dev);
+    EXPECT_EQ(media.videoDevices(), (QList<QString>{"video0", "video2"}));
+    writeFile(dev + "/video4", "");
+    EXPECT_EQ(media.videoDevices(), (QList<QString>{"video0", "video2", "video4"}));
+    QFile::remove(dev + "/video0");
+    EXPECT_EQ(media.videoDevices(), (QList<QString>{"video2", "video4"}));
 }
 
 TEST_F(ProcMediaDevicesTest, UnreadableFilesAreNotFailures) {

@@ -11,6 +11,7 @@
 #include "capture/ScreenCaptureClient.h"
 #include "core/PrivacyExclusions.h"
 #include "platform/BackgroundExecutor.h"
+#include "platform/linux/DBusServicePresence.h"
 #include "platform/linux/LinuxSessionProbe.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowImages.h"
@@ -568,6 +569,45 @@ TEST_F(X11Smoke, ReadsTheLoginSessionAndItsInhibitors) {
     QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-system"));
 }
 
+TEST_F(X11Smoke, AServiceFoundMissingCountsAsAbsentUntilTheBusSaysItCame) {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(address.isEmpty()) << "run under dbus-run-session";
+    QDBusConnection owner = QDBusConnection::connectToBus(address, QStringLiteral("velmora-fake-owner"));
+    ASSERT_TRUE(owner.isConnected());
+    const QString name = QStringLiteral("org.velmora.Test.Presence");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    DBusServicePresence presence(bus, {name});
+    EXPECT_FALSE(presence.knownAbsent(name)) << "never asked";
+
+    // What the bus answers a call to a name nobody owns.
+    const quint64 beforeCall = presence.stamp();
+    QDBusMessage message = QDBusMessage::createMethodCall(name, QStringLiteral("/"),
+                                                          QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                          QStringLiteral("Ping"));
+    message.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(message, QDBus::Block, kWaitMs);
+    ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(DBusServicePresence::isNoOwnerError(reply.errorName())) << reply.errorName().toStdString();
+    presence.noOwner(name, beforeCall);
+    EXPECT_TRUE(presence.knownAbsent(name));
+
+    ASSERT_TRUE(owner.registerService(name));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presence.knownAbsent(name); }, kWaitMs)) << "came";
+    owner.unregisterService(name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presence.knownAbsent(name); }, kWaitMs)) << "left";
+
+    // A call that found no owner while the owner was coming: its answer is
+    // stale once the bus has said the name has one.
+    const quint64 stale = presence.stamp();
+    ASSERT_TRUE(owner.registerService(name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presence.knownAbsent(name); }, kWaitMs));
+    presence.noOwner(name, stale);
+    EXPECT_FALSE(presence.knownAbsent(name));
+
+    owner.unregisterService(name);
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmora-fake-owner"));
+}
+
 TEST_F(X11Smoke, IdleTimeFallsBackToTheDesktopsIdleServicesInTurn) {
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_FALSE(address.isEmpty()) << "run under dbus-run-session";
@@ -579,11 +619,21 @@ TEST_F(X11Smoke, IdleTimeFallsBackToTheDesktopsIdleServicesInTurn) {
     // No X server to ask (as on a Wayland session): the D-Bus sources answer.
     const X11Display noDisplay(QByteArrayLiteral(":9999"));
     const LinuxSessionProbe probe(noDisplay, QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    const auto idleIs = [&](std::optional<double> expected) {
+        // A service that was found missing is asked again once the bus has
+        // told the probe that it came, which takes a moment.
+        return QTest::qWaitFor([&] { return offThread([&] { return probe.inputIdleSeconds(); }) == expected; },
+                               kWaitMs);
+    };
     EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::nullopt) << "no source: unreadable";
     ASSERT_TRUE(services.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-    EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::optional<double>(42.0));
+    EXPECT_TRUE(idleIs(42.0));
     ASSERT_TRUE(services.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
-    EXPECT_EQ(offThread([&] { return probe.inputIdleSeconds(); }), std::optional<double>(7.5)) << "Mutter first";
+    EXPECT_TRUE(idleIs(7.5)) << "Mutter first";
+    services.unregisterService(QStringLiteral("org.gnome.Mutter.IdleMonitor"));
+    EXPECT_TRUE(idleIs(42.0)) << "Mutter gone";
+    ASSERT_TRUE(services.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+    EXPECT_TRUE(idleIs(7.5)) << "Mutter back";
 
     // The X server, when there is one, comes before both.
     const X11Display display;

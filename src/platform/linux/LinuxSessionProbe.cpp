@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxSessionProbe.h"
 
+#include "platform/linux/DBusServicePresence.h"
 #include "platform/linux/X11Connection.h"
 
 #include <QDBusArgument>
@@ -28,25 +29,31 @@ const QString kLogin1Path = QStringLiteral("/org/freedesktop/login1");
 const QString kLogin1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kLogin1Session = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kSessionManager = QStringLiteral("org.gnome.SessionManager");
+const QString kIdleMonitor = QStringLiteral("org.gnome.Mutter.IdleMonitor");
 
-// The reply's arguments, or nothing when the call failed or timed out.
-std::optional<QList<QVariant>> call(const QDBusConnection &bus, const QString &service, const QString &path,
-                                    const QString &interface, const QString &method,
-                                    const QList<QVariant> &arguments = {}) {
-    if (!bus.isConnected())
+// The reply's arguments, or nothing when the call failed or timed out. A
+// service found without an owner is not asked again until it has one.
+std::optional<QList<QVariant>> call(WatchedBus bus, const QString &service, const QString &path, const QString &interface,
+                                    const QString &method, const QList<QVariant> &arguments = {}) {
+    if (!bus.connection.isConnected() || bus.presence.knownAbsent(service))
         return std::nullopt;
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     // Asking whether something runs must not start it.
     message.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kTimeoutMs);
+    const quint64 stamp = bus.presence.stamp();
+    const QDBusMessage reply = bus.connection.call(message, QDBus::Block, kTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage && DBusServicePresence::isNoOwnerError(reply.errorName()))
+        bus.presence.noOwner(service, stamp);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments();
 }
 
-std::optional<QVariant> property(const QDBusConnection &bus, const QString &service, const QString &path,
-                                 const QString &interface, const QString &name) {
+std::optional<QVariant> property(WatchedBus bus, const QString &service, const QString &path, const QString &interface,
+                                 const QString &name) {
     const auto reply = call(bus, service, path, kProperties, QStringLiteral("Get"), {interface, name});
     if (!reply)
         return std::nullopt;
@@ -63,12 +70,18 @@ std::optional<QString> objectPath(const std::optional<QList<QVariant>> &reply) {
 
 } // namespace
 
+WatchedBus LinuxSessionProbe::onSystemBus() const {
+    return {m_system, *m_systemPresence};
+}
+
+WatchedBus LinuxSessionProbe::onSessionBus() const {
+    return {m_session, *m_sessionPresence};
+}
+
 // The screensaver service of the session bus, at either of its usual paths.
 std::optional<bool> LinuxSessionProbe::screenSaverActive() const {
-    const QDBusConnection &bus = m_session;
     for (const QString &path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
-        const auto reply = call(bus, QStringLiteral("org.freedesktop.ScreenSaver"), path,
-                                QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetActive"));
+        const auto reply = call(onSessionBus(), kScreenSaver, path, kScreenSaver, QStringLiteral("GetActive"));
         if (reply && reply->first().metaType() == QMetaType::fromType<bool>())
             return reply->first().toBool();
     }
@@ -76,8 +89,7 @@ std::optional<bool> LinuxSessionProbe::screenSaverActive() const {
 }
 
 std::optional<int> LinuxSessionProbe::loginIdleInhibitors() const {
-    const auto reply = call(m_system, kLogin1, kLogin1Path, kLogin1Manager,
-                            QStringLiteral("ListInhibitors"));
+    const auto reply = call(onSystemBus(), kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("ListInhibitors"));
     if (!reply || !reply->first().canConvert<QDBusArgument>())
         return std::nullopt;
     // a(ssssuu): what, who, why, mode, uid, pid
@@ -100,8 +112,8 @@ std::optional<int> LinuxSessionProbe::loginIdleInhibitors() const {
 }
 
 std::optional<int> LinuxSessionProbe::sessionManagerIdleInhibitors() const {
-    const QDBusConnection &bus = m_session;
-    const QString service = QStringLiteral("org.gnome.SessionManager");
+    const WatchedBus bus = onSessionBus();
+    const QString &service = kSessionManager;
     const auto reply = call(bus, service, QStringLiteral("/org/gnome/SessionManager"), service,
                             QStringLiteral("GetInhibitors"));
     if (!reply || !reply->first().canConvert<QDBusArgument>())
@@ -133,7 +145,14 @@ int idleBlockingInhibitorCount(const QList<LoginInhibitor> &inhibitors) {
 
 LinuxSessionProbe::LinuxSessionProbe(const X11Display &display, QDBusConnection systemBus,
                                      QDBusConnection sessionBus)
-    : m_display(display), m_system(std::move(systemBus)), m_session(std::move(sessionBus)) {}
+    : m_display(display),
+      m_system(std::move(systemBus)),
+      m_session(std::move(sessionBus)),
+      m_systemPresence(std::make_unique<DBusServicePresence>(m_system, QStringList{kLogin1})),
+      m_sessionPresence(std::make_unique<DBusServicePresence>(
+          m_session, QStringList{kScreenSaver, kSessionManager, kIdleMonitor})) {}
+
+LinuxSessionProbe::~LinuxSessionProbe() = default;
 
 std::optional<QString> LinuxSessionProbe::sessionPath() const {
     QMutexLocker lock(&m_mutex);
@@ -144,8 +163,8 @@ std::optional<QString> LinuxSessionProbe::sessionPath() const {
         return std::nullopt;
     m_lastLookup = now;
 
-    const QDBusConnection &bus = m_system;
-    if (!bus.isConnected())
+    const WatchedBus bus = onSystemBus();
+    if (!m_system.isConnected())
         return std::nullopt;
     // The session our process runs in; else the one the environment names;
     // else (started outside any session, say by the service manager) the
@@ -179,7 +198,7 @@ std::optional<bool> LinuxSessionProbe::sessionFlag(const QString &name) const {
     const std::optional<QString> path = sessionPath();
     if (!path)
         return std::nullopt;
-    const auto value = property(m_system, kLogin1, *path, kLogin1Session, name);
+    const auto value = property(onSystemBus(), kLogin1, *path, kLogin1Session, name);
     if (!value || value->metaType() != QMetaType::fromType<bool>())
         return std::nullopt;
     return value->toBool();
@@ -243,9 +262,8 @@ std::optional<double> LinuxSessionProbe::x11IdleSeconds() const {
 
 // GNOME's compositor: milliseconds since the last input.
 std::optional<double> LinuxSessionProbe::mutterIdleSeconds() const {
-    const auto reply = call(m_session, QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-                            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
+    const auto reply = call(onSessionBus(), kIdleMonitor, QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                            kIdleMonitor, QStringLiteral("GetIdletime"));
     if (!reply || reply->first().metaType() != QMetaType::fromType<qulonglong>())
         return std::nullopt;
     return reply->first().toULongLong() / 1000.0;
@@ -254,9 +272,8 @@ std::optional<double> LinuxSessionProbe::mutterIdleSeconds() const {
 // The screensaver service's session idle time, in seconds as its interface
 // gives it.
 std::optional<double> LinuxSessionProbe::screenSaverIdleSeconds() const {
-    const auto reply = call(m_session, QStringLiteral("org.freedesktop.ScreenSaver"),
-                            QStringLiteral("/org/freedesktop/ScreenSaver"),
-                            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"));
+    const auto reply = call(onSessionBus(), kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"), kScreenSaver,
+                            QStringLiteral("GetSessionIdleTime"));
     if (!reply || reply->first().metaType() != QMetaType::fromType<uint>())
         return std::nullopt;
     return double(reply->first().toUInt());

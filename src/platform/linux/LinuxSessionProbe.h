@@ -8,10 +8,13 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace velmora {
 
+class DBusServicePresence;
+struct WatchedBus;
 class X11Display;
 
 // Counts what `ListInhibitors` of the login manager returns: the holds that
@@ -27,7 +30,8 @@ int idleBlockingInhibitorCount(const QList<LoginInhibitor> &inhibitors);
 // the session bus; display power from DPMS; idle time from MIT-SCREEN-SAVER,
 // else GNOME's idle monitor, else the screensaver service;
 // idle inhibitors from logind and the session manager. Every D-Bus call has
-// a short timeout, so a stuck service costs a moment, not the capture.
+// a short timeout, so a stuck service costs a moment, not the capture; a
+// service that is not on its bus is not asked again until it comes.
 class LinuxSessionProbe final : public SessionProbe {
 public:
     // `systemBus` is where the login manager answers, `sessionBus` where the
@@ -35,6 +39,7 @@ public:
     explicit LinuxSessionProbe(const X11Display &display,
                                QDBusConnection systemBus = QDBusConnection::systemBus(),
                                QDBusConnection sessionBus = QDBusConnection::sessionBus());
+    ~LinuxSessionProbe() override;
 
     std::optional<bool> screenLocked() const override;
     std::optional<bool> sessionOnConsole() const override;
@@ -43,6 +48,8 @@ public:
     std::optional<int> displaySleepInhibitorCount() const override;
 
 private:
+    WatchedBus onSystemBus() const;
+    WatchedBus onSessionBus() const;
     // The object path of our logind session; found once, looked for again
     // only now and then when it could not be found.
     std::optional<QString> sessionPath() const;
@@ -58,6 +65,9 @@ private:
     const X11Display &m_display;
     QDBusConnection m_system;
     QDBusConnection m_session;
+    // Services the desktop does not run are not asked on every look.
+    std::unique_ptr<DBusServicePresence> m_systemPresence;
+    std::unique_ptr<DBusServicePresence> m_sessionPresence;
     mutable QMutex m_mutex;
     mutable std::optional<QString> m_sessionPath;
     mutable std::optional<std::chrono::steady_clock::time_point> m_lastLookup;

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,13 +52,69 @@ QStringList subdirNames(const QString &dir) {
     return names;
 }
 
+// A folder whose change time is this close to now may change again within
+// the same tick of the file system's clock, unseen.
+constexpr qint64 kSettleNanoseconds = 1'000'000'000;
+
+std::optional<ProcMediaDevices::FolderStamp> folderStamp(const QString &folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return ProcMediaDevices::FolderStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec),
+                                         qint64(st.st_mtim.tv_nsec)};
+}
+
+bool settled(const ProcMediaDevices::FolderStamp &stamp) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 age = (qint64(now.tv_sec) - stamp.modifiedSeconds) * 1'000'000'000
+                       + (qint64(now.tv_nsec) - stamp.modifiedNanoseconds);
+    return age >= kSettleNanoseconds;
+}
+
 } // namespace
 
 ProcMediaDevices::ProcMediaDevices() : ProcMediaDevices(Options{}) {}
 
-ProcMediaDevices::ProcMediaDevices(Options options) : m_options(std::move(options)) {}
+template <class Read>
+std::optional<QList<QString>> ProcMediaDevices::keptOrRead(KeptList &kept, const QString &folder, Read read,
+                                                           bool *reread) const {
+    const std::optional<FolderStamp> stamp = folderStamp(folder);
+    {
+        QMutexLocker lock(&m_listMutex);
+        if (stamp && kept.stamp == stamp) {
+            if (reread)
+                *reread = false;
+            return kept.devices;
+        }
+    }
+    std::optional<QList<QString>> devices = read();
+    QMutexLocker lock(&m_listMutex);
+    kept.stamp = stamp && settled(*stamp) ? stamp : std::nullopt;
+    kept.devices = devices;
+    if (reread)
+        *reread = true;
+    return devices;
+}
 
 std::optional<QList<QString>> ProcMediaDevices::audioDevices() const {
+    bool reread = false;
+    auto devices = keptOrRead(m_audio, m_options.devRoot + QStringLiteral("/snd"),
+                              [this] { return readAudioDevices(); }, &reread);
+    if (reread) {
+        QMutexLocker lock(&m_listMutex);
+        m_inputStreams.clear();
+    }
+    return devices;
+}
+
+std::optional<QList<QString>> ProcMediaDevices::videoDevices() const {
+    return keptOrRead(m_video, m_options.devRoot, [this] { return readVideoDevices(); });
+}
+
+ProcMediaDevices::ProcMediaDevices(Options options) : m_options(std::move(options)) {}
+
+std::optional<QList<QString>> ProcMediaDevices::readAudioDevices() const {
     if (!QFileInfo(m_options.procRoot).isDir())
         return std::nullopt;
     // No /proc/asound: no sound cards.
@@ -85,6 +143,11 @@ QString ProcMediaDevices::pcmFolder(const QString &device) const {
 }
 
 std::optional<int> ProcMediaDevices::audioInputStreamCount(const QString &device) const {
+    {
+        QMutexLocker lock(&m_listMutex);
+        if (const auto it = m_inputStreams.constFind(device); it != m_inputStreams.constEnd())
+            return *it;
+    }
     const QString folder = pcmFolder(device);
     if (folder.isEmpty())
         return std::nullopt;
@@ -92,8 +155,14 @@ std::optional<int> ProcMediaDevices::audioInputStreamCount(const QString &device
         return 0;
     static const QRegularExpression sub(QStringLiteral("^sub[0-9]+$"));
     const QStringList names = subdirNames(folder);
-    return static_cast<int>(std::count_if(names.cbegin(), names.cend(),
-                                          [](const QString &n) { return sub.match(n).hasMatch(); }));
+    const int count = static_cast<int>(
+        std::count_if(names.cbegin(), names.cend(), [](const QString &n) { return sub.match(n).hasMatch(); }));
+    // A device's streams are fixed while it exists; kept while the list that
+    // named it is.
+    QMutexLocker lock(&m_listMutex);
+    if (m_audio.stamp)
+        m_inputStreams.insert(device, count);
+    return count;
 }
 
 std::optional<bool> ProcMediaDevices::audioDeviceIsRunning(const QString &device) const {
@@ -114,7 +183,7 @@ std::optional<bool> ProcMediaDevices::audioDeviceIsRunning(const QString &device
     return false;
 }
 
-std::optional<QList<QString>> ProcMediaDevices::videoDevices() const {
+std::optional<QList<QString>> ProcMediaDevices::readVideoDevices() const {
     if (!QFileInfo(m_options.devRoot).isDir())
         return std::nullopt;
     return matchingNames(m_options.devRoot, videoNodePattern(), QDir::Files | QDir::System);

@@ -2,6 +2,7 @@
 
 #include "platform/MediaDevices.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 
@@ -16,6 +17,11 @@ namespace velmora {
 // a substream of it is RUNNING. Cameras are the /dev/video* nodes; one is
 // running when some process we may look at holds it open. A file we are not
 // allowed to read is skipped, not a failure.
+//
+// The device lists are read again only when the folder of the device nodes
+// changed (/dev/snd for sound, /dev for cameras), as its change time tells;
+// a folder changed within the last moment could change again within the
+// same clock tick, so a list read then is not kept.
 class ProcMediaDevices final : public MediaDevices {
 public:
     struct Options {
@@ -33,12 +39,36 @@ public:
     std::optional<QList<QString>> videoDevices() const override;
     std::optional<bool> videoDeviceIsRunning(const QString &device) const override;
 
+    // What a folder's stat says of it: the same folder, unchanged.
+    struct FolderStamp {
+        quint64 device = 0, inode = 0;
+        qint64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FolderStamp &) const = default;
+    };
+    // A list read from /proc or /dev, kept while its folder's stamp holds.
+    struct KeptList {
+        std::optional<FolderStamp> stamp;
+        std::optional<QList<QString>> devices;
+    };
+
 private:
     // The /proc/asound folder of a device id; empty for an id that names none.
     QString pcmFolder(const QString &device) const;
     QSet<QString> openVideoNodes() const;
+    std::optional<QList<QString>> readAudioDevices() const;
+    std::optional<QList<QString>> readVideoDevices() const;
+    // The list kept in `kept` while `folder` is unchanged, else read afresh.
+    // True in `reread` when it was read afresh.
+    template <class Read>
+    std::optional<QList<QString>> keptOrRead(KeptList &kept, const QString &folder, Read read,
+                                             bool *reread = nullptr) const;
 
     Options m_options;
+    mutable QMutex m_listMutex;
+    mutable KeptList m_audio;
+    mutable KeptList m_video;
+    // Capture streams per audio device, for the life of the kept list.
+    mutable QHash<QString, int> m_inputStreams;
     mutable QMutex m_mutex;
     mutable std::optional<QSet<QString>> m_openVideo;
     mutable std::chrono::steady_clock::time_point m_openVideoStamp{};
