@@ -197,8 +197,10 @@ int runOne(int stored, int stills) {
                 stored, recorded, qlonglong(held), cpu / recorded * 1e3, double(written) / recorded / 1e3,
                 seconds / recorded * 1e3);
     if (scrot)
-        std::printf("  scrot -u: %6.1f ms CPU %7.1f KB  ratio CPU %.2f", scrot->cpuPerShot * 1e3,
-                    scrot->bytesPerShot / 1e3, cpu / recorded / scrot->cpuPerShot);
+        std::printf("\n    scrot -u: %6.1f ms CPU/shot %7.1f KB/shot %6.1f ms wall/shot  ratio CPU %.2f, wall %.2f "
+                    "(goal <= 0.35)",
+                    scrot->cpuPerShot * 1e3, scrot->bytesPerShot / 1e3, scrot->wallPerShot * 1e3,
+                    cpu / recorded / scrot->cpuPerShot, seconds / recorded / scrot->wallPerShot);
     std::printf("\n    rss_mib before_load=%.1f loaded=%.1f end=%.1f peak=%.1f\n", rssBeforeLoad, rssLoaded, rssEnd,
                 rssPeak);
     std::fflush(stdout);

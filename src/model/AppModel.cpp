@@ -734,9 +734,11 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
         prunedEvents.append(e.id);
         return true;
     });
-    m_dayIndex.tapeChanged();
     const bool tapeChangedCount = !prunedEvents.isEmpty();
     if (tapeChangedCount) {
+        // Only a tape that lost events needs its day index built again; a
+        // still pruned on its own leaves it as it was.
+        m_dayIndex.tapeChanged();
         Q_EMIT tapeChanged();
         m_store.journalRemovedTapeEvents(prunedEvents);
         if (m_store.tapeCompactionDue())
