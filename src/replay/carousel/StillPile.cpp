@@ -281,7 +281,17 @@ qsizetype StillPile::indexOf(const QUuid &id) const {
     return -1;
 }
 
-int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(fanWidth(width())), m_screen); }
+QRect StillPile::placedCardRect(double offset) const {
+    // The cards are laid out for the fan's width, centred in the carousel;
+    // their row is centred in the carousel's height, which leaves their
+    // shadows room above and below.
+    const double W = fanWidth(width());
+    const double inset = (width() - W) / 2;
+    const double top = std::floor(std::max(0.0, height() - cardHeight(W)) / 2);
+    return cardRect(W, offset, top).translated(inset, 0).toAlignedRect();
+}
+
+QSize StillPile::thumbnailPixels(int offset) const { return thumbnailPixelSize(placedCardRect(offset).size(), m_screen); }
 
 void StillPile::setStills(const QList<ReplayStill> &stills, qsizetype stillIndex) {
     m_stills = stills;
@@ -399,11 +409,8 @@ void StillPile::layoutCards() {
     const double inset = (width() - W) / 2;
     const double cw = cardWidth(W);
     const double ch = cardHeight(W);
-    // The cards' row is centred in the carousel's height, which leaves their
-    // shadows room above and below.
     const double top = std::floor(std::max(0.0, height() - ch) / 2);
     m_carousel->setGeometry(rect());
-    const int pixels = thumbnailPixels();
 
     // The cards on screen: the five places, and while moving any card
     // within three places of the drawn front.
@@ -425,13 +432,15 @@ void StillPile::layoutCards() {
         }
         keep.insert(still.id, view);
         const Placement place = placement(offset, cw);
-        view->setGeometry(cardRect(W, offset, top).translated(inset, 0).toAlignedRect());
+        view->setGeometry(placedCardRect(offset));
         view->setCornerRadius(cornerRadius * place.scale);
         QColor border(255, 255, 255);
         border.setAlphaF(place.borderOpacity);
         view->setBorder(border, 1);
         view->setOpacity(place.opacity);
-        view->setSource(still.fileName, pixels);
+        // Asked for at the size of the card's place at rest, so the spring
+        // starts no decode per frame.
+        view->setSource(still.fileName, thumbnailPixels(int(index - front())));
         view->setCursor(index == front() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         view->show();
     }

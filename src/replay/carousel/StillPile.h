@@ -103,7 +103,11 @@ public:
     QList<QUuid> cardViewIDs() const { return m_cardViews.keys(); }
     bool isAnimating() const { return m_frame != nullptr; }
     double position() const { return m_position; }
-    int thumbnailPixels() const;
+    // The device pixels a card drawn at `offset` places from the front has
+    // at rest: the size its thumbnail is asked for.
+    QSize thumbnailPixels(int offset) const;
+    // Where a card at `offset` (fractional while moving) is placed.
+    QRect placedCardRect(double offset) const;
     void step(int direction); // what the carousel's adjust actions call
 
     bool hasHeightForWidth() const override { return true; }

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace velmora {
 
@@ -12,22 +11,22 @@ StillThumb::StillThumb(StillThumbCache &cache, QWidget *parent) : QWidget(parent
 
 StillThumb::~StillThumb() = default;
 
-void StillThumb::setSource(const QString &fileName, int maxPixel) {
-    if (fileName == m_fileName && maxPixel == m_maxPixel)
+void StillThumb::setSource(const QString &fileName, QSize pixels) {
+    if (fileName == m_fileName && pixels == m_pixels)
         return;
     m_fileName = fileName;
-    m_maxPixel = maxPixel;
+    m_pixels = pixels;
     if (isVisible())
         load();
 }
 
 void StillThumb::load() {
-    const QString key = StillThumbCache::key(m_fileName, m_maxPixel);
+    const QString key = StillThumbCache::key(m_fileName, m_pixels);
     if (key == m_imageKey || (key == m_loadedKey && m_request))
         return;
     m_request.reset(); // the previous key's wait ends; its image stays until the new one comes
     m_loadedKey = key;
-    auto request = m_cache.image(m_fileName, m_maxPixel, [this](const QImage &image) {
+    auto request = m_cache.image(m_fileName, m_pixels, [this](const QImage &image) {
         m_request.reset(); // the load is over; nothing left to withdraw
         if (image.isNull()) {
             m_imageKey.clear(); // a missing file is tried again next time
@@ -77,7 +76,6 @@ void StillThumb::setOpacity(double opacity) {
 void StillThumb::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setOpacity(m_opacity);
     const QRectF r = QRectF(rect());
     QPainterPath clip;
@@ -88,15 +86,11 @@ void StillThumb::paintEvent(QPaintEvent *) {
         faint.setAlphaF(0.06);
         p.fillRect(r, faint);
     } else {
-        // Scaled once per size, so that a repaint while scrolling is a plain copy.
+        // At rest the image has the card's device size and is copied as it
+        // is; while the card grows or shrinks the painter scales it.
         const QSize device = (QSizeF(size()) * devicePixelRatioF()).toSize();
-        if (m_scaled.isNull() || m_scaledFor != m_image.cacheKey() || m_scaled.size() != device) {
-            m_scaled = QPixmap::fromImage(
-                m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            m_scaled.setDevicePixelRatio(devicePixelRatioF());
-            m_scaledFor = m_image.cacheKey();
-        }
-        p.drawPixmap(QPointF(0, 0), m_scaled);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, m_image.size() != device);
+        p.drawImage(r, m_image);
     }
     if (m_borderWidth > 0) {
         p.setClipping(false);

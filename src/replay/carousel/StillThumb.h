@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 #include <memory>
 
@@ -13,18 +12,21 @@ namespace velmora {
 // A still's thumbnail, stretched over the whole widget (the card sets the
 // proportions), clipped to a rounded rectangle and drawn with a border and
 // an opacity that the carousel sets per card. Without an image it shows a
-// faint placeholder. Its load starts when it is shown or its file or pixel
-// size changes, and is withdrawn when it is hidden or destroyed; until a new
-// load ends it keeps the image it had.
+// faint placeholder. The image is asked for at the card's size at rest in
+// device pixels, so that a card at rest draws it as it is and a card moving
+// between places (whose size changes every frame) has the painter scale it,
+// never a new copy per frame. Its load starts when it is shown or its file
+// or pixel size changes, and is withdrawn when it is hidden or destroyed;
+// until a new load ends it keeps the image it had.
 class StillThumb : public QWidget {
     Q_OBJECT
 public:
     StillThumb(StillThumbCache &cache, QWidget *parent = nullptr);
     ~StillThumb() override;
 
-    void setSource(const QString &fileName, int maxPixel);
+    void setSource(const QString &fileName, QSize pixels);
     QString fileName() const { return m_fileName; }
-    int maxPixel() const { return m_maxPixel; }
+    QSize pixels() const { return m_pixels; }
     const QImage &image() const { return m_image; }
     bool isLoading() const { return m_request != nullptr; }
 
@@ -46,12 +48,10 @@ private:
 
     StillThumbCache &m_cache;
     QString m_fileName;
-    int m_maxPixel = 0;
+    QSize m_pixels;
     QString m_loadedKey; // the key of the latest load
     QString m_imageKey;  // the key `m_image` was made for
     QImage m_image;
-    QPixmap m_scaled; // m_image at the widget's device size
-    qint64 m_scaledFor = 0;
     std::unique_ptr<StillThumbCache::Request> m_request;
     double m_radius = 12;
     QColor m_border = Qt::transparent;

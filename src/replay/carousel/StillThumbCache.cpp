@@ -13,21 +13,20 @@
 
 namespace velmora {
 
-int thumbnailPixelSize(double cardWidth, std::optional<double> scale) {
-    const double w = std::max(1.0, cardWidth);
+QSize thumbnailPixelSize(QSizeF size, std::optional<double> scale) {
     const double s = scale.value_or(2.0);
-    const int p = static_cast<int>(std::ceil(w * s / 160.0)) * 160;
-    return std::max(160, p);
+    return QSize(std::max(1, static_cast<int>(std::ceil(size.width() * s - 1e-6))),
+                 std::max(1, static_cast<int>(std::ceil(size.height() * s - 1e-6))));
 }
 
-int thumbnailPixelSize(double cardWidth, const ScreenScale *screen) {
-    return thumbnailPixelSize(cardWidth, screen ? screen->mainScreenScale() : std::nullopt);
+QSize thumbnailPixelSize(QSizeF size, const ScreenScale *screen) {
+    return thumbnailPixelSize(size, screen ? screen->mainScreenScale() : std::nullopt);
 }
 
 struct StillThumbCache::Load {
     QString key;
     std::optional<QString> path;
-    int maxPixel = 0;
+    QSize pixels;
     QHash<quint64, Deliver> waiters;
     QUuid gateWaiter;  // set while parked at the gate
     bool parked = false;
@@ -71,8 +70,9 @@ StillThumbCache &StillThumbCache::shared(AppModel &model) {
                                 sharedBackgroundExecutor(), DecodeGate::shared(), &model);
 }
 
-QString StillThumbCache::key(const QString &fileName, int maxPixel) {
-    return fileName + QLatin1Char('#') + QString::number(maxPixel);
+QString StillThumbCache::key(const QString &fileName, QSize pixels) {
+    return fileName + QLatin1Char('#') + QString::number(pixels.width()) + QLatin1Char('x') +
+           QString::number(pixels.height());
 }
 
 std::optional<QImage> StillThumbCache::cached(const QString &key) {
@@ -83,9 +83,9 @@ std::optional<QImage> StillThumbCache::cached(const QString &key) {
     return it->image;
 }
 
-std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &fileName, int maxPixel,
+std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &fileName, QSize pixels,
                                                                   Deliver deliver) {
-    const QString k = key(fileName, maxPixel);
+    const QString k = key(fileName, pixels);
     if (auto image = cached(k)) {
         deliver(*image);
         return nullptr;
@@ -97,7 +97,7 @@ std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &
     }
     auto load = std::make_shared<Load>();
     load->key = k;
-    load->maxPixel = maxPixel;
+    load->pixels = pixels;
     load->path = m_resolve(fileName);
     if (!load->path) {
         // Not a bare name: nothing to read, and nothing to retry later either.
@@ -161,10 +161,10 @@ void StillThumbCache::granted(const std::shared_ptr<Load> &load, bool granted) {
     m_decoding.insert(load);
     auto result = std::make_shared<QImage>();
     const QString path = *load->path;
-    const int maxPixel = load->maxPixel;
+    const QSize pixels = load->pixels;
     m_executor.runCancellable(
         BackgroundLane::decode, this, load->decodeCancel,
-        [result, path, maxPixel] { *result = decodeImage(path, maxPixel); },
+        [result, path, pixels] { *result = decodeImage(path, pixels); },
         [this, load, result](bool) {
             m_decoding.remove(load);
             m_gate.release();
@@ -204,7 +204,7 @@ void StillThumbCache::store(const QString &key, const QImage &image) {
     }
 }
 
-QImage StillThumbCache::decodeImage(const QString &path, int maxPixel) {
+QImage StillThumbCache::decodeImage(const QString &path, QSize pixels) {
     // Only a regular file is read: a link or a folder under the name gives
     // nothing.
     const QFileInfo info(path);
@@ -213,19 +213,17 @@ QImage StillThumbCache::decodeImage(const QString &path, int maxPixel) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (!full.isValid() || maxPixel <= 0)
+    if (!full.isValid() || pixels.isEmpty())
         return {};
-    const int longer = std::max(full.width(), full.height());
-    if (longer > maxPixel) {
-        // The JPEG reader scales while it decodes, so the full-size picture is
-        // never held in memory.
-        const double f = static_cast<double>(maxPixel) / longer;
-        reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(full.width() * f))),
-                                   std::max(1, static_cast<int>(std::lround(full.height() * f)))));
-    }
+    // The JPEG reader scales while it decodes, so the full-size picture is
+    // never held in memory, and the card draws the result as it is.
+    if (full != pixels)
+        reader.setScaledSize(pixels);
     QImage image = reader.read();
     if (image.isNull())
         return {};
+    if (image.size() != pixels)
+        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

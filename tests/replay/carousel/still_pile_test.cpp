@@ -150,7 +150,9 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 2);
     EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 3);
     EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
-    EXPECT_EQ(pile->cardView(stills[2].id)->maxPixel(), thumbnailPixelSize(cw, &world.screenScale));
+    // Each card's thumbnail is asked for at its place's size in device pixels (scale 2).
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pile->cardView(stills[i].id)->pixels(), placed(1000, i - 2).size() * 2) << i;
     // The note field on the front card: at most 420 wide (plus its padding), 8 above the card's bottom.
     const QRect note = pile->noteField()->geometry();
     EXPECT_EQ(note.width(), 420 + 28);
@@ -247,9 +249,15 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     pile->setStillIndex(3);
     EXPECT_TRUE(pile->isAnimating());
     EXPECT_EQ(pile->badge()->text(), "4/6");
+    // While the cards move, each asks once for the size of the place it
+    // goes to: no load per frame.
+    EXPECT_EQ(kept->pixels(), placed(1000, 0).size() * 2);
     world.scheduler.advance(0.1);
     EXPECT_GT(pile->position(), 2.0);
     EXPECT_LT(pile->position(), 3.0);
+    EXPECT_NE(kept->size() * 2, kept->pixels()); // drawn scaled meanwhile
+    EXPECT_EQ(kept->pixels(), placed(1000, 0).size() * 2);
+    EXPECT_EQ(cache->inFlightCount(), pile->cardViewIDs().size()); // one load per card shown
     // The card entering from the right fades in while moving.
     ASSERT_TRUE(pile->cardView(stills[5].id));
     EXPECT_LT(pile->cardView(stills[5].id)->opacity(), 0.55);
