@@ -14,7 +14,9 @@
 
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
+#include "platform/linux/QtScheduler.h"
 #include "platform/sim/SimWorld.h"
+#include "store/JpegEncoding.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/window/DayReplayView.h"
 #include "replay/carousel/StillPile.h"
@@ -32,9 +34,13 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 using namespace velmora;
 
@@ -60,12 +66,80 @@ QImage picture(int seed) {
     return image;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The simulated wall time with a monotonic time that runs, so that springs
+// and scroll animations play at their real pace on the real timers.
+class RunningClock final : public Clock {
+public:
+    explicit RunningClock(const Clock &wall) : m_wall(wall) { m_timer.start(); }
+    Date now() const override { return m_wall.now(); }
+    double monotonicSeconds() const override { return double(m_timer.nsecsElapsed()) / 1e9; }
+
+private:
+    const Clock &m_wall;
+    QElapsedTimer m_timer;
+};
+
+struct Frames {
+    std::vector<double> walls;
+    double longestCpu = 0;
+    double longestWall() const { return walls.empty() ? 0 : *std::max_element(walls.begin(), walls.end()); }
+    double percentile(double p) const {
+        if (walls.empty())
+            return 0;
+        std::vector<double> sorted = walls;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * p))];
+    }
+    long over(double ms) const { return long(std::count_if(walls.begin(), walls.end(), [ms](double w) { return w > ms; })); }
+};
+
+// Every turn of the event loop (timers, input, painting) while `drive` runs
+// once every `everyMs` until it answers false, then `settleMs` more: wall
+// time and the thread's own cpu time of each turn.
+Frames turnsWhile(const std::function<bool()> &drive, int everyMs, int settleMs) {
+    Frames frames;
+    bool driving = true;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { driving = drive(); });
+    ticks.start(everyMs);
+    QElapsedTimer since;
+    QElapsedTimer settle;
+    while (driving || !settle.isValid() || settle.elapsed() < settleMs) {
+        if (!driving && !settle.isValid()) {
+            ticks.stop();
+            settle.start();
+        }
+        since.start();
+        const double cpu = threadCpuMs();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::sendPostedEvents();
+        frames.walls.push_back(double(since.nsecsElapsed()) / 1e6);
+        frames.longestCpu = std::max(frames.longestCpu, threadCpuMs() - cpu);
+        QThread::usleep(500);
+    }
+    return frames;
+}
+
+void printFrames(const char *what, const Frames &f) {
+    std::printf("  %-44s longest turn %6.1f ms (goal <= 16), its cpu at most %5.1f ms, p99 %5.1f ms, median %4.1f ms, "
+                "over 16 ms: %ld of %zu\n",
+                what, f.longestWall(), f.longestCpu, f.percentile(0.99), f.percentile(0.5), f.over(16), f.walls.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool maximisedOnly = app.arguments().contains(QStringLiteral("--maximised-only"));
     const TimeZoneOverride zone(QTimeZone::utc());
     const double first = 1736121600; // 2025-01-06 00:00 UTC
     const int days = 30;
@@ -129,9 +203,10 @@ int main(int argc, char **argv) {
     }
 
     // --- Longest main-thread stall while the slot column scrolls ----------
+    StillThumbCache &cache = StillThumbCache::shared(model);
+    if (!maximisedOnly) {
     DayReplaySession session(world.clock.now());
     session.reload(model, true);
-    StillThumbCache &cache = StillThumbCache::shared(model);
     QScrollArea area;
     area.resize(760, 740);
     auto *column = new QWidget;
@@ -197,5 +272,80 @@ int main(int argc, char **argv) {
     std::printf("turns: %zu, median %.2f ms, 99th percentile %.2f ms, over 16 ms: %lld\n", turns.size(),
                 turns[turns.size() / 2], turns[turns.size() * 99 / 100],
                 qlonglong(std::count_if(turns.begin(), turns.end(), [](double t) { return t > 16; })));
+    }
+
+    // --- A maximised window -------------------------------------------------
+    // The real view at 2560 × 1440 with its springs and scrolls on real
+    // timers; a small widget over the list's bottom corner stands for the
+    // settings gear the shell lays there.
+    {
+        QtScheduler timers;
+        RunningClock running(world.clock);
+        world.platform.scheduler = &timers;
+        world.platform.clock = &running;
+        QMainWindow window;
+        auto *view = new DayReplayView(model, &window);
+        window.setCentralWidget(view);
+        window.resize(2560, 1440);
+        window.show();
+        auto *gear = new QWidget(view);
+        gear->setAutoFillBackground(true);
+        gear->setGeometry(view->width() - 260 - 40, view->height() - 40, 28, 28);
+        gear->show();
+        const auto settleLoads = [&] {
+            QElapsedTimer wait;
+            wait.start();
+            do {
+                app.processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(2);
+            } while (cache.inFlightCount() > 0 && wait.elapsed() < 10000);
+        };
+        settleLoads();
+        std::printf("maximised window (2560 x 1440), %lld slots:\n", qlonglong(view->session().segments().size()));
+
+        QScrollBar *list = view->slotListView()->verticalScrollBar();
+        list->setValue(list->maximum());
+        settleLoads();
+        // A wheel notch every 12 ms, 60 px each, up to the first slot and down again.
+        int direction = -1;
+        printFrames("wheel, end to end and back (60 px / 12 ms)", turnsWhile(
+                                                               [&] {
+                                                                   list->setValue(list->value() + direction * 60);
+                                                                   if (list->value() == list->minimum())
+                                                                       direction = +1;
+                                                                   return !(direction > 0 && list->value() == list->maximum());
+                                                               },
+                                                               12, 500));
+        settleLoads();
+        int presses = 0;
+        printFrames("up arrow x100, then right arrow x60 (60 ms)", turnsWhile(
+                                                                     [&] {
+                                                                         if (presses < 100)
+                                                                             view->moveSlot(-1);
+                                                                         else
+                                                                             view->session().stepStill(+1, true, false);
+                                                                         return ++presses < 160;
+                                                                     },
+                                                                     60, 800));
+        settleLoads();
+        view->moveSlot(+100);
+        settleLoads();
+        // A capture landing in the day's last slot while the window shows it.
+        CapturedJPEG still;
+        still.data = *encodeJPEG(picture(7), 62);
+        still.width = 1280;
+        still.height = 800;
+        still.isStoredForm = true;
+        const FrontmostInfo front{QStringLiteral("App3"), QStringLiteral("org.example.App3"), QStringLiteral("Window"),
+                                  std::nullopt};
+        int captures = 0;
+        printFrames("three captures landing, 300 ms apart", turnsWhile(
+                                                              [&] {
+                                                                  world.clock.setNow(lastDay.addingTimeInterval(86400 - 100 + 30 * captures));
+                                                                  model.recordStill(still, front);
+                                                                  return ++captures < 3;
+                                                              },
+                                                              300, 1000));
+    }
     return 0;
 }
