@@ -24,9 +24,10 @@ struct StillSample {
     QString fileName;               // bare name inside the stills folder
     std::optional<QString> summary; // carried from the file, never produced
     std::optional<QString> kind;    // carried from the file, never produced
+    // The two flags side by side: a month of records is held in memory.
     bool didVisionSummarize = false;
-    qint64 summaryRevision = 0;
     bool isWallpaperOnly = false;
+    qint64 summaryRevision = 0;
 
     bool hasCurrentEncodingMark() const {
         return didVisionSummarize && summaryRevision == currentSummaryRevision;

@@ -343,23 +343,40 @@ const QHash<double, QList<SlotSummary>> &DayIndex::summariesIndex() {
     return *m_summariesByDay;
 }
 
-const QHash<double, QList<TapeEvent>> &DayIndex::tapeIndex() {
+const QHash<double, QList<qsizetype>> &DayIndex::tapeIndex() {
     if (m_tapeDayIndex)
         return *m_tapeDayIndex;
-    QHash<double, QList<TapeEvent>> byDay;
+    // Positions, not copies: a month of tape would otherwise be held twice.
+    QHash<double, QList<qsizetype>> byDay;
     DayKeyer keyer(appTimeZone());
-    QList<TapeEvent> *current = nullptr;
+    QList<qsizetype> *current = nullptr;
     double currentKey = 0;
-    for (const TapeEvent &e : tape()) {
-        const double key = keyer.key(e.at);
+    const QList<TapeEvent> &all = tape();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const double key = keyer.key(all[i].at);
         if (!current || key != currentKey) {
             current = &byDay[key];
             currentKey = key;
         }
-        current->append(e);
+        current->append(i);
     }
     m_tapeDayIndex = std::move(byDay);
     return *m_tapeDayIndex;
+}
+
+QList<TapeEvent> DayIndex::tapeOfDay(double key) {
+    const QHash<double, QList<qsizetype>> &index = tapeIndex();
+    const auto it = index.constFind(key);
+    if (it == index.constEnd())
+        return {};
+    const QList<TapeEvent> &all = tape();
+    QList<TapeEvent> events;
+    events.reserve(it->size());
+    for (qsizetype position : *it) {
+        if (position < all.size())
+            events.append(all[position]);
+    }
+    return events;
 }
 
 QList<StillSample> DayIndex::samplesOn(Date day) {
@@ -403,7 +420,7 @@ QList<ActualBlock> DayIndex::inferredBlocks(Date day) {
     const QList<StillSample> stills = samplesOfDay(k);
     if (!stills.isEmpty()) {
         const SlotGroups groups = samplesBySlot(stills, g, zone);
-        const QList<TapeEvent> dayTape = dayItems(tapeIndex(), k);
+        const QList<TapeEvent> dayTape = tapeOfDay(k);
         QSet<QUuid> taken;
         for (auto it = groups.keyBegin(); it != groups.keyEnd(); ++it) {
             if (std::optional<ActualBlock> block = slotBlock(*it, groups, g, dayTape)) {

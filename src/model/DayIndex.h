@@ -93,12 +93,15 @@ private:
     void unindexRemovedSamples(const StillsChange &change);
     QList<StillSample> samplesOfDay(double key);
     const QHash<double, QList<SlotSummary>> &summariesIndex();
-    const QHash<double, QList<TapeEvent>> &tapeIndex();
+    // Day key → the positions of the day's tape events in the model's list,
+    // in tape order; rebuilt whenever the tape changes.
+    const QHash<double, QList<qsizetype>> &tapeIndex();
+    QList<TapeEvent> tapeOfDay(double key);
 
     DayIndexSources m_sources;
     std::optional<SampleDayIndex> m_sampleDayIndex;
     qsizetype m_positionBase = 0;
-    std::optional<QHash<double, QList<TapeEvent>>> m_tapeDayIndex;
+    std::optional<QHash<double, QList<qsizetype>>> m_tapeDayIndex;
     std::optional<QHash<double, QList<SlotSummary>>> m_summariesByDay;
     QHash<double, InferredBlocksCache> m_inferredBlocksByDay;
 };

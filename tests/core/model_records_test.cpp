@@ -44,7 +44,7 @@ const QUuid kB = QUuid::fromString(QStringLiteral("0A1B2C3D-4E5F-4061-8273-9485A
 } // namespace
 
 TEST(ModelRecords, EqualityAndHashCoverEveryField) {
-    StillSample still{kA, Date(100), "App", "org.app", "Win", "f.jpg", std::nullopt, "k", true, 15, false};
+    StillSample still{kA, Date(100), "App", "org.app", "Win", "f.jpg", std::nullopt, "k", true, false, 15};
     expectFieldwiseEquality<StillSample>(still, {
         [](StillSample &s) { s.id = kB; },
         [](StillSample &s) { s.capturedAt = Date(101); },

@@ -241,6 +241,48 @@ TEST_F(DayIndexTest, WallpaperAndTapeDecideWhetherASlotHasABlock) {
     EXPECT_EQ(wall.sampleIDs, (QList<QUuid>{wallA.id, wallB.id}));
 }
 
+TEST_F(DayIndexTest, EachDaysTapeIsTheTapeAsItIsAfterEveryChange) {
+    // Wallpaper-only slots take their apps from the tape: each read must see
+    // the tape as it is now, whatever was added, pruned or taken out of it.
+    setSamples({still("2025-01-30T11:01:00Z", QStringLiteral("Desktop"), true),
+                still("2025-01-31T11:01:00Z", QStringLiteral("Desktop"), true),
+                still("2025-01-31T14:01:00Z", QStringLiteral("Desktop"), true)});
+    const auto slack = [](const char *at) { return tapeEvent(at, QStringLiteral("Slack")); };
+    const auto figma = [](const char *at) { return tapeEvent(at, QStringLiteral("Figma")); };
+    struct Step {
+        const char *name;
+        std::function<void(QList<TapeEvent> &)> edit;
+    };
+    const Step steps[] = {
+        {"a day before and the day, one out of order",
+         [&](QList<TapeEvent> &t) {
+             t = {slack("2025-01-30T11:02:00Z"), figma("2025-01-31T11:02:00Z"), slack("2025-01-30T11:03:00Z"),
+                  slack("2025-01-31T14:02:00Z")};
+         }},
+        {"the day before pruned", [](QList<TapeEvent> &t) { t.remove(0); t.remove(1); }},
+        {"an event appended", [&](QList<TapeEvent> &t) { t.append(figma("2025-01-31T14:03:00Z")); }},
+        {"one taken from the middle", [](QList<TapeEvent> &t) { t.remove(0); }},
+        {"all gone", [](QList<TapeEvent> &t) { t.clear(); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit(tape);
+        index.tapeChanged();
+        DayIndex fresh{DayIndexSources{&samples, &tape, &summaries, &notes, &revision, &grain}};
+        for (const Date day : {utc("2025-01-30T00:00:00Z"), kDay}) {
+            const QList<ActualBlock> kept = index.inferredBlocks(day);
+            const QList<ActualBlock> built = fresh.inferredBlocks(day);
+            EXPECT_EQ(describe(kept), describe(built));
+            ASSERT_EQ(kept.size(), built.size());
+            for (qsizetype i = 0; i < kept.size(); ++i) {
+                EXPECT_EQ(kept[i].apps, built[i].apps);
+                EXPECT_EQ(kept[i].kind, built[i].kind);
+            }
+        }
+    }
+    EXPECT_TRUE(index.inferredBlocks(kDay).isEmpty()) << "wallpaper alone makes no block";
+}
+
 TEST_F(DayIndexTest, NotesAddCheckInBlocksOnlyForUncoveredSlots) {
     const char *dayStart = "2025-01-31T00:00:00Z";
     setSamples({still("2025-01-31T09:03:00Z")});
