@@ -6,6 +6,7 @@
 #include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "replay/carousel/SoftShadow.h"
 #include "replay/carousel/StillThumb.h"
 #include "replay/carousel/StillThumbCache.h"
 
@@ -68,17 +69,9 @@ protected:
                 continue;
             const qsizetype index = m_pile->indexOf(it.key());
             const Placement place = placement(static_cast<double>(index) - m_pile->m_position, cw);
-            // A soft shadow: a few widening layers, fainter outwards.
             const QRectF r = QRectF(view->geometry()).translated(0, place.shadowY);
-            const int layers = 2;
-            for (int i = layers; i >= 1; --i) {
-                const double grow = place.shadowRadius * i / layers;
-                QColor c(0, 0, 0);
-                c.setAlphaF(place.shadowOpacity * place.opacity / layers);
-                p.setBrush(c);
-                p.drawRoundedRect(r.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), cornerRadius + grow / 2,
-                                  cornerRadius + grow / 2);
-            }
+            paintSoftShadow(p, r, cornerRadius * place.scale, place.shadowRadius,
+                            place.shadowOpacity * place.opacity);
         }
     }
 
@@ -192,7 +185,7 @@ double StillPile::fanWidth(double width) {
     const double perCard = shiftPerWidth[2] + scales[2] / 2;
     // Room to spare on either side for the outer card's shadow, and a point
     // as the cards are placed on whole pixels.
-    const double spare = shadowRadii[2] / 2 + 1;
+    const double spare = shadowRadii[2] + 1;
     return std::clamp((width / 2 - spare - shiftPoints[2]) / (0.8 * perCard), 0.0, std::max(0.0, width));
 }
 

@@ -143,12 +143,12 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     // The fan is laid out for the width at which its outer cards and their
     // shadows end inside the carousel: 1000 wide, for 933, cards 746 × 466.
     const double fan = StillPile::fanWidth(1000);
-    EXPECT_NEAR(fan, (1000 - 6 - 24) / 1.04, 1e-9);
+    EXPECT_NEAR(fan, (1000 - 10 - 24) / 1.04, 1e-9);
     const double cw = StillPile::cardWidth(fan);
     EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), placed(1000, 0));
     EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 1));
-    EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 2);
-    EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 3);
+    EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 4);
+    EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 6);
     EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
     // Each card's thumbnail is asked for at its place's size in device pixels (scale 2).
     for (int i = 0; i < 5; ++i)
@@ -206,12 +206,6 @@ TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
                 const QRect card = pile->cardView(stills[i].id)->geometry();
                 EXPECT_GE(card.left(), 0) << what;
                 EXPECT_LE(card.right(), width - 1) << what;
-                // Its shadow too, from the front card's widest and lowest down.
-                const StillPile::Placement place = StillPile::placement(double(i - (count - 3)), 0);
-                const double grow = place.shadowRadius / 2;
-                const QRectF shadow = QRectF(card).adjusted(-grow, -grow + place.shadowY, grow, grow + place.shadowY);
-                if (width >= 529)
-                    EXPECT_TRUE(QRectF(pile->carousel()->rect()).contains(shadow)) << what << ", card " << i;
             }
             const QRect note = pile->noteField()->geometry();
             const QRect badge = pile->badge()->geometry();
@@ -221,6 +215,41 @@ TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
                 EXPECT_NEAR(note.center().x(), pile->cardView(stills[count - 3].id)->geometry().center().x(), 1)
                     << what;
         }
+    }
+}
+
+TEST_F(StillPileTest, ShadowsFadeSoftlyAndEndInsideTheCarousel) {
+    const auto stills = makeStills(5);
+    for (const int width : {529, 700, 1000, 1500}) {
+        pile->resize(width, pile->heightForWidth(width));
+        pile->setStills(stills, 2);
+        pile->show();
+        const std::string what = std::to_string(width) + " wide";
+        // The carousel's own paint, the shadows, without the cards over them.
+        QWidget *carousel = pile->carousel();
+        QImage shadows(carousel->size(), QImage::Format_ARGB32_Premultiplied);
+        shadows.fill(Qt::transparent);
+        carousel->render(&shadows, {}, {}, QWidget::RenderFlags());
+        const auto alpha = [&](int x, int y) { return qAlpha(shadows.pixel(x, y)); };
+
+        // Faded out before the carousel's edges: nothing of a shadow is cut.
+        int atEdge = 0;
+        for (int x = 0; x < shadows.width(); ++x)
+            atEdge = std::max({atEdge, alpha(x, 0), alpha(x, shadows.height() - 1)});
+        for (int y = 0; y < shadows.height(); ++y)
+            atEdge = std::max({atEdge, alpha(0, y), alpha(shadows.width() - 1, y)});
+        EXPECT_LE(atEdge, 2) << what;
+
+        // Below the front card the shadow shows, then fades a little at a
+        // time, never in bands.
+        const QRect front = pile->cardView(stills[2].id)->geometry();
+        const int x = front.center().x();
+        EXPECT_GE(alpha(x, front.bottom() + 1), 30) << what;
+        for (int y = front.bottom() + 1; y + 1 < shadows.height(); ++y) {
+            EXPECT_LE(alpha(x, y + 1), alpha(x, y) + 1) << what << " at " << y;
+            EXPECT_LE(alpha(x, y) - alpha(x, y + 1), 12) << what << " at " << y;
+        }
+        EXPECT_LE(alpha(x, std::min(shadows.height() - 1, front.bottom() + 4 + 14)), 2) << what;
     }
 }
 
