@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QUuid>
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace velmora::testing;
@@ -32,11 +34,24 @@ constexpr int waitMs = 15000;
 // today's, so that the two days' slot times never meet.
 constexpr int yesterdayHourOffset = 12;
 
+// The test and the program it starts run in a time zone where it is now
+// about two in the afternoon, so that the day of stills never reaches back
+// past midnight, whatever the hour the test runs at.
+void liveInTheAfternoon() {
+    const int utcHour = QDateTime::currentDateTimeUtc().time().hour();
+    int offset = 14 - utcHour; // local = UTC + offset
+    if (offset > 12)
+        offset -= 24;
+    // POSIX zones count westwards: "UTC+3" reads as three hours behind.
+    qputenv("TZ", QStringLiteral("VLM%1%2").arg(offset > 0 ? "-" : "+").arg(std::abs(offset)).toLatin1());
+    tzset();
+}
+
 bool writeFixtureDay(const QString &folder, int stills) {
     if (!QDir().mkpath(folder + QStringLiteral("/stills")))
         return false;
     QImage image(320, 200, QImage::Format_RGB32);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTime();
     const QStringList apps{QStringLiteral("Mail"), QStringLiteral("Firefox"), QStringLiteral("Terminal")};
     QList<QDateTime> times;
     for (int i = stills; i >= 1; --i) {
@@ -45,13 +60,14 @@ bool writeFixtureDay(const QString &folder, int stills) {
             times << at;
     }
     const QDateTime yesterday(now.date().addDays(-1),
-                              QTime((now.time().hour() + yesterdayHourOffset) % 24, 5), Qt::UTC);
+                              QTime((now.time().hour() + yesterdayHourOffset) % 24, 5));
     for (int i = 0; i < 6; ++i)
         times << yesterday.addSecs(i * 120);
     std::sort(times.begin(), times.end());
     QJsonArray samples;
     int n = 0;
-    for (const QDateTime &at : times) {
+    for (const QDateTime &local : times) {
+        const QDateTime at = local.toUTC();
         const QString app = apps[(n++ / 6) % apps.size()];
         image.fill(QColor::fromHsv((n * 37) % 360, 120, 200));
         const QString name = at.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ")) + QLatin1Char('_') + app + ".jpg";
@@ -75,8 +91,7 @@ bool writeFixtureDay(const QString &folder, int stills) {
 class ReplayDay : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QTime::currentTime().hour() < 2)
-            GTEST_SKIP() << "too close to midnight for a day of stills";
+        liveInTheAfternoon();
         atspi_init();
         ASSERT_TRUE(velmora.home.isValid());
         ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true, \"screenRecordingAllowed\": true}\n"));
@@ -212,7 +227,7 @@ TEST_F(ReplayDay, SettingsAndBreakdownShowEveryControlInTheTree) {
 TEST_F(ReplayDay, ThePreviousDayShowsOnlyItsOwnSlots) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !headings().isEmpty(); }, waitMs)) << lines(showingNames(app));
     const QString yesterdayHour =
-        QStringLiteral("%1:").arg((QDateTime::currentDateTimeUtc().time().hour() + yesterdayHourOffset) % 24, 2, 10,
+        QStringLiteral("%1:").arg((QDateTime::currentDateTime().time().hour() + yesterdayHourOffset) % 24, 2, 10,
                                   QLatin1Char('0'));
     ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Previous day")));
     QStringList shown;
