@@ -130,14 +130,27 @@ TEST_F(ProcMediaDevicesTest, DeviceListsAreReadAgainWhenTheirNodeFolderChanges) 
 }
 
 TEST_F(ProcMediaDevicesTest, UnreadableFilesAreNotFailures) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads everything";
-    QFile::setPermissions(proc + "/200/fd", QFileDevice::Permissions());
-    QFile::setPermissions(proc + "/asound/card10/pcm3c/sub0/status", QFileDevice::Permissions());
+    const QString fd = proc + "/200/fd";
+    const QString status = proc + "/asound/card10/pcm3c/sub0/status";
+    // Locked away: unreadable to anyone but root.
+    if (::geteuid() != 0) {
+        QFile::setPermissions(fd, QFileDevice::Permissions());
+        QFile::setPermissions(status, QFileDevice::Permissions());
+        const ProcMediaDevices media = devices();
+        EXPECT_EQ(media.videoDeviceIsRunning("video2"), false);
+        EXPECT_EQ(media.audioDeviceIsRunning("pcmC10D3c"), false);
+        QFile::setPermissions(fd, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(status, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // A file where a folder belongs and a folder where a file belongs:
+    // unreadable to root as well.
+    ASSERT_TRUE(QDir(fd).removeRecursively());
+    writeFile(fd, "");
+    ASSERT_TRUE(QFile::remove(status));
+    ASSERT_TRUE(QDir().mkpath(status));
     const ProcMediaDevices media = devices();
     EXPECT_EQ(media.videoDeviceIsRunning("video2"), false);
     EXPECT_EQ(media.audioDeviceIsRunning("pcmC10D3c"), false);
-    QFile::setPermissions(proc + "/200/fd", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
