@@ -1,3 +1,5 @@
+#include "platform/BackgroundExecutor.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,9 @@ int main(int argc, char **argv) {
     qputenv("GSETTINGS_BACKEND", "memory");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work still running on the shared executor (decodes, pictures) ends
+    // before Qt goes away.
+    velmora::waitForBackgroundWork();
+    return result;
 }

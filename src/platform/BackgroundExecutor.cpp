@@ -25,7 +25,16 @@ namespace {
 
 class ThreadPoolExecutor final : public BackgroundExecutor {
 public:
-    ThreadPoolExecutor() { m_decodePool.setMaxThreadCount(decodeThreads); }
+    void waitForDone() {
+        QThreadPool::globalInstance()->waitForDone();
+        m_decodePool.waitForDone();
+        m_drawingPool.waitForDone();
+    }
+
+    ThreadPoolExecutor() {
+        m_decodePool.setMaxThreadCount(decodeThreads);
+        m_drawingPool.setMaxThreadCount(1);
+    }
 
     void run(QObject *context, std::function<void()> work, std::function<void()> done) override {
         start(QThreadPool::globalInstance(), context, std::move(work), std::move(done));
@@ -33,7 +42,9 @@ public:
 
     void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
                         std::function<void()> work, std::function<void(bool ran)> done) override {
-        QThreadPool *pool = lane == BackgroundLane::decode ? &m_decodePool : QThreadPool::globalInstance();
+        QThreadPool *pool = lane == BackgroundLane::decode    ? &m_decodePool
+                            : lane == BackgroundLane::drawing ? &m_drawingPool
+                                                              : QThreadPool::globalInstance();
         auto ran = std::make_shared<std::atomic<bool>>(false);
         start(
             pool, context,
@@ -60,15 +71,20 @@ private:
     }
 
     QThreadPool m_decodePool;
+    QThreadPool m_drawingPool;
 };
 
 } // namespace
 
-BackgroundExecutor &sharedBackgroundExecutor() {
+namespace {
+ThreadPoolExecutor &threadPoolExecutor() {
     static ThreadPoolExecutor executor;
     return executor;
 }
+} // namespace
 
-void waitForBackgroundWork() { QThreadPool::globalInstance()->waitForDone(); }
+BackgroundExecutor &sharedBackgroundExecutor() { return threadPoolExecutor(); }
+
+void waitForBackgroundWork() { threadPoolExecutor().waitForDone(); }
 
 } // namespace velmora

@@ -19,9 +19,11 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-// Where a job runs: the shared pool, or the small pool of its own that image
-// decodes use so that a burst of them cannot crowd out other work.
-enum class BackgroundLane { shared, decode };
+// Where a job runs: the shared pool; the small pool of its own that image
+// decodes use so that a burst of them cannot crowd out other work; or the
+// one thread that draws pictures for the views, so that drawing neither
+// waits behind decodes nor leaves a heap of its own on every thread.
+enum class BackgroundLane { shared, decode, drawing };
 
 // The shared executor for work that must stay off the main thread. `work`
 // runs on a worker thread; `done` then runs on the main thread, unless
@@ -46,9 +48,10 @@ public:
 // The process's executor: Qt's global thread pool, and a pool of
 // decodeThreads threads for the decode lane.
 BackgroundExecutor &sharedBackgroundExecutor();
-// Returns once every work handed to the shared executor so far has ended.
-// Work holds pointers into the platform (a capture reads the display), so
-// the platform waits for it before it goes away.
+// Returns once every work handed to the shared executor so far has ended,
+// on every lane. Work holds pointers into the platform (a capture reads the
+// display) or draws with Qt, so the platform and the application wait for
+// it before they go away.
 void waitForBackgroundWork();
 
 // Runs `work` through `executor` and hands its value to `done`.

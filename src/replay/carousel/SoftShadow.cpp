@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -67,9 +68,12 @@ QImage shadowTile(int corner, int reach) {
     return tile;
 }
 
-const QImage &cachedTile(int corner, int reach) {
+// Shared by the main thread and the thread that draws the carousel's pictures.
+QImage cachedTile(int corner, int reach) {
+    static QMutex lock;
     static QHash<quint64, QImage> tiles;
     const quint64 key = (quint64(quint32(corner)) << 32) | quint32(reach);
+    const QMutexLocker locked(&lock);
     auto it = tiles.find(key);
     if (it == tiles.end())
         it = tiles.insert(key, shadowTile(corner, reach));
@@ -83,7 +87,7 @@ void paintSoftShadow(QPainter &painter, const QRectF &rect, double cornerRadius,
         return;
     const int reach = std::max(1, int(std::lround(radius)));
     const int corner = std::max(0, int(std::lround(cornerRadius)));
-    const QImage &tile = cachedTile(corner, reach);
+    const QImage tile = cachedTile(corner, reach);
     const int edge = corner + 2 * reach; // the tile's corner piece
     const int size = tile.width();
     const QRectF target = rect.adjusted(-reach, -reach, reach, reach);

@@ -6,7 +6,7 @@
 #include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
-#include "replay/carousel/SoftShadow.h"
+#include "replay/carousel/PileFrame.h"
 #include "replay/carousel/StillThumb.h"
 #include "replay/carousel/StillThumbCache.h"
 
@@ -60,19 +60,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const double cw = cardWidth(fanWidth(width()));
-        for (auto it = m_pile->m_cardViews.cbegin(); it != m_pile->m_cardViews.cend(); ++it) {
-            const StillThumb *view = it.value();
-            if (!view->isVisible())
-                continue;
-            const qsizetype index = m_pile->indexOf(it.key());
-            const Placement place = placement(static_cast<double>(index) - m_pile->m_position, cw);
-            const QRectF r = QRectF(view->geometry()).translated(0, place.shadowY);
-            paintSoftShadow(p, r, cornerRadius * place.scale, place.shadowRadius,
-                            place.shadowOpacity * place.opacity);
+        // The cards as drawn off the main thread, when that picture fits;
+        // else the shadows here and each card by itself.
+        if (m_pile->framesUsable()) {
+            p.drawImage(QPointF(0, 0), m_pile->m_frames->frame());
+            return;
         }
+        for (const CardLook &card : m_pile->currentLook().cards)
+            paintCardShadow(p, card);
     }
 
 private:
@@ -244,6 +239,7 @@ StillPile::StillPile(AppModel &model, DayReplaySession &session, StillThumbCache
 
     m_carousel = new Carousel(this);
     m_carousel->setObjectName(QStringLiteral("replay.stillCarousel"));
+    m_frames = new PileFrames(cache.executor(), [this] { m_carousel->update(); }, this);
     m_carousel->setToolTip(QStringLiteral("Stills"));
 
     m_note = new SlotNoteField(model, session, scheduler, clock, Date(), Date(), 160, std::move(noteEnvironment),
@@ -420,6 +416,8 @@ void StillPile::layoutCards() {
         StillThumb *view = m_cardViews.take(still.id);
         if (!view) {
             view = new StillThumb(m_cache, m_carousel);
+            view->setDrawnElsewhere([this] { return framesUsable(); });
+            connect(view, &StillThumb::imageChanged, this, &StillPile::requestFrame);
             view->installEventFilter(this);
             view->setCursor(Qt::PointingHandCursor);
         }
@@ -484,6 +482,62 @@ void StillPile::layoutCards() {
     m_carousel->setAccessibleName(accessibleLabel(m_stills, m_stillIndex));
     m_carousel->setAccessibleDescription(accessibleHint(m_stills));
     m_carousel->update();
+    requestFrame();
+}
+
+// ------------------------------------------------------------------ picture
+
+PileLook StillPile::currentLook() const {
+    PileLook look;
+    look.size = m_carousel->size();
+    look.devicePixelRatio = m_carousel->devicePixelRatioF();
+    const double cw = cardWidth(fanWidth(width()));
+    // In stacking order: the carousel's children, farthest card first.
+    for (QObject *child : m_carousel->children()) {
+        auto *view = qobject_cast<StillThumb *>(child);
+        if (!view || view->isHidden())
+            continue;
+        const QUuid id = m_cardViews.key(view);
+        const Placement place = placement(static_cast<double>(indexOf(id)) - m_position, cw);
+        CardLook card = view->look(QRectF(view->geometry()));
+        card.shadowOpacity = place.shadowOpacity;
+        card.shadowRadius = place.shadowRadius;
+        card.shadowY = place.shadowY;
+        card.shadowCorner = cornerRadius * place.scale;
+        look.cards.append(card);
+    }
+    return look;
+}
+
+bool StillPile::framesUsable() const {
+    const QImage &frame = m_frames->frame();
+    return !frame.isNull() && frame.size() == (QSizeF(m_carousel->size()) * m_carousel->devicePixelRatioF()).toSize();
+}
+
+void StillPile::requestFrame() {
+    if (isVisible() && m_nearView)
+        m_frames->request(currentLook());
+}
+
+void StillPile::setNearView(bool near) {
+    if (near == m_nearView)
+        return;
+    m_nearView = near;
+    if (near)
+        requestFrame();
+    else
+        m_frames->clear();
+}
+
+void StillPile::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    requestFrame();
+}
+
+void StillPile::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // A hidden row keeps no picture: it is drawn again when it shows.
+    m_frames->clear();
 }
 
 bool StillPile::eventFilter(QObject *watched, QEvent *event) {

@@ -19,6 +19,8 @@ namespace velmora {
 
 class AppModel;
 class Clock;
+class PileFrames;
+struct PileLook;
 class DayReplaySession;
 class Scheduler;
 class ScreenScale;
@@ -110,12 +112,22 @@ public:
     QRect placedCardRect(double offset) const;
     void step(int direction); // what the carousel's adjust actions call
 
+    // The cards as they are drawn now, farthest first, in the carousel.
+    PileLook currentLook() const;
+    // Whether the carousel shows the picture drawn off the main thread.
+    bool framesUsable() const;
+    PileFrames *frames() const { return m_frames; }
+    // Out of the list's view the pile keeps no picture (see SlotCarousel).
+    void setNearView(bool near);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -123,6 +135,7 @@ private:
     void layoutCards();
     qsizetype indexOf(const QUuid &id) const;
     void startSpring(double from);
+    void requestFrame();
     void frame();
 
     QPointer<AppModel> m_model;
@@ -138,6 +151,8 @@ private:
     SlotNoteField *m_note = nullptr;
     QLabel *m_badge = nullptr;
     QHash<QUuid, StillThumb *> m_cardViews;
+    PileFrames *m_frames = nullptr;
+    bool m_nearView = true;
     bool m_contrast = false;
 
     // The spring: the drawn front position moves towards front().

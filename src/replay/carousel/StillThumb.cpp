@@ -1,7 +1,6 @@
 #include "replay/carousel/StillThumb.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace velmora {
 
@@ -73,32 +72,24 @@ void StillThumb::setOpacity(double opacity) {
     update();
 }
 
+CardLook StillThumb::look(const QRectF &rect) const {
+    CardLook card;
+    card.rect = rect;
+    card.image = m_image;
+    card.placeholder = palette().color(QPalette::WindowText);
+    card.placeholder.setAlphaF(0.06);
+    card.radius = m_radius;
+    card.border = m_border;
+    card.borderWidth = m_borderWidth;
+    card.opacity = m_opacity;
+    return card;
+}
+
 void StillThumb::paintEvent(QPaintEvent *) {
+    if (m_drawnElsewhere && m_drawnElsewhere())
+        return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    const QRectF r = QRectF(rect());
-    QPainterPath clip;
-    clip.addRoundedRect(r, m_radius, m_radius);
-    p.setClipPath(clip);
-    if (m_image.isNull()) {
-        QColor faint = palette().color(QPalette::WindowText);
-        faint.setAlphaF(0.06);
-        p.fillRect(r, faint);
-    } else {
-        // At rest the image has the card's device size and is copied as it
-        // is; while the card grows or shrinks the painter scales it.
-        const QSize device = (QSizeF(size()) * devicePixelRatioF()).toSize();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, m_image.size() != device);
-        p.drawImage(r, m_image);
-    }
-    if (m_borderWidth > 0) {
-        p.setClipping(false);
-        const double half = m_borderWidth / 2;
-        p.setPen(QPen(m_border, m_borderWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(half, half, -half, -half), m_radius - half, m_radius - half);
-    }
+    paintCard(p, look(QRectF(rect())));
 }
 
 } // namespace velmora

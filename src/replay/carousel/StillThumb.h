@@ -1,10 +1,12 @@
 #pragma once
 
+#include "replay/carousel/PileFrame.h"
 #include "replay/carousel/StillThumbCache.h"
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -34,6 +36,11 @@ public:
     void setBorder(const QColor &colour, double width);
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
+    // How it is drawn, placed at `rect`.
+    CardLook look(const QRectF &rect) const;
+    // While `drawn` answers true, the carousel's picture shows this card and
+    // the card paints nothing itself.
+    void setDrawnElsewhere(std::function<bool()> drawn) { m_drawnElsewhere = std::move(drawn); }
 
 Q_SIGNALS:
     void imageChanged();
@@ -57,6 +64,7 @@ private:
     QColor m_border = Qt::transparent;
     double m_borderWidth = 0;
     double m_opacity = 1;
+    std::function<bool()> m_drawnElsewhere;
 };
 
 } // namespace velmora

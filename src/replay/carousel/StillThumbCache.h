@@ -86,6 +86,9 @@ public:
     // not the file), letting the reader scale while it decodes. Any thread.
     static QImage decodeImage(const QString &path, QSize pixels);
 
+    // The executor the thumbnails are decoded on.
+    BackgroundExecutor &executor() const { return m_executor; }
+
     // For tests and benchmarks.
     int decodesStarted() const { return m_decodesStarted; }
     qsizetype inFlightCount() const { return m_loads.size(); }

@@ -183,11 +183,20 @@ void RecapSlotRow::rebuild() {
             m_carousel->setObjectName(QStringLiteral("replay.stillCarousel"));
             connect(m_carousel, &SlotCarousel::stepRequested, this, &RecapSlotRow::carouselStepped);
             m_layout->addWidget(m_carousel);
+            m_carousel->setNearView(m_nearView);
         }
         m_carousel->setStills(segment.stills, frontIndex(), segment.start, segment.start);
     }
     applyInteractions();
     update();
+}
+
+void RecapSlotRow::setNearView(bool near) {
+    if (near == m_nearView)
+        return;
+    m_nearView = near;
+    if (m_carousel)
+        m_carousel->setNearView(near);
 }
 
 void RecapSlotRow::carouselStepped(int step) {

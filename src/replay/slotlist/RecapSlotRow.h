@@ -22,6 +22,9 @@ public:
     virtual void setStills(const QList<ReplayStill> &stills, qsizetype front, Date noteDay, Date noteSlotStart) = 0;
     // Gives the keyboard to the slot's note field, when the carousel has one.
     virtual void focusNote() {}
+    // Whether the row is in or near the list's visible part: only then is it
+    // worth keeping pictures ready.
+    virtual void setNearView(bool near) { Q_UNUSED(near); }
 
 Q_SIGNALS:
     // The user stepped the carousel by -1 or +1.
@@ -90,6 +93,8 @@ public:
     SlotCarousel *carousel() const { return m_carousel; }
     // How many times the row was redrawn (for the list's tests and benchmark).
     int redrawCount() const { return m_redraws; }
+    void setNearView(bool near);
+    bool isNearView() const { return m_nearView; }
 
 Q_SIGNALS:
     void stepRequested(qsizetype stillIndex);
@@ -109,6 +114,7 @@ private:
     SlotCarouselFactory m_carouselFactory;
     RecapSlotRowInput m_input;
     bool m_hasInput = false;
+    bool m_nearView = true;
     int m_redraws = 0;
     QVBoxLayout *m_layout;
     RecapSlotHeader *m_header;

@@ -269,6 +269,9 @@ void SlotListView::placeRowsOnce() {
         RecapSlotRow *row = m_rows.take(segment.id);
         if (!row)
             row = makeRow();
+        // Within a quarter viewport of the visible part: its pictures are
+        // made ready before it scrolls in.
+        row->setNearView(it->y + it->height > offset - viewHeight / 4 && it->y < offset + viewHeight + viewHeight / 4);
         row->setInput(inputFor(it->segment, currentID));
         row->setGeometry(place);
         row->show();

@@ -53,6 +53,7 @@ public:
         m_pile->setNoteSlot(noteDay, noteSlotStart);
     }
     void focusNote() override { m_pile->noteField()->setFocused(); }
+    void setNearView(bool near) override { m_pile->setNearView(near); }
 
 private:
     StillPile *m_pile = nullptr;

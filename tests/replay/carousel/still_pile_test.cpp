@@ -3,6 +3,7 @@
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "replay/carousel/DecodeGate.h"
 #include "replay/carousel/StillThumb.h"
+#include "replay/carousel/PileFrame.h"
 #include "replay/carousel/StillThumbCache.h"
 
 #include <QAccessible>
@@ -301,6 +302,45 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     pile->setStillIndex(4);
     EXPECT_FALSE(pile->isAnimating());
     EXPECT_DOUBLE_EQ(pile->position(), 4.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
+    const auto stills = makeStills(5);
+    pile->setStills(stills, 2);
+    pile->show();
+    // Until the picture is drawn the cards draw themselves.
+    EXPECT_FALSE(pile->framesUsable());
+    executor.finishPending(); // the picture (the thumbnails of missing files give nothing)
+    EXPECT_TRUE(pile->framesUsable());
+    EXPECT_TRUE(pile->frames()->isCurrent());
+    EXPECT_EQ(pile->frames()->frame().size(), pile->carousel()->size() * pile->carousel()->devicePixelRatioF());
+    // The picture holds the cards farthest first, as they are stacked.
+    const PileLook look = pile->currentLook();
+    ASSERT_EQ(look.cards.size(), 5);
+    EXPECT_EQ(look.cards.last().rect, QRectF(pile->cardView(stills[2].id)->geometry()));
+    EXPECT_EQ(look.cards.last().opacity, 1.0);
+
+    // A step moves the cards: every frame asks for a new picture, the
+    // carousel copies the newest one drawn meanwhile.
+    pile->setStillIndex(3);
+    world.scheduler.advance(0.05);
+    EXPECT_FALSE(pile->frames()->isCurrent());
+    EXPECT_TRUE(pile->framesUsable());
+    world.scheduler.advance(2);
+    executor.finishPending();
+    EXPECT_TRUE(pile->frames()->isCurrent());
+
+    // Out of the list's view the pile keeps no picture; back in view it draws one.
+    pile->setNearView(false);
+    EXPECT_TRUE(pile->frames()->frame().isNull());
+    EXPECT_FALSE(pile->framesUsable());
+    pile->setNearView(true);
+    executor.finishPending();
+    EXPECT_TRUE(pile->frames()->isCurrent());
 }
 
 } // namespace

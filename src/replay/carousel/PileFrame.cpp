@@ -1,0 +1,128 @@
+#include "replay/carousel/PileFrame.h"
+
+#include "platform/BackgroundExecutor.h"
+#include "replay/carousel/SoftShadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velmora {
+
+bool sameLook(const CardLook &a, const CardLook &b) {
+    return a.rect == b.rect && a.image.cacheKey() == b.image.cacheKey() && a.placeholder == b.placeholder &&
+           a.radius == b.radius && a.border == b.border && a.borderWidth == b.borderWidth && a.opacity == b.opacity &&
+           a.shadowOpacity == b.shadowOpacity && a.shadowRadius == b.shadowRadius && a.shadowY == b.shadowY &&
+           a.shadowCorner == b.shadowCorner;
+}
+
+bool sameLook(const PileLook &a, const PileLook &b) {
+    if (a.size != b.size || a.devicePixelRatio != b.devicePixelRatio || a.cards.size() != b.cards.size())
+        return false;
+    for (qsizetype i = 0; i < a.cards.size(); ++i)
+        if (!sameLook(a.cards[i], b.cards[i]))
+            return false;
+    return true;
+}
+
+void paintCard(QPainter &p, const CardLook &card) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(card.opacity);
+    const QRectF r = card.rect;
+    QPainterPath clip;
+    clip.addRoundedRect(r, card.radius, card.radius);
+    p.setClipPath(clip);
+    if (card.image.isNull()) {
+        p.fillRect(r, card.placeholder);
+    } else {
+        // At rest the image has the card's device size and is copied as it
+        // is; while the card grows or shrinks the painter scales it.
+        const QSizeF device = r.size() * p.device()->devicePixelRatioF();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, card.image.size() != device.toSize());
+        p.drawImage(r, card.image);
+    }
+    if (card.borderWidth > 0) {
+        p.setClipping(false);
+        const double half = card.borderWidth / 2;
+        p.setPen(QPen(card.border, card.borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(half, half, -half, -half), card.radius - half, card.radius - half);
+    }
+    p.restore();
+}
+
+void paintCardShadow(QPainter &p, const CardLook &card) {
+    paintSoftShadow(p, card.rect.translated(0, card.shadowY), card.shadowCorner, card.shadowRadius,
+                    card.shadowOpacity * card.opacity);
+}
+
+QImage renderPile(const PileLook &look) {
+    const QSize device = (QSizeF(look.size) * look.devicePixelRatio).toSize();
+    if (device.isEmpty())
+        return {};
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    for (const CardLook &card : look.cards)
+        paintCardShadow(p, card);
+    for (const CardLook &card : look.cards)
+        paintCard(p, card);
+    return image;
+}
+
+PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void()> onFrame, QObject *parent)
+    : QObject(parent), m_executor(executor), m_onFrame(std::move(onFrame)) {}
+
+PileFrames::~PileFrames() = default;
+
+bool PileFrames::isCurrent() const { return m_asked && m_drawn && !m_frame.isNull() && sameLook(*m_asked, *m_drawn); }
+
+void PileFrames::request(PileLook look) {
+    if (m_asked && sameLook(*m_asked, look))
+        return;
+    m_asked = look;
+    if (m_drawing) {
+        m_waiting = std::move(look);
+        return;
+    }
+    if (m_drawn && sameLook(*m_drawn, look) && !m_frame.isNull())
+        return;
+    start(std::move(look));
+}
+
+void PileFrames::clear() {
+    ++*m_generation; // a picture being drawn is dropped when it comes
+    m_asked.reset();
+    m_drawing.reset();
+    m_drawn.reset();
+    m_waiting.reset();
+    m_frame = QImage();
+}
+
+void PileFrames::start(PileLook look) {
+    m_drawing = look;
+    auto result = std::make_shared<QImage>();
+    const int generation = *m_generation;
+    std::weak_ptr<int> alive = m_generation;
+    m_executor.runCancellable(
+        BackgroundLane::drawing, this, nullptr, [result, look = std::move(look)] { *result = renderPile(look); },
+        [this, result, generation, alive](bool) {
+            const auto current = alive.lock();
+            if (!current || *current != generation)
+                return; // cleared meanwhile
+            m_drawn = std::move(m_drawing);
+            m_drawing.reset();
+            m_frame = std::move(*result);
+            if (m_waiting) {
+                PileLook next = std::move(*m_waiting);
+                m_waiting.reset();
+                if (!sameLook(*m_drawn, next))
+                    start(std::move(next));
+            }
+            if (m_onFrame)
+                m_onFrame();
+        });
+}
+
+} // namespace velmora

@@ -1,0 +1,118 @@
+#include "replay/carousel/PileFrame.h"
+#include "platform/sim/SimBackgroundExecutor.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+QImage still(QColor colour, QSize size = QSize(64, 40)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Two overlapping cards, the nearer one translucent, with shadows, borders
+// and a placeholder.
+PileLook twoCards() {
+    PileLook look;
+    look.size = QSize(200, 100);
+    CardLook far;
+    far.rect = QRectF(10.5, 20, 100, 62.5);
+    far.image = still(Qt::darkRed, QSize(50, 31)); // drawn scaled, as while moving
+    far.opacity = 0.55;
+    far.radius = 7.4;
+    far.border = QColor(255, 255, 255, 115);
+    far.borderWidth = 1;
+    far.shadowOpacity = 0.12;
+    far.shadowRadius = 4;
+    far.shadowY = 1;
+    CardLook near = far;
+    near.rect = QRectF(60, 10, 128, 80);
+    near.image = still(Qt::darkCyan, QSize(128, 80)); // at its size, as at rest
+    near.opacity = 0.9;
+    near.radius = 12;
+    near.shadowOpacity = 0.28;
+    near.shadowRadius = 14;
+    near.shadowY = 4;
+    CardLook empty = far;
+    empty.rect = QRectF(0, 0, 40, 25);
+    empty.image = QImage();
+    empty.placeholder = QColor(0, 0, 0, 15);
+    look.cards = {far, empty, near};
+    return look;
+}
+
+TEST(PileFrame, APictureDrawnAsideLooksAsTheCardsDrawnInPlace) {
+    const PileLook look = twoCards();
+    const QColor background(236, 236, 236);
+    // In place: the shadows, then each card, onto the window's background.
+    QImage direct(look.size, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(background);
+    {
+        QPainter p(&direct);
+        for (const CardLook &card : look.cards)
+            paintCardShadow(p, card);
+        for (const CardLook &card : look.cards)
+            paintCard(p, card);
+    }
+    // Aside: one picture, copied onto the same background.
+    QImage composed(look.size, QImage::Format_ARGB32_Premultiplied);
+    composed.fill(background);
+    {
+        QPainter p(&composed);
+        p.drawImage(QPointF(0, 0), renderPile(look));
+    }
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = direct.pixel(x, y), b = composed.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 3); // rounding of 8-bit premultiplied steps only
+    EXPECT_NE(direct.pixel(120, 50), background.rgb()); // something was drawn
+}
+
+TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
+    SimBackgroundExecutor executor;
+    executor.hold = true;
+    int frames = 0;
+    PileFrames pictures(executor, [&frames] { ++frames; });
+    PileLook a = twoCards();
+    PileLook b = a;
+    b.cards[2].opacity = 0.8;
+    PileLook c = a;
+    c.cards[2].opacity = 0.7;
+
+    pictures.request(a);
+    EXPECT_EQ(executor.pendingCount(), 1);
+    EXPECT_TRUE(pictures.frame().isNull());
+    pictures.request(a); // the same: nothing more
+    pictures.request(b); // waits for the one being drawn
+    pictures.request(c); // and is overtaken
+    EXPECT_EQ(executor.pendingCount(), 1);
+    executor.finishPending(); // a, then c: b is never drawn
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(executor.pendingCount(), 0);
+    EXPECT_TRUE(pictures.isCurrent());
+    EXPECT_EQ(pictures.frame().size(), QSize(200, 100));
+    EXPECT_EQ(pictures.frame(), renderPile(c));
+
+    // A picture being drawn when the pile forgets its pictures is dropped.
+    pictures.request(a);
+    pictures.clear();
+    executor.finishPending();
+    EXPECT_EQ(frames, 2);
+    EXPECT_TRUE(pictures.frame().isNull());
+    EXPECT_FALSE(pictures.isCurrent());
+    pictures.request(a); // asked again after the clear: drawn again
+    executor.finishPending();
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(pictures.isCurrent());
+}
+
+} // namespace
