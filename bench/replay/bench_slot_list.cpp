@@ -150,8 +150,8 @@ int main(int argc, char **argv) {
     std::printf("  scrolling end to end, 60 px a frame: longest frame %6.1f ms (target <= 16), its own cpu at most "
                 "%.1f ms, median %.1f ms, 99th percentile %.1f ms\n",
                 scroll.longestWall, scroll.longestCpu, scroll.medianWall, scroll.p99Wall);
-    std::printf("  stepping every slot (down arrow):    longest frame %6.1f ms, its own cpu at most %.1f ms, median "
-                "%.1f ms\n",
+    std::printf("  stepping every slot (down arrow):    longest frame %6.1f ms (target <= 16), its own cpu at most %.1f "
+                "ms, median %.1f ms\n",
                 stepping.longestWall, stepping.longestCpu, stepping.medianWall);
     std::printf("  list height                        %8d px\n", bar->maximum() + bar->pageStep());
     std::printf("  row widgets made                   %8d\n", view->slotListView()->rowsMade());
