@@ -575,9 +575,14 @@ TEST_F(AppModelTest, ExclusionsAddOnceAndRemoveAlwaysSaves) {
 namespace {
 
 TEST_F(AppModelTest, PruningAfterAStillUsesTheStoresListAndListsTheFolderOnlyWhenItMayHaveChanged) {
-    // File times are real ones here, so the clock is too.
+    // File times are real ones here, so the clock is too; in a zone where
+    // it is the afternoon, so that twelve hours on is the next day.
     const double realNow = double(QDateTime::currentSecsSinceEpoch());
     world.clock.setNow(Date(realNow));
+    int offsetHours = 14 - QDateTime::currentDateTimeUtc().time().hour();
+    if (offsetHours > 12)
+        offsetHours -= 24;
+    TimeZoneOverride afternoon{QTimeZone(offsetHours * 3600)};
     const QString stills = world.supportPath() + "/stills";
     QDir().mkpath(stills);
     const auto writeOld = [&](const QString &name, double ageSeconds) {
