@@ -23,6 +23,8 @@
 #include "store/JpegEncoding.h"
 #include "platform/sim/SimWorld.h"
 
+#include "BenchRecords.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,8 +76,6 @@ double milliseconds(F &&work) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-const char *const kApps[] = {"Firefox", "Terminal", "Code", "Slack", "Evince", "Files"};
-
 // A screen-sized picture with enough detail that its JPEG is not trivially small.
 QByteArray screenCapture(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -98,16 +98,7 @@ void prepareSupportFolder(StillStore &store, int count, Date now) {
     QList<TapeEvent> tape;
     const QString stills = store.stillsFolder();
     for (int i = 0; i < count; ++i) {
-        StillSample s;
-        s.id = QUuid::createUuid();
-        s.capturedAt = now.addingTimeInterval(-30.0 * (count - i));
-        s.appName = QString::fromLatin1(kApps[(i / 20) % 6]);
-        s.bundleID = QStringLiteral("org.example.") + s.appName.toLower();
-        s.windowTitle = QStringLiteral("Project notes – draft %1").arg((i / 40) % 97);
-        s.fileName = stillFileName(s.capturedAt, s.appName);
-        s.didVisionSummarize = true;
-        s.summaryRevision = StillSample::currentSummaryRevision;
-        s.isWallpaperOnly = i % 50 == 0;
+        StillSample s = benchStill(i, count, now);
         QFile(stills + QLatin1Char('/') + s.fileName).open(QIODevice::WriteOnly);
         samples.append(s);
         if (i % 6 == 0)

@@ -31,6 +31,8 @@
 
 #include "../capture/BenchWindow.h"
 
+#include "BenchRecords.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -71,8 +73,6 @@ double statusMebibytes(const char *field) {
     return -1;
 }
 
-const char *const kApps[] = {"Firefox", "Terminal", "Code", "Slack", "Evince", "Files"};
-
 // `count` stills, one every 30 s up to `now`, the oldest exactly at the edge
 // of the thirty days; an empty file per still with its time set to match, and
 // a tape event every three minutes.
@@ -84,16 +84,7 @@ void prepareSupportFolder(const SupportFolderLocation &location, Clock &clock, U
     QList<TapeEvent> tape;
     const QByteArray stills = QFile::encodeName(store.stillsFolder());
     for (int i = 0; i < count; ++i) {
-        StillSample s;
-        s.id = QUuid::createUuid();
-        s.capturedAt = now.addingTimeInterval(-30.0 * (count - i) + 1);
-        s.appName = QString::fromLatin1(kApps[(i / 20) % 6]);
-        s.bundleID = QStringLiteral("org.example.") + s.appName.toLower();
-        s.windowTitle = QStringLiteral("Project notes – draft %1").arg((i / 40) % 97);
-        s.fileName = stillFileName(s.capturedAt, s.appName);
-        s.didVisionSummarize = true;
-        s.summaryRevision = StillSample::currentSummaryRevision;
-        s.isWallpaperOnly = i % 50 == 0;
+        StillSample s = benchStill(i, count, now.addingTimeInterval(1));
         const QByteArray path = stills + '/' + QFile::encodeName(s.fileName);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {

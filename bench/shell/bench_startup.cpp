@@ -17,6 +17,8 @@
 #include "store/JpegEncoding.h"
 #include "store/StillStore.h"
 
+#include "BenchRecords.h"
+
 #include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
@@ -44,8 +46,6 @@ constexpr double goalShownSeconds = 1.0;
 constexpr double goalCpuSeconds = 1.0;
 constexpr double goalPeakMiB = 100.0;
 
-const char *const kApps[] = {"Firefox", "Terminal", "Code", "Slack", "Evince", "Files"};
-
 QImage textWindow(int variant) {
     QImage image(storedStillMaxWidth, 720, QImage::Format_RGB32);
     image.fill(QColor(250, 250, 246));
@@ -53,7 +53,7 @@ QImage textWindow(int variant) {
     for (int y = 0; y < image.height(); y += 18) {
         painter.setPen(QColor((y * 7 + variant * 40) % 200, (y * 3) % 160, 90));
         painter.drawText(12 + (y * variant) % 200, y + 14,
-                         QStringLiteral("%1 line %2 – text as a window shows it").arg(kApps[variant % 6]).arg(y));
+                         QStringLiteral("%1 line %2 – text as a window shows it").arg(kBenchApps[variant % 6]).arg(y));
     }
     painter.fillRect(image.width() * variant / 14, image.height() / 3, 300, 160,
                      QColor::fromHsv(variant * 30 % 360, 140, 190));
@@ -89,16 +89,7 @@ bool prepareHome(const QString &home, int count) {
     samples.reserve(count);
     QList<TapeEvent> tape;
     for (int i = 0; i < count; ++i) {
-        StillSample s;
-        s.id = QUuid::createUuid();
-        s.capturedAt = now.addingTimeInterval(-30.0 * (count - i));
-        s.appName = QString::fromLatin1(kApps[(i / 20) % 6]);
-        s.bundleID = QStringLiteral("org.example.") + s.appName.toLower();
-        s.windowTitle = QStringLiteral("Project notes – draft %1").arg((i / 40) % 97);
-        s.fileName = stillFileName(s.capturedAt, s.appName);
-        s.didVisionSummarize = true;
-        s.summaryRevision = StillSample::currentSummaryRevision;
-        s.isWallpaperOnly = i % 50 == 0;
+        StillSample s = benchStill(i, count, now);
         const QByteArray target = QFile::encodeName(stills + QLatin1Char('/') + s.fileName);
         if (::link(QFile::encodeName(originals[i % originals.size()]).constData(), target.constData()) != 0 &&
             errno != EEXIST)
