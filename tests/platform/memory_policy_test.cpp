@@ -11,7 +11,9 @@ using namespace velmora;
 
 namespace {
 
-#ifdef __GLIBC__
+// Under AddressSanitizer its own allocator stands in for glibc's, which the
+// policy tunes, so there is nothing to see there.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // After a large block is freed glibc would raise its mmap threshold above
 // it, so the next large blocks came from the heap and stayed resident; the
 // policy keeps every block of 1 MiB or more mapped.
