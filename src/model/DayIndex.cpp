@@ -200,8 +200,18 @@ void DayIndex::stillsChanged(const StillsChange &change) {
         const QList<StillSample> &now = samples();
         if (now.isEmpty())
             break;
-        indexAppendedSample(now.size() - 1);
-        m_inferredBlocksByDay.remove(startOfDay(now.constLast().capturedAt).secondsSince1970);
+        const qsizetype position = now.size() - 1;
+        indexAppendedSample(position);
+        const double day = startOfDay(now.constLast().capturedAt).secondsSince1970;
+        // Another day's blocks stay as they are.
+        for (auto it = m_inferredBlocksByDay.begin(); it != m_inferredBlocksByDay.end(); ++it) {
+            if (it.key() != day && builtJustBefore(*it, position)) {
+                it->sampleCount = now.size();
+                it->lastSampleID = lastID(now);
+            }
+        }
+        if (!extendBlocksByAppendedSample(day, position))
+            m_inferredBlocksByDay.remove(day);
         return;
     }
     case StillsChange::Kind::removed:
@@ -214,6 +224,70 @@ void DayIndex::stillsChanged(const StillsChange &change) {
         break;
     }
     resetDayCaches();
+}
+
+bool DayIndex::builtJustBefore(const InferredBlocksCache &cached, qsizetype position) const {
+    const QList<StillSample> &all = samples();
+    const std::optional<QUuid> previousLast =
+        position > 0 && position <= all.size() ? std::optional<QUuid>(all.at(position - 1).id) : std::nullopt;
+    return cached.sampleCount == position && cached.lastSampleID == previousLast && cached.tapeCount == tape().size()
+           && cached.summaryCount == slotSummaries().size() && cached.notesRevision == slotNotesRevision()
+           && cached.grain == grainMinutes();
+}
+
+bool DayIndex::extendBlocksByAppendedSample(double day, qsizetype position) {
+    const auto entry = m_inferredBlocksByDay.find(day);
+    if (entry == m_inferredBlocksByDay.end() || !m_sampleDayIndex)
+        return false;
+    InferredBlocksCache &cached = *entry;
+    if (!builtJustBefore(cached, position))
+        return false;
+    const QList<StillSample> &all = samples();
+    const int g = grainMinutes();
+    const auto list = m_sampleDayIndex->constFind(day);
+    if (list == m_sampleDayIndex->constEnd() || list->isEmpty() || list->constLast() != position + m_positionBase)
+        return false;
+
+    // The new still's slot, as a full build would group it: every still of
+    // the day in that slot, in the day's order.
+    const QTimeZone zone = appTimeZone();
+    SlotKeyer keyer(zone, g);
+    const Date slot = keyer.start(all.at(position).capturedAt);
+    QList<StillSample> slotStills;
+    for (qsizetype entry : *list) {
+        const qsizetype at = entry - m_positionBase;
+        if (at < 0 || at >= all.size())
+            return false;
+        if (keyer.start(all.at(at).capturedAt) == slot)
+            slotStills.append(all.at(at));
+    }
+    const QList<TapeEvent> dayTape = tapeOfDay(day);
+    const std::optional<ActualBlock> now = slotBlock(slot, SlotGroups{{slot, slotStills}}, g, dayTape);
+    slotStills.removeLast();
+    const std::optional<ActualBlock> was = slotBlock(slot, SlotGroups{{slot, slotStills}}, g, dayTape);
+
+    // Patched only where a full build would give the same list: the slot's
+    // block is, or becomes, the day's last by a later start than any other,
+    // with the same id and covering the same slot, so no summary or note
+    // block comes or goes.
+    QList<ActualBlock> &blocks = cached.blocks;
+    if (was) {
+        if (!now || blocks.isEmpty() || !(blocks.constLast() == *was)
+            || slotStart(now->start, g, zone) != slotStart(was->start, g, zone)
+            || (blocks.size() >= 2 && !(blocks.at(blocks.size() - 2).start < now->start)))
+            return false;
+        blocks.last() = *now;
+    } else if (now) {
+        const Date covered = slotStart(now->start, g, zone);
+        for (const ActualBlock &block : std::as_const(blocks)) {
+            if (block.id == now->id || !(block.start < now->start) || slotStart(block.start, g, zone) == covered)
+                return false;
+        }
+        blocks.append(*now);
+    }
+    cached.sampleCount = all.size();
+    cached.lastSampleID = lastID(all);
+    return true;
 }
 
 void DayIndex::unindexRemovedSamples(const StillsChange &change) {

@@ -44,10 +44,10 @@ public:
     explicit DayIndex(DayIndexSources sources);
 
     // Runs after every change of the stills, told what it was. An appended
-    // still extends its day's list; removed or pruned stills leave their
-    // days' lists (other days are untouched); each drops the blocks of the
-    // days it touched. A replacement drops the still index and every day's
-    // blocks.
+    // still extends its day's list and its day's blocks (dropped when only a
+    // full build can tell) and leaves other days' blocks standing; removed or pruned stills leave their days' lists
+    // (other days are untouched) and drop the blocks of the days they touched.
+    // A replacement drops the still index and every day's blocks.
     void stillsChanged(const StillsChange &change);
     // Drops the still index and every day's blocks (also on a grain change).
     void resetDayCaches();
@@ -91,6 +91,13 @@ private:
     const SampleDayIndex &sampleIndex();
     void indexAppendedSample(qsizetype position);
     void unindexRemovedSamples(const StillsChange &change);
+    // Brings the cached blocks of the day of the still just appended at
+    // `position` up to date by building its slot's block again, when that
+    // gives what a full build would; false (nothing changed) otherwise.
+    bool extendBlocksByAppendedSample(double day, qsizetype position);
+    // Whether the blocks were built from everything as it stood before the
+    // still at `position` was appended.
+    bool builtJustBefore(const InferredBlocksCache &cached, qsizetype position) const;
     QList<StillSample> samplesOfDay(double key);
     const QHash<double, QList<SlotSummary>> &summariesIndex();
     // Day key → the positions of the day's tape events in the model's list,

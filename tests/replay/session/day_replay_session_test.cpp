@@ -6,6 +6,8 @@
 #include "platform/sim/SimWorld.h"
 #include "replay/ReplayPrinting.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
@@ -417,4 +419,80 @@ TEST_F(DayReplaySessionTest, ScriptingHoldsTheSessionWeakly) {
     EXPECT_EQ(scriptingSession().data(), session.get());
     session.reset();
     EXPECT_TRUE(scriptingSession().isNull());
+}
+
+// A still recorded while the window is open updates the day's cached blocks
+// in place where it can; after each one the session and the blocks of both
+// days involved are what a build from nothing gives.
+TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
+    const QByteArray jpeg = [] {
+        QImage image(16, 10, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
+    }();
+    struct Case {
+        const char *name;
+        Date at;
+        QString app;
+        bool wallpaperOnly = false;
+        std::function<void(DayReplaySessionTest &)> before = {};
+    };
+    const Case cases[] = {
+        {"into the last slot", clock(9, 31), "Mail"},
+        {"a wallpaper-only one into the last slot", clock(9, 32), "Desktop", true},
+        {"starting the next slot", clock(9, 46), "Safari"},
+        {"a wallpaper-only one starting a slot", clock(10, 1), "Desktop", true},
+        {"a visible one joining that slot", clock(10, 2), "Terminal"},
+        {"after a break", clock(11, 20), "Xcode"},
+        {"into the slot of a check-in note",
+         clock(11, 50), "Xcode", false,
+         [](DayReplaySessionTest &t) { t.model->setSlotNote("planning", clock(0, 0), clock(11, 45), true); }},
+        {"before a later check-in note",
+         clock(12, 10), "Slack", false,
+         [](DayReplaySessionTest &t) { t.model->setSlotNote("later", clock(0, 0), clock(14, 0), true); }},
+        {"into a slot with tape events",
+         clock(12, 13), "Slack", false,
+         [](DayReplaySessionTest &t) {
+             t.model->appendTapeEvent(TapeEvent{QUuid::createUuid(), clock(12, 11), TapeEventKind::focus, "Notes",
+                                                "org.example.Notes", "text", "Draft"});
+         }},
+        {"on the next day, while this one is shown", clock(24, 5), "Mail"},
+        {"again on the next day", clock(24, 6), "Mail"},
+    };
+    fillThreeSlots();
+    const Date shown = clock(0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before(*this);
+        const Date stillDay = startOfDay(c.at);
+        // Blocks built from everything so far, for the shown day and the still's.
+        model->resetDayCaches();
+        session->reload(*model, false);
+        model->inferredBlocks(stillDay);
+
+        world.clock.setNow(c.at);
+        CapturedJPEG still{jpeg, 16, 10, c.wallpaperOnly};
+        still.isStoredForm = true;
+        const qsizetype before = model->samples().size();
+        model->recordStill(still, FrontmostInfo{c.app, "org.example." + c.app, "Window", 7u});
+        ASSERT_EQ(model->samples().size(), before + 1);
+        session->reload(*model, false);
+        const QList<ActualBlock> shownBlocks = model->inferredBlocks(shown);
+        const QList<ActualBlock> stillDayBlocks = model->inferredBlocks(stillDay);
+
+        model->resetDayCaches();
+        EXPECT_EQ(shownBlocks, model->inferredBlocks(shown));
+        EXPECT_EQ(stillDayBlocks, model->inferredBlocks(stillDay));
+        DayReplaySession fresh(world.clock.now());
+        fresh.reload(*model, false);
+        EXPECT_EQ(session->day(), shown);
+        EXPECT_EQ(fresh.day(), shown);
+        EXPECT_EQ(session->segments(), fresh.segments());
+        EXPECT_EQ(session->timeline(), fresh.timeline());
+    }
 }
