@@ -178,7 +178,9 @@ int main(int argc, char **argv) {
         if (::link(QFile::encodeName(sources[int(i % sources.size())]).constData(), QFile::encodeName(name).constData()) != 0)
             std::perror("link");
     }
-    model.replaceStills(samples);
+    // Handed over as the loaded records are, so the model's list is its own
+    // and a capture's append does not copy the month.
+    model.replaceStills(std::move(samples));
     model.selectDay(lastDay);
 
     // --- Resident memory with the window open -----------------------------
