@@ -1,6 +1,7 @@
 #include "store/StillFileList.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora {
 
@@ -22,16 +24,46 @@ bool isBefore(qint64 modifiedMs, Date cutoff) { return Date(double(modifiedMs) /
 
 bool earlier(const StillFileEntry &a, const StillFileEntry &b) { return a.modifiedMs < b.modifiedMs; }
 
+// Finds a name among the records' names: an open-addressed table of their
+// positions, a few bytes a name. A binary search over a month of strings
+// touches a dozen of them scattered over the heap for every file listed.
+class KnownNames {
+public:
+    explicit KnownNames(const QStringList &names) : m_names(names) {
+        size_t size = 16;
+        while (size < size_t(names.size()) * 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            size_t slot = qHash(names.at(i)) & m_mask;
+            while (m_slots[slot] >= 0 && names.at(m_slots[slot]) != names.at(i))
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = qint32(i);
+        }
+    }
+
+    // The records' string equal to `name`, or null.
+    const QString *find(const QString &name) const {
+        for (size_t slot = qHash(name) & m_mask; m_slots[slot] >= 0; slot = (slot + 1) & m_mask)
+            if (m_names.at(m_slots[slot]) == name)
+                return &m_names.at(m_slots[slot]);
+        return nullptr;
+    }
+
+private:
+    const QStringList &m_names;
+    std::vector<qint32> m_slots;
+    size_t m_mask = 0;
+};
+
 } // namespace
 
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
                                             QStringList knownNames) {
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     StillFolderListing listing;
-    // Still names start with their time, so the records' names come nearly
-    // in order: sorting them is cheap, and a sorted list needs no index.
-    if (!std::is_sorted(knownNames.cbegin(), knownNames.cend()))
-        std::sort(knownNames.begin(), knownNames.end());
+    const KnownNames known(knownNames);
     listing.kept.reserve(size_t(knownNames.size()) + 64);
     // Each entry costs one lstat and nothing more.
     // A link in the folder's place is never listed: what it points to is not ours.
@@ -57,9 +89,8 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
         const qint64 modifiedMs = modifiedMsOf(info);
         if (!isBefore(modifiedMs, cutoff)) {
             QString name = QFile::decodeName(entry->d_name);
-            const auto known = std::lower_bound(knownNames.cbegin(), knownNames.cend(), name);
-            if (known != knownNames.cend() && *known == name)
-                name = *known;
+            if (const QString *record = known.find(name))
+                name = *record;
             listing.kept.push_back({modifiedMs, std::move(name)});
             continue;
         }

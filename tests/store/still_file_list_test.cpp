@@ -120,3 +120,31 @@ TEST_F(StillFileListTest, AnOvertakenListingIsNotAdopted) {
 }
 
 } // namespace
+
+// A kept file whose name a record holds is kept as the record's string, so a
+// month of names is held once; a name no record holds, or one that only looks
+// like a record's, is kept as listed. The records' names come in any order.
+TEST_F(StillFileListTest, AKeptNameARecordHoldsIsTheRecordsString) {
+    const QStringList listed{"2025-01-31T08-00-00Z_Code.jpg", "2025-01-30T12-00-00Z_Files.jpg",
+                             "2025-01-31T09-00-00Z_Ärger ✓.jpg", "orphan.jpg", "2025-01-31T08-00-00Z_code.jpg"};
+    for (const QString &name : listed)
+        writeStill(name, 600);
+    // Built from pieces, so equal texts are not one shared string already.
+    QStringList known;
+    for (const char *name : {"2025-01-31T09-00-00Z_Ärger ✓.jpg", "gone.jpg", "2025-01-31T08-00-00Z_Code.jpg",
+                             "2025-01-30T12-00-00Z_Files.jpg"})
+        known << QString::fromUtf8(name);
+    const StillFolderListing listing = listAndPruneStillsFolder(folder, Date(kMorning), kDay, known);
+    ASSERT_EQ(listing.kept.size(), size_t(listed.size()));
+    int shared = 0;
+    for (const StillFileEntry &entry : listing.kept) {
+        SCOPED_TRACE(entry.name.toStdString());
+        EXPECT_TRUE(listed.contains(entry.name));
+        const qsizetype at = known.indexOf(entry.name);
+        if (at >= 0) {
+            EXPECT_TRUE(entry.name.isSharedWith(known.at(at)));
+            ++shared;
+        }
+    }
+    EXPECT_EQ(shared, 3);
+}
