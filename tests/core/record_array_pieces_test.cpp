@@ -42,6 +42,18 @@ TEST(RecordArrayPieces, GivesEveryRecordOnceWhereverThePiecesEnd) {
         R"([{"a":"}"},{"b":"{[\"]"},{"c":"\\"}])",
         R"([ {"n":{"deep":[1,{"x":"]"}]}} , {"e":"\u007d"} ]  )",
         "[{\"t\":\"line\\nnext\",\"u\":\"caf\xc3\xa9\"},\n {\"k\":[]},\n {\"z\":null}\n]\n",
+        // Long texts and indentation, with quotes, backslashes, brackets and
+        // braces at every place within 16 bytes.
+        [] {
+            QByteArray text = "[\n";
+            for (int i = 0; i < 40; ++i) {
+                text += "    {\n        \"" + QByteArray(i % 19, 'k') + "\": \"" + QByteArray(i % 17, 'v') +
+                        "\\\"" + QByteArray(i % 13, ' ') + "}]{[\\\\" + QByteArray(i % 7, 'w') + "\",\n" +
+                        "        \"n\": [" + QByteArray(i % 11, ' ') + "{\"x\": \"" + QByteArray(i, 'y') + "\"}]\n    }" +
+                        (i < 39 ? ",\n" : "\n");
+            }
+            return text + "]\n";
+        }(),
     };
     for (const QByteArray &text : texts) {
         const QJsonArray whole = QJsonDocument::fromJson(text).array();
