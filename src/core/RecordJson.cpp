@@ -350,9 +350,10 @@ QByteArray encodeJsonDocument(const QJsonObject &object) {
 }
 
 std::optional<QList<StillSample>> decodeStillSamples(const QByteArray &json) {
-    std::optional<QList<StillSample>> samples = readStillSamplesQuickly(json);
-    if (!samples)
-        samples = decodeJsonArray<StillSample>(json, &stillSampleFromJson);
+    // The quick reader shares repeated texts as it reads.
+    if (std::optional<QList<StillSample>> samples = readStillSamplesQuickly(json))
+        return samples;
+    std::optional<QList<StillSample>> samples = decodeJsonArray<StillSample>(json, &stillSampleFromJson);
     if (samples)
         shareRepeatedTexts(*samples);
     return samples;
@@ -367,9 +368,9 @@ std::optional<QList<PrivacyExclusion>> decodePrivacyExclusions(const QByteArray 
 }
 
 std::optional<QList<TapeEvent>> decodeTapeEvents(const QByteArray &json) {
-    std::optional<QList<TapeEvent>> events = readTapeEventsQuickly(json);
-    if (!events)
-        events = decodeJsonArray<TapeEvent>(json, &tapeEventFromJson);
+    if (std::optional<QList<TapeEvent>> events = readTapeEventsQuickly(json))
+        return events;
+    std::optional<QList<TapeEvent>> events = decodeJsonArray<TapeEvent>(json, &tapeEventFromJson);
     if (events)
         shareRepeatedTexts(*events);
     return events;

@@ -3,6 +3,8 @@
 #include "core/Iso8601.h"
 #include "core/UuidText.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -290,9 +292,27 @@ bool readObject(Cursor &in, const KeyTable &keys, quint32 required, ReadField fi
     return (present & required) == required;
 }
 
+// Texts that come again and again (an app's name, a window's title) are
+// made once and shared by every record that holds them.
+class TextPool {
+public:
+    QString text(QStringView view) {
+        if (const auto it = m_texts.constFind(view); it != m_texts.constEnd())
+            return it.value();
+        QString text = view.toString();
+        // The key looks into the value's characters, which the pool holds.
+        m_texts.insert(QStringView(text), text);
+        return text;
+    }
+
+private:
+    QHash<QStringView, QString> m_texts;
+};
+
 template <typename T, typename ReadRecord>
 std::optional<QList<T>> readArray(QByteArrayView json, ReadRecord readRecord) {
     Cursor in(json);
+    TextPool texts;
     if (!in.take('['))
         return std::nullopt;
     QList<T> records;
@@ -302,7 +322,7 @@ std::optional<QList<T>> readArray(QByteArrayView json, ReadRecord readRecord) {
     if (!in.take(']')) {
         do {
             T record;
-            if (!readRecord(in, record))
+            if (!readRecord(in, texts, record))
                 return std::nullopt;
             records.append(std::move(record));
         } while (in.take(','));
@@ -321,6 +341,14 @@ bool readText(Cursor &in, QString &out) {
     if (!in.string(view))
         return false;
     out = view.toString();
+    return true;
+}
+
+bool readText(Cursor &in, TextPool &texts, QString &out) {
+    QStringView view;
+    if (!in.string(view))
+        return false;
+    out = texts.text(view);
     return true;
 }
 
@@ -358,21 +386,21 @@ constexpr quint32 required =
     1u << appName | 1u << bundleID | 1u << capturedAt | 1u << fileName | 1u << id | 1u << windowTitle;
 } // namespace StillKey
 
-bool readStill(Cursor &in, StillSample &s) {
+bool readStill(Cursor &in, TextPool &texts, StillSample &s) {
     static constexpr KeyTable keys{StillKey::names, int(std::size(StillKey::names))};
     return readObject(in, keys, StillKey::required, [&](int index) {
         switch (index) {
-        case StillKey::appName: return readText(in, s.appName);
-        case StillKey::bundleID: return readText(in, s.bundleID);
+        case StillKey::appName: return readText(in, texts, s.appName);
+        case StillKey::bundleID: return readText(in, texts, s.bundleID);
         case StillKey::capturedAt: return readDate(in, s.capturedAt);
         case StillKey::didVisionSummarize: return in.flag(s.didVisionSummarize);
         case StillKey::fileName: return readText(in, s.fileName);
         case StillKey::id: return readUuid(in, s.id);
         case StillKey::isWallpaperOnly: return in.flag(s.isWallpaperOnly);
-        case StillKey::kind: return readText(in, s.kind.emplace());
+        case StillKey::kind: return readText(in, texts, s.kind.emplace());
         case StillKey::summary: return readText(in, s.summary.emplace());
         case StillKey::summaryRevision: return in.integer(s.summaryRevision);
-        case StillKey::windowTitle: return readText(in, s.windowTitle);
+        case StillKey::windowTitle: return readText(in, texts, s.windowTitle);
         }
         return false;
     });
@@ -384,13 +412,13 @@ constexpr const char *names[] = {"appName", "at", "bundleID", "id", "kind", "rol
 constexpr quint32 required = (1u << std::size(names)) - 1;
 } // namespace TapeKey
 
-bool readTapeEvent(Cursor &in, TapeEvent &e) {
+bool readTapeEvent(Cursor &in, TextPool &texts, TapeEvent &e) {
     static constexpr KeyTable keys{TapeKey::names, int(std::size(TapeKey::names))};
     return readObject(in, keys, TapeKey::required, [&](int index) {
         switch (index) {
-        case TapeKey::appName: return readText(in, e.appName);
+        case TapeKey::appName: return readText(in, texts, e.appName);
         case TapeKey::at: return readDate(in, e.at);
-        case TapeKey::bundleID: return readText(in, e.bundleID);
+        case TapeKey::bundleID: return readText(in, texts, e.bundleID);
         case TapeKey::id: return readUuid(in, e.id);
         case TapeKey::kind: {
             QStringView view;
@@ -402,8 +430,8 @@ bool readTapeEvent(Cursor &in, TapeEvent &e) {
             e.kind = *kind;
             return true;
         }
-        case TapeKey::role: return readText(in, e.role);
-        case TapeKey::title: return readText(in, e.title);
+        case TapeKey::role: return readText(in, texts, e.role);
+        case TapeKey::title: return readText(in, texts, e.title);
         }
         return false;
     });

@@ -297,3 +297,36 @@ TEST(RecordArrayJson, LoadedRecordsShareRepeatedTexts) {
     ASSERT_TRUE(events);
     EXPECT_EQ(events->at(1).title.constData(), events->at(1 + tape.size() / 2).title.constData());
 }
+
+// Texts that repeat from record to record are held once however the file is
+// read: a month of the same app names and titles would otherwise be a month
+// of copies.
+TEST(RecordArrayJson, RepeatedTextsAreSharedEitherWay) {
+    QList<StillSample> stills = trickyStills();
+    while (stills.size() < 6)
+        stills.append(stills.first());
+    for (qsizetype i = 0; i < stills.size(); ++i) {
+        stills[i].appName = QStringLiteral("Editor");
+        stills[i].windowTitle = i % 2 ? QStringLiteral("notes – draft") : QStringLiteral("Ärger ✓");
+        stills[i].kind = QStringLiteral("writing");
+    }
+    const QByteArray quick = encodeStillSamples(stills);
+    // A key the quick reader does not know sends the file to the general
+    // decoder.
+    QByteArray general = QJsonDocument::fromJson(quick).toJson(QJsonDocument::Compact);
+    general.insert(1, R"({"appName":"Editor","bundleID":"b","capturedAt":"2025-01-31T09:05:00Z","fileName":"f",)"
+                      R"("id":"FD798ECD-2C46-4830-9819-23020FC87F49","windowTitle":"t","somethingNew":1},)");
+    for (const QByteArray &bytes : {quick, general}) {
+        const std::optional<QList<StillSample>> read = decodeStillSamples(bytes);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_GE(read->size(), stills.size());
+        const qsizetype from = read->size() - stills.size();
+        const StillSample &first = read->at(from);
+        for (qsizetype i = from + 1; i < read->size(); ++i) {
+            EXPECT_TRUE(read->at(i).appName.isSharedWith(first.appName));
+            EXPECT_TRUE(read->at(i).kind->isSharedWith(*first.kind));
+            if (i >= from + 2)
+                EXPECT_TRUE(read->at(i).windowTitle.isSharedWith(read->at(i - 2).windowTitle));
+        }
+    }
+}
