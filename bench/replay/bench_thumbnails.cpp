@@ -290,9 +290,13 @@ int main(int argc, char **argv) {
         window.setCentralWidget(view);
         window.resize(2560, 1440);
         window.show();
+        // Laid where the shell lays it.
         auto *gear = new QWidget(view);
         gear->setAutoFillBackground(true);
-        gear->setGeometry(view->width() - 260 - 40, view->height() - 40, 28, 28);
+        gear->resize(28, 28);
+        view->setSettingsGearSize(gear->size());
+        gear->move(view->width() - int(view->settingsGearTrailingPadding()) - gear->width(),
+                   view->height() - 16 - gear->height());
         gear->show();
         const auto settleLoads = [&] {
             QElapsedTimer wait;

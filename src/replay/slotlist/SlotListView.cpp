@@ -12,8 +12,10 @@
 #include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,10 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("replay.slotListContent"));
     setWidget(m_content);
+    // Qt moves the drawn pixels on a scroll step only when nothing lies over
+    // the viewport: the trailing column (where the settings gear lies) is a
+    // margin beside it, painted as the content and viewport would be there.
+    setViewportMargins(0, 0, m_trailingMargin, 0);
 
     // The fixed parts of an entry's height, from the fonts in use.
     {
@@ -210,6 +216,7 @@ void SlotListView::relayout() {
     }
     m_laidOutWidth = width;
     m_content->resize(width, y + bottomMargin);
+    update(); // the trailing column follows the content's end
     // Kept rows of slots the list no longer holds go (see placeRowsOnce).
     for (qsizetype i = m_spareRows.size() - 1; i >= 0; --i) {
         if (!m_rowEntry.contains(m_spareRows[i]->segmentID()))
@@ -368,7 +375,9 @@ void SlotListView::setTrailingMargin(int margin) {
     if (margin == m_trailingMargin)
         return;
     m_trailingMargin = margin;
-    relayoutKeeping(m_placeInView);
+    const std::optional<PlaceInView> place = m_placeInView;
+    setViewportMargins(0, 0, m_trailingMargin, 0);
+    relayoutKeeping(place);
 }
 
 void SlotListView::scrollToSlot(const QUuid &segmentID) {
@@ -390,6 +399,33 @@ void SlotListView::scrollToLastSlot() {
     const int target = std::clamp(place.bottom() + 1 - viewport()->height(), bar->minimum(), bar->maximum());
     m_scroll->jumpTo(target);
     bar->setValue(target);
+}
+
+void SlotListView::paintTrailingColumn() {
+    const QRect view = viewport()->geometry();
+    const QRect column(view.right() + 1, view.top(), m_trailingMargin, view.height());
+    const int contentBottom = std::clamp(view.top() + m_content->y() + m_content->height(), column.top(),
+                                         column.bottom() + 1);
+    QPainter p(this);
+    p.fillRect(QRect(column.left(), column.top(), column.width(), contentBottom - column.top()),
+               m_content->palette().brush(m_content->backgroundRole()));
+    p.fillRect(QRect(column.left(), contentBottom, column.width(), column.bottom() + 1 - contentBottom),
+               viewport()->palette().brush(viewport()->backgroundRole()));
+}
+
+bool SlotListView::event(QEvent *event) {
+    if (event->type() == QEvent::Paint)
+        paintTrailingColumn();
+    // The wheel over the trailing column scrolls the list as over the rows.
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        // (one passed on from the viewport or the scroll bar has been offered already)
+        if (!childAt(wheel->position().toPoint())) {
+            wheelEvent(wheel);
+            return wheel->isAccepted();
+        }
+    }
+    return QScrollArea::event(event);
 }
 
 void SlotListView::resizeEvent(QResizeEvent *event) {

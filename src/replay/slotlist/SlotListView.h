@@ -70,11 +70,15 @@ public:
     // Replaces the carousels of the rows (the rows are made again).
     void setCarouselFactory(SlotCarouselFactory factory);
     // The room right of the rows (at least sideMargin): something laid over
-    // the list's trailing edge keeps that column clear of the rows.
+    // the list's trailing edge keeps that column clear of the rows. The
+    // column is a margin beside the viewport, painted as the list is, so
+    // that nothing lies over the scrolled pixels and a scroll step moves
+    // them instead of drawing the whole view again.
     void setTrailingMargin(int margin);
     int trailingMargin() const { return m_trailingMargin; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -91,6 +95,7 @@ private:
         int top = 0;
     };
     void relayout();
+    void paintTrailingColumn();
     void relayoutKeeping(const std::optional<PlaceInView> &place);
     std::optional<PlaceInView> placeInView() const;
     void placeRows();
@@ -98,7 +103,8 @@ private:
     void refreshInputs();
     void measureRows();
     int rowHeight(const ReplaySegment &segment, int width) const;
-    int rowWidth(int contentWidth) const { return std::max(0, contentWidth - sideMargin - m_trailingMargin); }
+    // The room right of the rows lies outside the scrolled viewport (see setTrailingMargin).
+    int rowWidth(int contentWidth) const { return std::max(0, contentWidth - sideMargin); }
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
     RecapSlotRow *makeRow();
     void releaseFocus(RecapSlotRow *row);

@@ -3,12 +3,16 @@
 #include "replay/slotlist/SlotListController.h"
 #include "replay/slotlist/SlotListView.h"
 
+#include "platform/BackgroundExecutor.h"
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
+#include <QPaintEvent>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -238,3 +242,85 @@ TEST_F(SlotListViewTest, RowsOfADayNoLongerShownLeaveTheAccessibleTree) {
     world.scheduler.advance(1);
     EXPECT_EQ(headings().filter("Terminal").join("; ").toStdString(), "");
 }
+
+namespace {
+
+// What the list's viewport and everything in it paints, in the viewport's
+// coordinates.
+class ViewportPaints : public QObject {
+public:
+    explicit ViewportPaints(QWidget *viewport) : m_viewport(viewport) { qApp->installEventFilter(this); }
+    ~ViewportPaints() override { qApp->removeEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget &&
+            (widget == m_viewport || m_viewport->isAncestorOf(widget)))
+            painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_viewport, QPoint()));
+        return false;
+    }
+
+private:
+    QWidget *m_viewport;
+};
+
+} // namespace
+
+// A scroll step moves the rows already drawn and draws only the strip that
+// comes into view, also with the settings gear laid over the list's bottom
+// corner as the shell lays it there.
+class ListScrollStep : public SlotListViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ListScrollStep, DrawsOnlyTheStripComingIntoViewAndTheWheelScrollsBesideTheRows) {
+    fillSlots(30);
+    open(1000, 600);
+    if (GetParam()) {
+        auto *gear = new QToolButton(layout.get());
+        gear->resize(28, 28);
+        layout->setSettingsGearSize(gear->size());
+        gear->move(layout->width() - int(layout->settingsGearTrailingPadding()) - gear->width(),
+                   layout->height() - 16 - gear->height());
+        gear->show();
+        ASSERT_TRUE(gear->geometry().intersects(QRect(list()->mapTo(layout.get(), QPoint()), list()->size())));
+    }
+    bar()->setValue(bar()->maximum() / 2);
+    world.scheduler.advance(1);
+    // The carousels' pictures, drawn aside, are in.
+    for (int i = 0; i < 3; ++i) {
+        waitForBackgroundWork();
+        QApplication::processEvents();
+    }
+    const QRect view = list()->viewport()->rect();
+    const QSize before = list()->rowRect(id(0)).size();
+
+    for (const int step : {24, -40}) {
+        ViewportPaints paints(list()->viewport());
+        bar()->setValue(bar()->value() + step);
+        QApplication::processEvents();
+        const QRect strip = step > 0 ? QRect(0, view.height() - step, view.width(), step)
+                                     : QRect(0, 0, view.width(), -step);
+        EXPECT_FALSE(paints.painted.isEmpty()) << step;
+        EXPECT_TRUE(strip.contains(paints.painted.boundingRect()))
+            << step << ": painted " << paints.painted.boundingRect().height() << " rows of pixels";
+    }
+    // The rows keep their width beside the gear's column.
+    EXPECT_EQ(list()->rowRect(id(0)).size(), before);
+
+    // The wheel over that column scrolls the list as over the rows.
+    const int offset = bar()->value();
+    const QPoint column = list()->mapTo(layout.get(), QPoint(view.width() + 4, view.height() / 2));
+    QWidget *under = layout->childAt(column);
+    ASSERT_NE(under, nullptr);
+    const QPoint there = under->mapFrom(layout.get(), column);
+    QWheelEvent wheel(there, under->mapToGlobal(there), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_GT(bar()->value(), offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotListView, ListScrollStep, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "UnderTheGear" : "Alone");
+                         });
