@@ -86,7 +86,8 @@ TEST_F(WindowLayoutTest, NothingIsCutOrUnderTheGearAtTheSmallestDefaultAndALarge
 
             const QRect gearRect = globalRect(gear);
             const QRect viewport = globalRect(list->viewport());
-            ASSERT_TRUE(viewport.intersects(gearRect)) << where << ": the gear lies over the list's corner";
+            ASSERT_TRUE(globalRect(list).intersects(gearRect)) << where << ": the gear lies over the list's corner";
+            EXPECT_FALSE(viewport.intersects(gearRect)) << where << ": beside the scrolled part, not over it";
             QScrollBar *bar = list->verticalScrollBar();
             ASSERT_GT(bar->maximum(), 0) << where;
             // Wherever the list is scrolled, from its top to its end.
