@@ -1,8 +1,11 @@
 #include "platform/BackgroundExecutor.h"
 
 #include <QFutureWatcher>
+#include <QMutex>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
 
 namespace velmora {
 
@@ -23,42 +26,84 @@ void BackgroundExecutor::runCancellable(BackgroundLane, QObject *context, std::s
 
 namespace {
 
+// Jobs that run on Qt's global pool, at most `width` of them at once, in the
+// order they came. Qt's raster painting and image scaling split large fills
+// over the global pool unless they already run on one of its threads; from
+// a thread of a pool of our own, every fill of a picture became a handful of
+// wake-ups of other threads.
+class Lane {
+public:
+    explicit Lane(int width) : m_width(width) {}
+
+    void submit(std::function<void()> job) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_running == m_width) {
+                m_waiting.push_back(std::move(job));
+                return;
+            }
+            ++m_running;
+        }
+        QThreadPool::globalInstance()->start([this, job = std::move(job)]() mutable { drain(std::move(job)); });
+    }
+
+private:
+    // Runs `job`, then the jobs that waited meanwhile, on this thread.
+    void drain(std::function<void()> job) {
+        while (true) {
+            job();
+            QMutexLocker lock(&m_mutex);
+            if (m_waiting.empty()) {
+                --m_running;
+                return;
+            }
+            job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+    }
+
+    const int m_width;
+    QMutex m_mutex;
+    int m_running = 0;
+    std::deque<std::function<void()>> m_waiting;
+};
+
 class ThreadPoolExecutor final : public BackgroundExecutor {
 public:
-    void waitForDone() {
-        QThreadPool::globalInstance()->waitForDone();
-        m_decodePool.waitForDone();
-        m_drawingPool.waitForDone();
-    }
-
-    ThreadPoolExecutor() {
-        m_decodePool.setMaxThreadCount(decodeThreads);
-        m_drawingPool.setMaxThreadCount(1);
-    }
+    // A lane's waiting jobs are started by its running ones, which are the
+    // global pool's: waiting for the pool waits for them too.
+    void waitForDone() { QThreadPool::globalInstance()->waitForDone(); }
 
     void run(QObject *context, std::function<void()> work, std::function<void()> done) override {
-        start(QThreadPool::globalInstance(), context, std::move(work), std::move(done));
+        start(context, std::move(work), std::move(done),
+              [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
     }
 
     void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
                         std::function<void()> work, std::function<void(bool ran)> done) override {
-        QThreadPool *pool = lane == BackgroundLane::decode    ? &m_decodePool
-                            : lane == BackgroundLane::drawing ? &m_drawingPool
-                                                              : QThreadPool::globalInstance();
         auto ran = std::make_shared<std::atomic<bool>>(false);
         start(
-            pool, context,
+            context,
             [cancel, ran, work = std::move(work)] {
                 if (cancel && cancel->isCancelled())
                     return;
                 ran->store(true);
                 work();
             },
-            [ran, done = std::move(done)] { done(ran->load()); });
+            [ran, done = std::move(done)] { done(ran->load()); },
+            [this, lane](std::function<void()> job) {
+                if (lane == BackgroundLane::decode)
+                    m_decodeLane.submit(std::move(job));
+                else if (lane == BackgroundLane::drawing)
+                    m_drawingLane.submit(std::move(job));
+                else
+                    QThreadPool::globalInstance()->start(std::move(job));
+            });
     }
 
 private:
-    static void start(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> done) {
+    template <typename Submit>
+    static void start(QObject *context, std::function<void()> work, std::function<void()> done, Submit submit) {
         // The watcher lives and dies with the context, so a result that
         // arrives after the context has gone is dropped on the main thread
         // rather than delivered to a destroyed object.
@@ -67,11 +112,17 @@ private:
             watcher->deleteLater();
             done();
         });
-        watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
+        auto promise = std::make_shared<QPromise<void>>();
+        watcher->setFuture(promise->future());
+        promise->start();
+        submit([promise, work = std::move(work)] {
+            work();
+            promise->finish();
+        });
     }
 
-    QThreadPool m_decodePool;
-    QThreadPool m_drawingPool;
+    Lane m_decodeLane{decodeThreads};
+    Lane m_drawingLane{1};
 };
 
 } // namespace

@@ -19,10 +19,10 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-// Where a job runs: the shared pool; the small pool of its own that image
-// decodes use so that a burst of them cannot crowd out other work; or the
-// one thread that draws pictures for the views, so that drawing neither
-// waits behind decodes nor leaves a heap of its own on every thread.
+// Where a job runs: anywhere in the shared pool; in the decode lane, a few at
+// a time, so that a burst of image decodes cannot crowd out other work; or
+// in the drawing lane, one at a time, so that drawing pictures for the views
+// neither waits behind decodes nor runs on every thread at once.
 enum class BackgroundLane { shared, decode, drawing };
 
 // The shared executor for work that must stay off the main thread. `work`
@@ -45,8 +45,9 @@ public:
                                 std::function<void()> work, std::function<void(bool ran)> done);
 };
 
-// The process's executor: Qt's global thread pool, and a pool of
-// decodeThreads threads for the decode lane.
+// The process's executor: Qt's global thread pool; the decode lane runs at
+// most decodeThreads of its jobs at once and the drawing lane one, on the
+// global pool's threads.
 BackgroundExecutor &sharedBackgroundExecutor();
 // Returns once every work handed to the shared executor so far has ended,
 // on every lane. Work holds pointers into the platform (a capture reads the
