@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+class BackgroundExecutor;
 struct Platform;
 
 // What the capture loop reads and calls of the application model, and
@@ -23,8 +24,11 @@ public:
     virtual bool isPaused() const = 0;
     virtual void updateScreenRecordingStatus(bool granted) = 0;
     virtual void refreshAccessibilityTrust() = 0;
-    // Stores a captured still of the front window described by `front`.
-    virtual void recordStill(const CapturedJPEG &still, const FrontmostInfo &front) = 0;
+    // Stores a captured still of the front window described by `front`. Its
+    // files are written on `executor`; the still joins the records once they
+    // are (stills keep the order they came in).
+    virtual void recordStillInBackground(const CapturedJPEG &still, const FrontmostInfo &front,
+                                         BackgroundExecutor &executor) = 0;
 };
 
 // What the accessibility tape calls of the application model.

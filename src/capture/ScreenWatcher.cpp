@@ -126,7 +126,7 @@ void ScreenWatcher::tick(std::function<void()> done) {
         if (m->status() == WatcherStatus::needsScreenRecording || m->isPaused()
             || isExcluded(info.appName, info.bundleID, info.windowTitle))
             return endTick(O::changedDuringCapture, done);
-        m->recordStill(*result.jpeg, info);
+        m->recordStillInBackground(*result.jpeg, info, executor());
         endTick(O::captured, done);
     });
 }

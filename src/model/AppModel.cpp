@@ -27,6 +27,7 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <mutex>
 
 namespace velmora {
 
@@ -566,18 +567,76 @@ void AppModel::runPoll(std::function<bool()> check) {
 
 // ---------------------------------------------------------------------- store
 
-void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front) {
-    const auto fileName = m_store.writeStillFile(still.data, front.appName);
-    if (!fileName)
-        return;
-    StillSample record = m_store.makeStillRecord(*fileName, front, still);
-    // One journal line now; the whole file only now and then. A still whose
-    // record cannot be written (a disk that filled up in between) goes: a
-    // still without its record would outlive every quit.
-    if (!m_store.journalSample(record)) {
-        m_store.deleteStillFiles({*fileName});
-        return;
+// One captured still on its way to the store. Its write runs once, on the
+// executor's thread or, when the model must have it at once (quitting),
+// here; whoever comes second waits for the first.
+struct AppModel::PendingStill {
+    CapturedJPEG still;
+    StillSample record;
+    BackgroundExecutor *executor = nullptr;
+    StillWrite write;
+    std::once_flag written;
+
+    void writeOnce(StillStore &store) {
+        std::call_once(written, [&] { write = store.writeStill(still.data, record); });
     }
+};
+
+void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front) {
+    StillSample record = m_store.makeStillRecord(QString(), front, still);
+    m_store.beginStillWrite();
+    const StillWrite write = m_store.writeStill(still.data, record);
+    adoptStill(still, std::move(record), write);
+}
+
+void AppModel::recordStillInBackground(const CapturedJPEG &still, const FrontmostInfo &front,
+                                       BackgroundExecutor &executor) {
+    // The file and its synced journal line wait for the disk, which may take
+    // tens of milliseconds when it is busy: not on this thread.
+    auto pending = std::make_shared<PendingStill>();
+    pending->still = still;
+    pending->record = m_store.makeStillRecord(QString(), front, still);
+    pending->executor = &executor;
+    m_store.beginStillWrite();
+    m_pendingStills.push_back(std::move(pending));
+    if (m_pendingStills.size() == 1)
+        startStillWrite();
+}
+
+void AppModel::startStillWrite() {
+    const std::shared_ptr<PendingStill> pending = m_pendingStills.front();
+    StillStore *store = &m_store;
+    pending->executor->run(
+        this, [pending, store] { pending->writeOnce(*store); }, [this, pending] { finishStillWrite(pending); });
+}
+
+void AppModel::finishStillWrite(const std::shared_ptr<PendingStill> &pending) {
+    // Taken in already when the model had to have it at once.
+    if (m_pendingStills.empty() || m_pendingStills.front() != pending)
+        return;
+    pending->writeOnce(m_store);
+    m_pendingStills.pop_front();
+    adoptStill(pending->still, std::move(pending->record), pending->write);
+    if (!m_pendingStills.empty())
+        startStillWrite();
+}
+
+void AppModel::finishPendingStills() {
+    while (!m_pendingStills.empty()) {
+        const std::shared_ptr<PendingStill> pending = m_pendingStills.front();
+        pending->writeOnce(m_store);
+        m_pendingStills.pop_front();
+        adoptStill(pending->still, std::move(pending->record), pending->write);
+    }
+}
+
+void AppModel::adoptStill(const CapturedJPEG &still, StillSample record, const StillWrite &write) {
+    // A still whose record could not be written (a disk that filled up in
+    // between) is gone already: it would outlive every quit. One journal
+    // line per still; the whole file only now and then.
+    if (!m_store.stillWritten(write, record))
+        return;
+    const QString fileName = record.fileName;
     if (m_checkInService)
         m_checkInService->controller().recordStill();
     appendStill(std::move(record));
@@ -586,9 +645,9 @@ void AppModel::recordStill(const CapturedJPEG &still, const FrontmostInfo &front
     if (!still.isWallpaperOnly && !still.isStoredForm) {
         // The captured pixels, when they came along, spare decoding the file.
         if (!still.image.isNull())
-            m_store.writeReencodedStill(*fileName, still.image);
+            m_store.writeReencodedStill(fileName, still.image);
         else
-            m_store.recompressStill(*fileName);
+            m_store.recompressStill(fileName);
     }
     pruneInBackground();
 }
@@ -865,6 +924,7 @@ void AppModel::flushPendingSlotNotes() {
 }
 
 void AppModel::flushWrites() {
+    finishPendingStills();
     flushPendingSlotNotes();
     // Fold the journals into their files, so they start the next launch empty.
     if (m_store.samplesJournalPending())

@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,7 +157,10 @@ public:
     int activePollCount() const;
 
     // --- Store ---
-    void recordStill(const CapturedJPEG &still, const FrontmostInfo &front) override;
+    // Stores a still, its files written on this thread.
+    void recordStill(const CapturedJPEG &still, const FrontmostInfo &front);
+    void recordStillInBackground(const CapturedJPEG &still, const FrontmostInfo &front,
+                                 BackgroundExecutor &executor) override;
     void appendTapeEvent(const TapeEvent &event) override;
     void deleteStills(const QSet<QUuid> &ids);
     void upgradeStillRevisions();
@@ -308,6 +312,16 @@ private:
     std::unique_ptr<AccessibilityTape> m_tapeRecorder;
     std::unique_ptr<TimerHandle> m_settingsRetry;
     BackgroundExecutor *m_executor = &sharedBackgroundExecutor();
+    // Captured stills whose files are being written, oldest first; only the
+    // first is handed to its executor.
+    struct PendingStill;
+    std::deque<std::shared_ptr<PendingStill>> m_pendingStills;
+    void startStillWrite();
+    void finishStillWrite(const std::shared_ptr<PendingStill> &pending);
+    // Takes in every pending still now, waiting for a write under way.
+    void finishPendingStills();
+    // What follows a new still's writes, on this thread.
+    void adoptStill(const CapturedJPEG &still, StillSample record, const StillWrite &write);
     bool m_pruneRunning = false;
     bool m_recordsLoaded = false;
     // The background read of the records, waited for when the model goes.

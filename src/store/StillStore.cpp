@@ -261,11 +261,15 @@ bool StillStore::journal(JournaledFile &file, const QByteArray &line) {
         file.appends.failed(errno);
         return false;
     }
+    noteJournalled(file, line.size() + 1);
+    return true;
+}
+
+void StillStore::noteJournalled(JournaledFile &file, qint64 lineBytes) {
     file.appends.succeeded();
-    file.bytesSinceCompaction += line.size() + 1;
+    file.bytesSinceCompaction += lineBytes;
     if (!file.firstLineSinceCompaction)
         file.firstLineSinceCompaction = m_clock.now();
-    return true;
 }
 
 bool StillStore::journalSample(const StillSample &sample) { return journal(m_samplesJournal, journalLine(sample)); }
@@ -297,7 +301,7 @@ template <typename T>
 void StillStore::compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name) {
     // Everything journalled up to here is in `records`; lines appended while
     // the file is written stay for the next compaction.
-    const qint64 mark = file.journal.endMark();
+    const qint64 mark = file.compactionMark();
     file.bytesSinceCompaction = 0;
     file.firstLineSinceCompaction.reset();
     RecordJournal *journal = &file.journal;
@@ -310,7 +314,7 @@ template <typename T>
 bool StillStore::compactNow(JournaledFile &file, const QList<T> &records, const QString &name) {
     const QString path = supportFilePath(name);
     waitForBackgroundWrites(path);
-    const qint64 mark = file.journal.endMark();
+    const qint64 mark = file.compactionMark();
     if (!writeRecords(records, path) || !file.journal.dropThrough(mark)) {
         file.compactions.failed(errno);
         return false;
@@ -385,26 +389,91 @@ void StillStore::migrateEventsToTape() {
 
 // --- Still files ---
 
-std::optional<QString> StillStore::writeStillFile(const QByteArray &data, const QString &appName) {
-    const Date now = m_clock.now();
-    const QString folder = stillsFolder();
+namespace {
+
+struct NewStillFile {
+    std::optional<QString> name;
+    int error = 0;
+};
+
+// Writes a new still's file into `folder` under a name made from `at` and
+// `appName`; a name already taken gets "-2", "-3", ... before ".jpg", so no
+// still overwrites another. Touches nothing but the folder.
+NewStillFile writeNewStillFile(const QString &folder, const QByteArray &data, Date at, const QString &appName) {
     // Two stills of one app within the same second would share a name.
     constexpr int maxAttempts = 1000;
     for (int n = 1; n <= maxAttempts; ++n) {
-        const QString name = stillFileName(now, appName, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString name = stillFileName(at, appName, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         const QFileInfo target(folder + QLatin1Char('/') + name);
         if (target.exists() || target.isSymLink())
             continue;
-        if (!writeFileAtomically(target.filePath(), data)) {
-            m_stillWrites.failed(errno);
-            return std::nullopt;
-        }
-        m_stillWrites.succeeded();
-        m_stillFiles.noteWritten(folder, name, true);
-        return name;
+        if (!writeFileAtomically(target.filePath(), data))
+            return {std::nullopt, errno};
+        return {name, 0};
     }
-    m_stillWrites.failed(EEXIST);
-    return std::nullopt;
+    return {std::nullopt, EEXIST};
+}
+
+// Deletes the named regular files of the stills folder; refused names,
+// links and failures are passed over.
+void removeStillFiles(const QString &stillsFolder, const QStringList &fileNames);
+
+} // namespace
+
+std::optional<QString> StillStore::writeStillFile(const QByteArray &data, const QString &appName) {
+    const QString folder = stillsFolder();
+    const NewStillFile file = writeNewStillFile(folder, data, m_clock.now(), appName);
+    if (!file.name) {
+        m_stillWrites.failed(file.error);
+        return std::nullopt;
+    }
+    m_stillWrites.succeeded();
+    m_stillFiles.noteWritten(folder, *file.name, true);
+    return file.name;
+}
+
+StillWrite StillStore::writeStill(const QByteArray &data, StillSample &record) {
+    StillWrite result;
+    const QString folder = stillsFolder();
+    const NewStillFile file = writeNewStillFile(folder, data, record.capturedAt, record.appName);
+    if (!file.name) {
+        result.error = file.error;
+        return result;
+    }
+    result.fileWritten = true;
+    record.fileName = *file.name;
+    const QByteArray line = journalLine(record);
+    // A still without its record would outlive every quit: it goes.
+    if (!m_samplesJournal.journal.append(line)) {
+        result.error = errno;
+        removeStillFiles(folder, {*file.name});
+        return result;
+    }
+    result.lineBytes = line.size() + 1;
+    result.stored = true;
+    return result;
+}
+
+void StillStore::beginStillWrite() {
+    if (m_stillWritesUnderway++ == 0)
+        m_samplesJournal.heldMark = m_samplesJournal.journal.endMark();
+}
+
+bool StillStore::stillWritten(const StillWrite &write, const StillSample &record) {
+    if (m_stillWritesUnderway > 0 && --m_stillWritesUnderway == 0)
+        m_samplesJournal.heldMark.reset();
+    if (!write.fileWritten) {
+        m_stillWrites.failed(write.error);
+        return false;
+    }
+    m_stillWrites.succeeded();
+    if (!write.stored) {
+        m_samplesJournal.appends.failed(write.error);
+        return false;
+    }
+    m_stillFiles.noteWritten(stillsFolder(), record.fileName, true);
+    noteJournalled(m_samplesJournal, write.lineBytes);
+    return true;
 }
 
 StillSample StillStore::makeStillRecord(const QString &fileName, const FrontmostInfo &front,
@@ -442,7 +511,13 @@ void StillStore::deleteStillFiles(const QStringList &fileNames) {
     if (fileNames.isEmpty())
         return;
     m_stillFiles.forget(fileNames);
-    DIR *folder = openStillsFolder(stillsFolder());
+    removeStillFiles(stillsFolder(), fileNames);
+}
+
+namespace {
+
+void removeStillFiles(const QString &stillsFolder, const QStringList &fileNames) {
+    DIR *folder = openStillsFolder(stillsFolder);
     if (!folder)
         return;
     const int folderFd = ::dirfd(folder);
@@ -457,6 +532,8 @@ void StillStore::deleteStillFiles(const QStringList &fileNames) {
     }
     ::closedir(folder);
 }
+
+} // namespace
 
 QSet<QString> StillStore::deleteExpiredStills(Date now, double periodSeconds) {
     QSet<QString> removed;

@@ -49,6 +49,16 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix = 
 // Touches no shared state, so it may run on any thread.
 QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds);
 
+// What writing a new still's files gave (StillStore::writeStill).
+struct StillWrite {
+    // Whether its file and its journal line are both written.
+    bool stored = false;
+    // Why not (an errno); which of the two failed says `fileWritten`.
+    int error = 0;
+    bool fileWritten = false;
+    qint64 lineBytes = 0;
+};
+
 // Everything the application keeps between launches, apart from the
 // preferences: the support folder, its "stills" folder of JPEG files and the
 // JSON files of the records. Plain file work, synchronous, no state of its
@@ -170,6 +180,20 @@ public:
     // when the write failed (logged once per reason; nothing is left behind).
     std::optional<QString> writeStillFile(const QByteArray &data, const QString &appName);
 
+    // The file work of storing a new still, which may run on another thread:
+    // writes `data` under a name made from `record`'s time and app (as
+    // writeStillFile does), sets `record.fileName` to it and journals the
+    // record. Nothing is left behind when either write fails. Touches none
+    // of this store's bookkeeping: stillWritten does that, on the store's
+    // thread, with what this gave. Between beginStillWrite and stillWritten
+    // a compaction leaves the journal's later lines in place, since the
+    // still's line may be there before its record is in the list compacted.
+    // One still at a time.
+    StillWrite writeStill(const QByteArray &data, StillSample &record);
+    void beginStillWrite();
+    // True when the still is stored.
+    bool stillWritten(const StillWrite &write, const StillSample &record);
+
     // The still files this store knows of and their times, for the pruning.
     StillFileList &stillFiles() { return m_stillFiles; }
 
@@ -236,7 +260,13 @@ private:
         // per reason (a background compaction logs through its writer).
         WriteFailureLog appends;
         WriteFailureLog compactions;
+        // Where a compaction stops while a still is written on another thread.
+        std::optional<qint64> heldMark;
+        // Where a compaction may cut the journal now.
+        qint64 compactionMark() const { return heldMark.value_or(journal.endMark()); }
     };
+    // The bookkeeping of a line written to `file`'s journal.
+    void noteJournalled(JournaledFile &file, qint64 lineBytes);
     bool journal(JournaledFile &file, const QByteArray &line);
     bool compactionDue(const JournaledFile &file) const;
     template <typename T> void compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name);
@@ -259,6 +289,8 @@ private:
     JournaledFile m_tapeJournal;
     // Failed still writes, logged once per reason; caller's thread only.
     WriteFailureLog m_stillWrites{QStringLiteral("a still")};
+    // Stills between beginStillWrite and stillWritten.
+    int m_stillWritesUnderway = 0;
     // Created on the first background write of each file; caller's thread only.
     std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
 };

@@ -5,6 +5,8 @@
 #include "platform/sim/SimWorld.h"
 #include "QtPrinting.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -208,6 +210,24 @@ TEST(ScreenWatcher, TheCapturesOwnTimeAddsToThePause) {
     desk.world.scheduler.advance(0.24);
     ASSERT_EQ(model.samples().size(), 1);
     EXPECT_NEAR(desk.world.scheduler.secondsToNextTimer(), 30.0, 1e-9);
+}
+
+// The still's file and its synced record wait for the disk: that is the
+// executor's work, not the turn that hears of the capture.
+TEST(ScreenWatcher, AStillIsWrittenOnTheExecutorAfterItsCapture) {
+    Desk desk;
+    desk.executor.hold = true;
+    AppModel &model = desk.open();
+    desk.world.scheduler.runDue();
+    ASSERT_EQ(desk.executor.pendingCount(), 1);
+    desk.executor.finishNext(); // the capture
+    EXPECT_EQ(desk.watcher().lastTickOutcome(), Outcome::captured);
+    EXPECT_TRUE(model.samples().isEmpty());
+    EXPECT_TRUE(QDir(desk.world.supportPath() + "/stills").isEmpty(QDir::Files));
+    ASSERT_EQ(desk.executor.pendingCount(), 1);
+    desk.executor.finishNext(); // the write
+    ASSERT_EQ(model.samples().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(desk.world.supportPath() + "/stills/" + model.samples().first().fileName));
 }
 
 TEST(ScreenWatcher, ACaptureOvertakenByPauseOrExclusionIsNotStored) {

@@ -242,6 +242,49 @@ TEST_F(AppModelTest, AStillWhoseRecordCannotBeWrittenIsNotKept) {
     EXPECT_EQ(recorded.size(), 1);
 }
 
+// The capture loop's stills are written on its executor, one at a time and
+// in the order they came; each joins the records once written. The quit,
+// and a model going away, take in what is still on its way.
+TEST_F(AppModelTest, StillsWrittenInTheBackgroundJoinInOrderAndNoneIsLostAtTheQuit) {
+    struct Case {
+        const char *name;
+        std::function<void(std::unique_ptr<AppModel> &, SimBackgroundExecutor &)> end;
+    };
+    const Case cases[] = {
+        {"written by the executor", [](auto &, SimBackgroundExecutor &e) { e.finishPending(); }},
+        {"the quit comes first", [](auto &m, SimBackgroundExecutor &) { m->flushWrites(); }},
+        {"the model goes first", [](auto &m, SimBackgroundExecutor &) { m.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(world.supportPath()).removeRecursively();
+        SimBackgroundExecutor executor;
+        executor.hold = true;
+        auto model = makeModel();
+        model->recordStillInBackground(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u},
+                                       executor);
+        world.clock.advance(30);
+        model->recordStillInBackground(CapturedJPEG{jpeg(64, 64), 64, 64, false},
+                                       FrontmostInfo{"Browser", "", "", 2u}, executor);
+        EXPECT_TRUE(model->samples().isEmpty());
+        EXPECT_TRUE(QDir(world.supportPath() + "/stills").isEmpty(QDir::Files));
+        EXPECT_EQ(executor.pendingCount(), 1) << "one still at a time";
+
+        c.end(model, executor);
+        executor.finishPending(); // a write taken in at the quit is not written again
+        if (!model)
+            model = makeModel();
+        QStringList apps, files;
+        for (const StillSample &s : model->samples()) {
+            apps << s.appName;
+            files << s.fileName;
+        }
+        EXPECT_EQ(apps, QStringList({"Editor", "Browser"}));
+        EXPECT_EQ(QDir(world.supportPath() + "/stills").entryList(QDir::Files | QDir::Hidden), files);
+        EXPECT_EQ(samplesOnDisk(*model).size(), 2);
+    }
+}
+
 TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});

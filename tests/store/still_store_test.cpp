@@ -470,6 +470,34 @@ private:
 
 // Every repair at start-up and every record that could not be written is one
 // log line that names the file, and where the damaged one now is.
+// A still's file and journal line are written on another thread, and its
+// record joins the list only when the main thread hears of it: a compaction
+// in between must leave the line, which the list it folds in does not hold.
+TEST_F(StillStoreTest, ACompactionWhileAStillIsWrittenLeavesItsLine) {
+    const StillSample before = sample("before.jpg");
+    ASSERT_TRUE(store.journalSample(before));
+    StillSample still = sample(QString());
+    still.capturedAt = kNoon;
+    still.appName = "Editor";
+    store.beginStillWrite();
+    const StillWrite write = store.writeStill("jpeg", still);
+    ASSERT_TRUE(write.stored);
+    ASSERT_TRUE(QFileInfo::exists(stills() + "/" + still.fileName));
+    EXPECT_EQ(still.fileName, stillFileName(kNoon, "Editor"));
+    ASSERT_TRUE(store.compactSamples({before}));
+    ASSERT_TRUE(store.stillWritten(write, still));
+    const QByteArray journal = readBytes(support() + "/samples.journal");
+    EXPECT_TRUE(journal.contains(still.id.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
+    EXPECT_FALSE(journal.contains(before.id.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
+
+    StillStore reopened(SupportFolderLocation(support()), clock, defaults);
+    const QList<StillSample> loaded = reopened.loadSamples();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded.at(0).id, before.id);
+    EXPECT_EQ(loaded.at(1).id, still.id);
+    EXPECT_EQ(loaded.at(1).fileName, still.fileName);
+}
+
 TEST_F(StillStoreTest, RepairsAndFailedRecordWritesAreOneLogLineEach) {
     const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
     ASSERT_TRUE(store.writeJSON(QList<StillSample>{sample("a.jpg")}, samplesPath));

@@ -30,6 +30,14 @@ public:
         }
     }
 
+    // Runs the oldest held job only; what it starts waits behind the rest.
+    void finishNext() {
+        if (pending.isEmpty())
+            return;
+        Job job = pending.takeFirst();
+        complete(job);
+    }
+
     int pendingCount() const { return static_cast<int>(pending.size()); }
 
     bool hold = false;
