@@ -85,7 +85,10 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix) {
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
     : m_location(std::move(location)), m_clock(clock), m_defaults(defaults),
       m_samplesJournal(supportFilePath(samplesJournalFile), supportFilePath(samplesFile)),
-      m_tapeJournal(supportFilePath(tapeJournalFile), supportFilePath(tapeFile)) {}
+      m_tapeJournal(supportFilePath(tapeJournalFile), supportFilePath(tapeFile)),
+      m_tapeLines(std::make_unique<QThreadPool>()) {
+    m_tapeLines->setMaxThreadCount(1);
+}
 
 StillStore::~StillStore() = default;
 
@@ -138,6 +141,7 @@ void StillStore::writeJSONInBackground(const QList<TapeEvent> &events, const QSt
 }
 
 void StillStore::flush() {
+    m_tapeLines->waitForDone();
     for (auto &[path, writer] : m_writers)
         writer->flush();
 }
@@ -274,14 +278,33 @@ void StillStore::noteJournalled(JournaledFile &file, qint64 lineBytes) {
 
 bool StillStore::journalSample(const StillSample &sample) { return journal(m_samplesJournal, journalLine(sample)); }
 
-bool StillStore::journalTapeEvent(const TapeEvent &event) { return journal(m_tapeJournal, journalLine(event)); }
+void StillStore::journalTapeEvent(const TapeEvent &event) { journalTapeLine(journalLine(event)); }
+
+void StillStore::journalTapeLine(QByteArray line) {
+    // A synced line may wait for a busy disk for tens of milliseconds. It is
+    // counted now, so the compaction it brings is decided here; a line that
+    // fails holds what the list, which the next compaction stores, holds
+    // already. A compaction handed over meanwhile cuts the journal where it
+    // ends then, so the line stays until the next one.
+    JournaledFile &file = m_tapeJournal;
+    file.bytesSinceCompaction += line.size() + 1;
+    if (!file.firstLineSinceCompaction)
+        file.firstLineSinceCompaction = m_clock.now();
+    m_tapeLines->start([&file, line = std::move(line)] {
+        if (file.journal.append(line))
+            file.appends.succeeded();
+        else
+            file.appends.failed(errno);
+    });
+}
 
 bool StillStore::journalRemovedSamples(const QList<QUuid> &ids) {
     return ids.isEmpty() || journal(m_samplesJournal, removalJournalLine(ids));
 }
 
-bool StillStore::journalRemovedTapeEvents(const QList<QUuid> &ids) {
-    return ids.isEmpty() || journal(m_tapeJournal, removalJournalLine(ids));
+void StillStore::journalRemovedTapeEvents(const QList<QUuid> &ids) {
+    if (!ids.isEmpty())
+        journalTapeLine(removalJournalLine(ids));
 }
 
 bool StillStore::compactionDue(const JournaledFile &file) const {
@@ -337,7 +360,10 @@ bool StillStore::compactSamples(const QList<StillSample> &samples) {
     return compactNow(m_samplesJournal, samples, samplesFile);
 }
 
-bool StillStore::compactTape(const QList<TapeEvent> &events) { return compactNow(m_tapeJournal, events, tapeFile); }
+bool StillStore::compactTape(const QList<TapeEvent> &events) {
+    m_tapeLines->waitForDone();
+    return compactNow(m_tapeJournal, events, tapeFile);
+}
 
 QList<SlotSummary> StillStore::loadSummaries() const {
     return loadFile<QList<SlotSummary>>(summariesFile, &decodeSlotSummaries, &nothingToSalvage<QList<SlotSummary>>)

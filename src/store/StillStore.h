@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,9 +135,12 @@ public:
     // False when the line could not be written (the next compaction still
     // stores the list as it is in memory).
     bool journalSample(const StillSample &sample);
-    bool journalTapeEvent(const TapeEvent &event);
     bool journalRemovedSamples(const QList<QUuid> &ids);
-    bool journalRemovedTapeEvents(const QList<QUuid> &ids);
+    // The same for the tape, whose lines nothing waits for: they are written
+    // on a thread of their own, in the order handed over (a failure is
+    // logged there), and flush() waits for them.
+    void journalTapeEvent(const TapeEvent &event);
+    void journalRemovedTapeEvents(const QList<QUuid> &ids);
     // Whether the journal has outgrown its bound since the last compaction.
     bool samplesCompactionDue() const;
     bool tapeCompactionDue() const;
@@ -293,6 +297,10 @@ private:
     int m_stillWritesUnderway = 0;
     // Created on the first background write of each file; caller's thread only.
     std::map<QString, std::unique_ptr<BackgroundFileWriter>> m_writers;
+    // Writes the tape's journal lines, one at a time; before the journals
+    // and writers, so it ends first.
+    std::unique_ptr<QThreadPool> m_tapeLines;
+    void journalTapeLine(QByteArray line);
 };
 
 } // namespace velmora

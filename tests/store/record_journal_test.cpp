@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <poll.h>
 #include <random>
 #include <sys/wait.h>
@@ -180,13 +182,43 @@ TEST_F(RecordJournalTest, TapeEventsGoThroughTheirOwnJournal) {
     TapeEvent b{QUuid::createUuid(), kNoon.addingTimeInterval(5), TapeEventKind::frontmost, "Mail", "", "", ""};
     {
         auto store = openStore();
-        ASSERT_TRUE(store->journalTapeEvent(a));
-        ASSERT_TRUE(store->journalTapeEvent(b));
-        ASSERT_TRUE(store->journalRemovedTapeEvents({a.id}));
+        store->journalTapeEvent(a);
+        store->journalTapeEvent(b);
+        store->journalRemovedTapeEvents({a.id});
     }
     EXPECT_FALSE(QFile::exists(supportFile(StillStore::tapeFile)));
     EXPECT_EQ(openStore()->loadTape(), QList<TapeEvent>{b});
     EXPECT_EQ(decodeTapeEvents(readBytes(supportFile(StillStore::tapeFile))), QList<TapeEvent>{b});
+}
+
+// A tape line is written on the journal's own thread: one whose file keeps
+// it waiting (a busy disk; here a pipe with a reader yet to come) holds up
+// nobody who hands one over, and the lines after it keep their order.
+TEST_F(RecordJournalTest, ATapeLineThatWaitsForItsFileHoldsUpNoCaller) {
+    TapeEvent a{QUuid::createUuid(), kNoon, TapeEventKind::frontmost, "Editor", "", "", ""};
+    TapeEvent b{QUuid::createUuid(), kNoon.addingTimeInterval(5), TapeEventKind::frontmost, "Mail", "", "", ""};
+    auto store = openStore();
+    const QByteArray journal = QFile::encodeName(supportFile(StillStore::tapeJournalFile));
+    ASSERT_EQ(::mkfifo(journal.constData(), 0600), 0);
+    auto handedOver = std::async(std::launch::async, [&] { store->journalTapeEvent(a); });
+    const bool returned = handedOver.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A reader lets the waiting open through (the pipe is then refused as a
+    // journal, and the line is lost: the next compaction stores the tape).
+    const int reader = ::open(journal.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    handedOver.wait();
+    store->flush();
+    ::close(reader);
+    EXPECT_TRUE(returned) << "the caller waited for the journal's file";
+
+    ASSERT_EQ(::unlink(journal.constData()), 0);
+    store->journalTapeEvent(b);
+    store->journalRemovedTapeEvents({b.id});
+    store->flush();
+    const QList<QByteArray> lines = readBytes(supportFile(StillStore::tapeJournalFile)).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.at(0).contains("Mail"));
+    EXPECT_TRUE(lines.at(1).contains("removedIDs"));
 }
 
 // A child process appends records as the model does (a journal line each,
