@@ -15,6 +15,7 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/linux/QtScheduler.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
 #include "store/JpegEncoding.h"
 #include "replay/session/DayReplaySession.h"
@@ -348,7 +349,10 @@ int main(int argc, char **argv) {
         printFrames("three captures landing, 300 ms apart", turnsWhile(
                                                               [&] {
                                                                   world.clock.setNow(lastDay.addingTimeInterval(86400 - 100 + 30 * captures));
-                                                                  model.recordStill(still, front);
+                                                                  // As the capture loop hands it over: written
+                                                                  // on a worker, taken in on a later turn.
+                                                                  model.recordStillInBackground(still, front,
+                                                                                                sharedBackgroundExecutor());
                                                                   return ++captures < 3;
                                                               },
                                                               300, 1000));
