@@ -35,6 +35,11 @@ bool showsSettingsMirror = false;
 
 namespace {
 
+bool isInTimeOrder(const QList<TapeEvent> &tape) {
+    return std::adjacent_find(tape.cbegin(), tape.cend(),
+                              [](const TapeEvent &a, const TapeEvent &b) { return !(a.at <= b.at); }) == tape.cend();
+}
+
 AppModel *g_shared = nullptr;
 
 namespace Key {
@@ -260,15 +265,21 @@ void AppModel::appendStill(StillSample still) {
 
 StillsChange AppModel::removeStills(const std::function<bool(const StillSample &)> &matches,
                                     StillsChange::Kind kind) {
-    StillsChange change{kind, {}, {}};
+    QList<qsizetype> positions;
     for (qsizetype i = 0; i < m_samples.size(); ++i) {
-        if (matches(m_samples.at(i))) {
-            change.stills.append(m_samples.at(i));
-            change.positions.append(i);
-        }
+        if (matches(m_samples.at(i)))
+            positions.append(i);
     }
-    if (change.stills.isEmpty())
+    return removeStillsAt(positions, kind);
+}
+
+StillsChange AppModel::removeStillsAt(const QList<qsizetype> &positions, StillsChange::Kind kind) {
+    StillsChange change{kind, {}, positions};
+    if (positions.isEmpty())
         return change;
+    change.stills.reserve(positions.size());
+    for (qsizetype i : positions)
+        change.stills.append(m_samples.at(i));
     // By position: a month of stills is not matched a second time. The
     // oldest (what pruning removes) go without moving the rest.
     if (change.positions.constLast() == change.positions.size() - 1) {
@@ -290,6 +301,7 @@ StillsChange AppModel::removeStills(const std::function<bool(const StillSample &
 
 void AppModel::stillsDidChange(const StillsChange &change) {
     ++m_stillsRevision;
+    m_fileNameHashes.stillsChanged(change);
     m_dayIndex.stillsChanged(change);
     if (m_checkInService)
         m_checkInService->stillsChanged(change, m_stillsRevision);
@@ -306,6 +318,7 @@ void AppModel::setAccessibilityTrusted(bool trusted) {
 void AppModel::setTape(QList<TapeEvent> tape) {
     if (storeIfChanged(m_tape, std::move(tape)))
         Q_EMIT tapeChanged();
+    m_tapeInTimeOrder = isInTimeOrder(m_tape);
     m_dayIndex.tapeChanged();
 }
 
@@ -653,6 +666,12 @@ void AppModel::adoptStill(const CapturedJPEG &still, StillSample record, const S
 }
 
 void AppModel::appendTapeEvent(const TapeEvent &event) {
+    // A time that goes back (the clock set back) leaves the pruning to look
+    // at every event.
+    if (m_tape.isEmpty())
+        m_tapeInTimeOrder = true;
+    else if (!(m_tape.constLast().at <= event.at))
+        m_tapeInTimeOrder = false;
     m_tape.append(event);
     Q_EMIT tapeChanged();
     m_dayIndex.tapeChanged();
@@ -769,14 +788,8 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
     const auto period = retentionPeriodSeconds(m_stillRetention);
     const Date cutoff = period ? now.addingTimeInterval(-*period) : Date::distantPast();
     if (!removed.isEmpty()) {
-        // Usually one file per still: comparing names beats hashing every
-        // record's name.
-        const QStringList few = removed.size() <= 8 ? QStringList(removed.cbegin(), removed.cend()) : QStringList();
-        const StillsChange change = removeStills(
-            [&removed, &few](const StillSample &s) {
-                return few.isEmpty() ? removed.contains(s.fileName) : few.contains(s.fileName);
-            },
-            StillsChange::Kind::pruned);
+        const StillsChange change =
+            removeStillsAt(m_fileNameHashes.positionsOf(removed, m_samples), StillsChange::Kind::pruned);
         QList<QUuid> ids;
         for (const StillSample &s : change.stills)
             ids.append(s.id);
@@ -787,12 +800,27 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
             m_store.compactSamplesInBackground(m_samples);
     }
     QList<QUuid> prunedEvents;
-    m_tape.removeIf([cutoff, &prunedEvents](const TapeEvent &e) {
-        if (!(e.at < cutoff))
-            return false;
-        prunedEvents.append(e.id);
-        return true;
-    });
+    if (m_tapeInTimeOrder) {
+        // Only a front run can be past the cutoff: nothing after it is older.
+        const auto firstKept = std::find_if(m_tape.cbegin(), m_tape.cend(),
+                                            [cutoff](const TapeEvent &e) { return !(e.at < cutoff); });
+        const qsizetype count = firstKept - m_tape.cbegin();
+        if (count > 0) {
+            prunedEvents.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                prunedEvents.append(m_tape.at(i).id);
+            m_tape.remove(0, count);
+        }
+    } else {
+        m_tape.removeIf([cutoff, &prunedEvents](const TapeEvent &e) {
+            if (!(e.at < cutoff))
+                return false;
+            prunedEvents.append(e.id);
+            return true;
+        });
+        // Once what came out of order is gone, the front is enough again.
+        m_tapeInTimeOrder = isInTimeOrder(m_tape);
+    }
     const bool tapeChangedCount = !prunedEvents.isEmpty();
     if (tapeChangedCount) {
         // Only a tape that lost events needs its day index built again; a

@@ -3,6 +3,7 @@
 #include "core/ActualBlock.h"
 #include "core/ForwardClockHold.h"
 #include "model/DayIndex.h"
+#include "model/FileNameHashes.h"
 #include "core/PrivacyExclusion.h"
 #include "core/SlotGrain.h"
 #include "core/SlotSummary.h"
@@ -237,6 +238,8 @@ private:
     // Removes the stills that match, as `kind` (removed or pruned); gives
     // what was removed.
     StillsChange removeStills(const std::function<bool(const StillSample &)> &matches, StillsChange::Kind kind);
+    // The same for the stills at `positions` (ascending).
+    StillsChange removeStillsAt(const QList<qsizetype> &positions, StillsChange::Kind kind);
     void stillsDidChange(const StillsChange &change);
     // Drops the records of pruned files and the tape events past the
     // retention, and tells observers.
@@ -284,9 +287,14 @@ private:
     Date m_selectedDate;
     Date m_today;
     QList<StillSample> m_samples;
+    // Follows m_samples, for the pruning's look-up of names.
+    FileNameHashes m_fileNameHashes;
     qint64 m_stillsRevision = 0;
     bool m_accessibilityTrusted = false;
     QList<TapeEvent> m_tape;
+    // Whether m_tape's times never go down, so the pruning finds what is past
+    // the retention at its front.
+    bool m_tapeInTimeOrder = true;
     QList<SlotSummary> m_slotSummaries;
     QHash<QString, QString> m_slotNotes;
     qint64 m_slotNotesRevision = 0;

@@ -894,3 +894,108 @@ TEST_F(AppModelTest, MissingPreferencesWithoutOldStillsPruneAsUsual) {
 }
 
 } // namespace
+
+namespace {
+
+// The pruning drops exactly the records a look at every record would: every
+// record of a pruned file (two records may name one file), no record whose
+// file stays or is missing, and every tape event before the cutoff wherever
+// it stands in the tape (out of time order, equal times, times that went
+// back while recording).
+TEST_F(AppModelTest, PruningDropsExactlyWhatALookAtEveryRecordWouldDrop) {
+    struct Case {
+        const char *name;
+        QList<double> storedHoursAgo;   // tape.json, in its order
+        QList<double> appendedHoursAgo; // recorded after the start
+    };
+    // Five hours on, a day's retention keeps what was at most 19 hours old.
+    const QList<Case> cases = {
+        {"in time order", {23, 21, 19, 10}, {}},
+        {"out of order", {10, 20, 5, 22}, {}},
+        {"equal times", {22, 22, 22, 3}, {}},
+        {"equal times at the cutoff", {19, 19, 19}, {}},
+        {"appended going back", {20, 10}, {21, 1}},
+        {"appended in order", {23, 18}, {12, 2}},
+    };
+    const QString stills = world.supportPath() + "/stills";
+    const auto writeAged = [&](const QString &name, double hoursAgo) {
+        QDir().mkpath(stills);
+        QFile f(stills + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning - hoursAgo * 3600)),
+                                  QFileDevice::FileModificationTime));
+    };
+    const auto still = [](const QString &app, const QString &file) {
+        StillSample s;
+        s.id = QUuid::createUuid();
+        s.capturedAt = Date(kMorning - 3600);
+        s.appName = app;
+        s.fileName = file;
+        s.didVisionSummarize = true;
+        s.summaryRevision = StillSample::currentSummaryRevision;
+        return s;
+    };
+    const auto event = [](double hoursAgo) {
+        return TapeEvent{QUuid::createUuid(), Date(kMorning - hoursAgo * 3600), TapeEventKind::frontmost,
+                         QString::number(hoursAgo), "", "", ""};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.clock.setNow(Date(kMorning));
+        for (const QString &file : {"samples.json", "samples.journal", "tape.json", "tape.journal"})
+            QFile::remove(supportFile(file));
+        QDir(stills).removeRecursively();
+        writeAged("old.jpg", 20);
+        writeAged("new.jpg", 2);
+        writeAged("older.jpg", 21);
+        const QList<StillSample> stored = {still("A", "old.jpg"), still("B", "new.jpg"), still("C", "old.jpg"),
+                                           still("D", "missing.jpg"), still("E", "older.jpg")};
+        QJsonArray storedStills;
+        for (const StillSample &s : stored)
+            storedStills.append(stillSampleToJson(s));
+        writeSupportFile("samples.json", QJsonDocument(storedStills).toJson());
+        QJsonArray storedTape;
+        for (double age : c.storedHoursAgo)
+            storedTape.append(tapeEventToJson(event(age)));
+        writeSupportFile("tape.json", QJsonDocument(storedTape).toJson());
+
+        auto model = makeModel();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(model->samples().size(), stored.size());
+        ASSERT_EQ(model->tape().size(), c.storedHoursAgo.size());
+        for (double age : c.appendedHoursAgo)
+            model->appendTapeEvent(event(age));
+        // A pass with nothing old enough leaves everything.
+        model->applyRetention();
+        EXPECT_EQ(model->tape().size(), c.storedHoursAgo.size() + c.appendedHoursAgo.size());
+
+        world.clock.advance(5 * 3600);
+        model->applyRetention();
+        QStringList apps;
+        for (const StillSample &s : model->samples())
+            apps << s.appName;
+        EXPECT_EQ(apps, (QStringList{"B", "D"}));
+        QStringList kept;
+        QStringList expected;
+        for (const TapeEvent &e : model->tape())
+            kept << e.appName;
+        for (double age : c.storedHoursAgo + c.appendedHoursAgo)
+            if (age <= 19)
+                expected << QString::number(age);
+        EXPECT_EQ(kept, expected);
+        // What the files hold after the fold is what is in memory.
+        model.reset();
+        auto again = makeModel();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QStringList reloaded;
+        for (const TapeEvent &e : again->tape())
+            reloaded << e.appName;
+        EXPECT_EQ(reloaded, expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "model/FileNameHashes.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+quint32 nameHash(const QString &name) { return quint32(qHash(name, 0)); }
+
+} // namespace
+
+void FileNameHashes::stillsChanged(const StillsChange &change) {
+    if (!m_valid)
+        return;
+    switch (change.kind) {
+    case StillsChange::Kind::appended:
+        for (const StillSample &s : change.stills)
+            m_hashes.push_back(nameHash(s.fileName));
+        return;
+    case StillsChange::Kind::removed:
+    case StillsChange::Kind::pruned: {
+        const QList<qsizetype> &gone = change.positions;
+        if (gone.isEmpty())
+            return;
+        if (gone.constLast() >= qsizetype(m_hashes.size())) {
+            m_valid = false;
+            return;
+        }
+        if (gone.constLast() == gone.size() - 1) {
+            m_hashes.erase(m_hashes.begin(), m_hashes.begin() + gone.size());
+            return;
+        }
+        size_t at = 0;
+        qsizetype next = 0;
+        std::erase_if(m_hashes, [&](quint32) {
+            const bool drop = next < gone.size() && gone.at(next) == qsizetype(at);
+            next += drop ? 1 : 0;
+            ++at;
+            return drop;
+        });
+        return;
+    }
+    case StillsChange::Kind::replaced:
+        m_valid = false;
+        m_hashes = {};
+        return;
+    }
+}
+
+void FileNameHashes::rebuild(const QList<StillSample> &samples) {
+    m_hashes.clear();
+    m_hashes.reserve(size_t(samples.size()));
+    for (const StillSample &s : samples)
+        m_hashes.push_back(nameHash(s.fileName));
+    m_valid = true;
+}
+
+QList<qsizetype> FileNameHashes::positionsOf(const QSet<QString> &names, const QList<StillSample> &samples) {
+    QList<qsizetype> positions;
+    if (names.isEmpty() || samples.isEmpty())
+        return positions;
+    if (!m_valid || qsizetype(m_hashes.size()) != samples.size())
+        rebuild(samples);
+    std::vector<quint32> wanted;
+    wanted.reserve(size_t(names.size()));
+    for (const QString &name : names)
+        wanted.push_back(nameHash(name));
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    const auto confirm = [&](size_t i) {
+        if (names.contains(samples.at(qsizetype(i)).fileName))
+            positions.append(qsizetype(i));
+    };
+    if (wanted.size() <= 8) {
+        // Usually one name per still: a plain pass over the array.
+        const quint32 *const hashes = m_hashes.data();
+        const size_t count = m_hashes.size();
+        for (size_t i = 0; i < count; ++i) {
+            const quint32 h = hashes[i];
+            for (quint32 w : wanted) {
+                if (h == w) {
+                    confirm(i);
+                    break;
+                }
+            }
+        }
+        return positions;
+    }
+    for (size_t i = 0; i < m_hashes.size(); ++i)
+        if (std::binary_search(wanted.cbegin(), wanted.cend(), m_hashes[i]))
+            confirm(i);
+    return positions;
+}
+
+} // namespace velmora
