@@ -193,11 +193,23 @@ void RecordArrayWriter::append(const TapeEvent &e) {
     endRecord();
 }
 
+void RecordArrayWriter::beginWrittenRecords() {
+    if (!m_empty)
+        m_buffer.append(",\n", 2);
+    m_empty = false;
+}
+
+void RecordArrayWriter::appendWrittenBytes(QByteArrayView bytes) {
+    m_buffer.append(bytes);
+    flushIfFull();
+}
+
 void RecordArrayWriter::flushIfFull() {
     if (!m_sink || m_buffer.size() < chunkBytes)
         return;
     if (!m_failed && !m_sink(m_buffer))
         m_failed = true;
+    m_handed += m_buffer.size();
     m_buffer.resize(0);
 }
 
@@ -209,6 +221,7 @@ bool RecordArrayWriter::finish() {
     if (m_sink) {
         if (!m_failed && !m_sink(m_buffer))
             m_failed = true;
+        m_handed += m_buffer.size();
         m_buffer.resize(0);
     }
     return !m_failed;

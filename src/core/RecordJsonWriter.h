@@ -27,6 +27,17 @@ public:
 
     void append(const StillSample &sample);
     void append(const TapeEvent &event);
+    // Text of whole records as this writer wrote them earlier (one record, or
+    // a run of them with their separators), e.g. read back from a file it
+    // wrote: begin, then the bytes in as many pieces as convenient.
+    void beginWrittenRecords();
+    void appendWrittenBytes(QByteArrayView bytes);
+    // Where the next record's text would start, counted from the file's
+    // first byte.
+    qint64 nextRecordStart() const { return size() + (m_empty ? 0 : 2); }
+    // Bytes made so far, handed on or kept.
+    qint64 size() const { return m_handed + m_buffer.size(); }
+
     // Closes the array and hands the rest to the sink. False when the sink
     // refused any chunk.
     bool finish();
@@ -45,6 +56,7 @@ private:
 
     Sink m_sink;
     QByteArray m_buffer;
+    qint64 m_handed = 0;
     bool m_empty = true;
     bool m_failed = false;
 };

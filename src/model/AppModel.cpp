@@ -302,6 +302,7 @@ StillsChange AppModel::removeStillsAt(const QList<qsizetype> &positions, StillsC
 void AppModel::stillsDidChange(const StillsChange &change) {
     ++m_stillsRevision;
     m_fileNameHashes.stillsChanged(change);
+    m_store.samplesChanged(change);
     m_dayIndex.stillsChanged(change);
     if (m_checkInService)
         m_checkInService->stillsChanged(change, m_stillsRevision);

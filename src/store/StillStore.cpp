@@ -320,25 +320,23 @@ bool StillStore::tapeCompactionDue() const { return compactionDue(m_tapeJournal)
 bool StillStore::samplesJournalPending() const { return m_samplesJournal.bytesSinceCompaction > 0; }
 bool StillStore::tapeJournalPending() const { return m_tapeJournal.bytesSinceCompaction > 0; }
 
-template <typename T>
-void StillStore::compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name) {
-    // Everything journalled up to here is in `records`; lines appended while
-    // the file is written stay for the next compaction.
+void StillStore::compactInBackground(JournaledFile &file, const QString &name, std::function<bool(const QString &)> write) {
+    // Everything journalled up to here is in what `write` writes; lines
+    // appended while the file is written stay for the next compaction.
     const qint64 mark = file.compactionMark();
     file.bytesSinceCompaction = 0;
     file.firstLineSinceCompaction.reset();
     RecordJournal *journal = &file.journal;
-    backgroundWriter(supportFilePath(name)).submit([records, journal, mark](const QString &target) {
-        return writeRecords(records, target) && journal->dropThrough(mark);
+    backgroundWriter(supportFilePath(name)).submit([write = std::move(write), journal, mark](const QString &target) {
+        return write(target) && journal->dropThrough(mark);
     });
 }
 
-template <typename T>
-bool StillStore::compactNow(JournaledFile &file, const QList<T> &records, const QString &name) {
+bool StillStore::compactNow(JournaledFile &file, const QString &name, const std::function<bool(const QString &)> &write) {
     const QString path = supportFilePath(name);
     waitForBackgroundWrites(path);
     const qint64 mark = file.compactionMark();
-    if (!writeRecords(records, path) || !file.journal.dropThrough(mark)) {
+    if (!write(path) || !file.journal.dropThrough(mark)) {
         file.compactions.failed(errno);
         return false;
     }
@@ -348,21 +346,30 @@ bool StillStore::compactNow(JournaledFile &file, const QList<T> &records, const 
     return true;
 }
 
+std::function<bool(const QString &)> StillStore::samplesWrite(const QList<StillSample> &samples) {
+    // The plan is made now, against the list as it is now; the list goes
+    // along as an implicitly shared copy.
+    return [samples, written = &m_samplesFile, plan = m_samplesLayout.plan(samples.size())](const QString &target) {
+        return written->write(target, samples, plan);
+    };
+}
+
 void StillStore::compactSamplesInBackground(const QList<StillSample> &samples) {
-    compactInBackground(m_samplesJournal, samples, samplesFile);
+    compactInBackground(m_samplesJournal, samplesFile, samplesWrite(samples));
 }
 
 void StillStore::compactTapeInBackground(const QList<TapeEvent> &events) {
-    compactInBackground(m_tapeJournal, events, tapeFile);
+    compactInBackground(m_tapeJournal, tapeFile,
+                        [events](const QString &target) { return writeRecords(events, target); });
 }
 
 bool StillStore::compactSamples(const QList<StillSample> &samples) {
-    return compactNow(m_samplesJournal, samples, samplesFile);
+    return compactNow(m_samplesJournal, samplesFile, samplesWrite(samples));
 }
 
 bool StillStore::compactTape(const QList<TapeEvent> &events) {
     m_tapeLines->waitForDone();
-    return compactNow(m_tapeJournal, events, tapeFile);
+    return compactNow(m_tapeJournal, tapeFile, [&events](const QString &target) { return writeRecords(events, target); });
 }
 
 QList<SlotSummary> StillStore::loadSummaries() const {

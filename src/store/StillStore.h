@@ -11,6 +11,7 @@
 #include "platform/Date.h"
 #include "platform/FileSafety.h"
 #include "platform/SupportFolder.h"
+#include "store/RecordFileLayout.h"
 #include "store/RecordJournal.h"
 #include "store/StillFileList.h"
 
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -147,6 +149,12 @@ public:
     // Whether the journal holds lines not yet folded into the file.
     bool samplesJournalPending() const;
     bool tapeJournalPending() const;
+    // Every change of the stills list, so that a compaction of
+    // "samples.json" copies the records the file already holds instead of
+    // writing them out again.
+    void samplesChanged(const StillsChange &change) { m_samplesLayout.stillsChanged(change); }
+    // Records the compactions of "samples.json" wrote out and copied so far.
+    WrittenRecordFile::Counts samplesFoldCounts() const { return m_samplesFile.counts(); }
     // Rewrites the whole file from the list on its writer thread, then drops
     // the journal lines the list covers. The list must hold every record
     // journalled so far.
@@ -273,8 +281,10 @@ private:
     void noteJournalled(JournaledFile &file, qint64 lineBytes);
     bool journal(JournaledFile &file, const QByteArray &line);
     bool compactionDue(const JournaledFile &file) const;
-    template <typename T> void compactInBackground(JournaledFile &file, const QList<T> &records, const QString &name);
-    template <typename T> bool compactNow(JournaledFile &file, const QList<T> &records, const QString &name);
+    void compactInBackground(JournaledFile &file, const QString &name, std::function<bool(const QString &)> write);
+    bool compactNow(JournaledFile &file, const QString &name, const std::function<bool(const QString &)> &write);
+    // Writes the stills to the path given, copying what it can from the file.
+    std::function<bool(const QString &)> samplesWrite(const QList<StillSample> &samples);
     // The journal replayed over the records read from the file; the file is
     // rewritten when the journal held anything or the file was damaged.
     template <typename T>
@@ -291,6 +301,10 @@ private:
     // Before the writers: a writer's compaction cuts its journal.
     JournaledFile m_samplesJournal;
     JournaledFile m_tapeJournal;
+    // Where the records of "samples.json" stand: the list's side (caller's
+    // thread) and the written file's (its writer thread). Before the writers.
+    RecordFileLayout m_samplesLayout;
+    WrittenRecordFile m_samplesFile;
     // Failed still writes, logged once per reason; caller's thread only.
     WriteFailureLog m_stillWrites{QStringLiteral("a still")};
     // Stills between beginStillWrite and stillWritten.
