@@ -10,7 +10,10 @@
 // thread of the process) and bytes written per still (write calls, from
 // /proc/self/io), over enough stills that the journal is folded into the
 // file once (its cost is spread over them), beside `scrot -u` on the same
-// window; and the process's resident memory after the load and at the end.
+// window; twice: the first stills after the start (whose fold writes every
+// record out) and as many again (whose fold copies the records the file
+// holds, as in a program that has been running); and the process's resident
+// memory after the load and at the end.
 //
 // Needs DISPLAY (an X server of at least 2560 x 1440, e.g. Xvfb with a
 // window manager) and scrot for the comparison.
@@ -139,39 +142,57 @@ int runOne(int stored, int stills) {
     const FrontmostInfo front{QStringLiteral("Bench"), QStringLiteral("org.example.bench"), title, *id};
     ScreenCaptureClient client(world.platform, sharedBackgroundExecutor());
     QObject context;
-    const double cpu0 = processCpuSeconds();
-    const qint64 written0 = writtenBytes();
-    QElapsedTimer wall;
-    wall.start();
-    int recorded = 0;
-    for (int i = 0; i < stills; ++i) {
-        world.clock.advance(30);
-        std::optional<JPEGCapture> result;
-        QEventLoop loop;
-        client.captureWindowJPEG(*id, &context, [&](JPEGCapture r) {
-            result = std::move(r);
-            loop.quit();
-        });
-        if (!result)
-            loop.exec();
-        if (!result->jpeg || result->jpeg->data.isEmpty())
-            continue;
-        model->recordStill(*result->jpeg, front);
-        ++recorded;
-        // What reads the stills after each one: the replay's day and blocks,
-        // the check-in's look at recent stills.
-        const Date today = startOfDay(world.clock.now());
-        model->samplesOn(today);
-        model->inferredBlocks(today);
-        model->checkInService()->hasRecordedStill(world.clock.now(), 120);
-        QCoreApplication::processEvents();
-    }
-    // Background writes (the compaction) are part of the cost.
-    model->store().flush();
-    QThreadPool::globalInstance()->waitForDone();
-    const double cpu = processCpuSeconds() - cpu0;
-    const qint64 written = writtenBytes() - written0;
-    const double seconds = wall.nsecsElapsed() / 1e9;
+    struct Run {
+        int recorded = 0;
+        double cpu = 0;
+        qint64 written = 0;
+        double seconds = 0;
+        WrittenRecordFile::Counts folds;
+    };
+    const auto run = [&](int count) {
+        Run r;
+        const double cpu0 = processCpuSeconds();
+        const qint64 written0 = writtenBytes();
+        const WrittenRecordFile::Counts folds0 = model->store().samplesFoldCounts();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < count; ++i) {
+            world.clock.advance(30);
+            std::optional<JPEGCapture> result;
+            QEventLoop loop;
+            client.captureWindowJPEG(*id, &context, [&](JPEGCapture c) {
+                result = std::move(c);
+                loop.quit();
+            });
+            if (!result)
+                loop.exec();
+            if (!result->jpeg || result->jpeg->data.isEmpty())
+                continue;
+            model->recordStill(*result->jpeg, front);
+            ++r.recorded;
+            // What reads the stills after each one: the replay's day and blocks,
+            // the check-in's look at recent stills.
+            const Date today = startOfDay(world.clock.now());
+            model->samplesOn(today);
+            model->inferredBlocks(today);
+            model->checkInService()->hasRecordedStill(world.clock.now(), 120);
+            QCoreApplication::processEvents();
+        }
+        // Background writes (the compaction) are part of the cost.
+        model->store().flush();
+        QThreadPool::globalInstance()->waitForDone();
+        r.cpu = processCpuSeconds() - cpu0;
+        r.written = writtenBytes() - written0;
+        r.seconds = wall.nsecsElapsed() / 1e9;
+        const WrittenRecordFile::Counts folds = model->store().samplesFoldCounts();
+        r.folds = {folds.writtenOut - folds0.writtenOut, folds.copied - folds0.copied};
+        return r;
+    };
+    // The first run's compaction is the first since the start: it writes
+    // every record. Later ones copy what the file holds, as they do in a
+    // program that has been running.
+    const Run first = run(stills);
+    const Run later = run(stills);
     const double rssEnd = statusMebibytes("VmRSS:");
     const double rssPeak = statusMebibytes("VmHWM:");
     const qsizetype held = model->samples().size();
@@ -180,18 +201,23 @@ int runOne(int stored, int stills) {
     const std::optional<ScrotFigure> scrot = scrotShots(20, folder.path());
     model.reset();
 
-    if (recorded == 0) {
+    if (first.recorded == 0 || later.recorded == 0) {
         std::printf("stored=%d: the capture of the bench window failed\n", stored);
         return 1;
     }
-    std::printf("stored=%-6d stills=%d held=%lld  ours: %6.1f ms CPU/still %8.1f KB written/still %6.1f ms wall/still",
-                stored, recorded, qlonglong(held), cpu / recorded * 1e3, double(written) / recorded / 1e3,
-                seconds / recorded * 1e3);
+    std::printf("stored=%-6d held=%lld", stored, qlonglong(held));
     if (scrot)
-        std::printf("\n    scrot -u: %6.1f ms CPU/shot %7.1f KB/shot %6.1f ms wall/shot  ratio CPU %.2f, wall %.2f "
-                    "(goal <= 0.35)",
-                    scrot->cpuPerShot * 1e3, scrot->bytesPerShot / 1e3, scrot->wallPerShot * 1e3,
-                    cpu / recorded / scrot->cpuPerShot, seconds / recorded / scrot->wallPerShot);
+        std::printf("  scrot -u: %6.1f ms CPU/shot %7.1f KB/shot %6.1f ms wall/shot", scrot->cpuPerShot * 1e3,
+                    scrot->bytesPerShot / 1e3, scrot->wallPerShot * 1e3);
+    for (const auto &[label, r] : {std::pair{"first after start", first}, std::pair{"running", later}}) {
+        std::printf("\n    %-17s stills=%d  ours: %6.1f ms CPU/still %8.1f KB written/still %6.1f ms wall/still"
+                    "  (samples.json records written out %lld, copied %lld)",
+                    label, r.recorded, r.cpu / r.recorded * 1e3, double(r.written) / r.recorded / 1e3,
+                    r.seconds / r.recorded * 1e3, qlonglong(r.folds.writtenOut), qlonglong(r.folds.copied));
+        if (scrot)
+            std::printf("\n        ratio to scrot -u: CPU %.2f (goal <= 0.35), wall %.2f",
+                        r.cpu / r.recorded / scrot->cpuPerShot, r.seconds / r.recorded / scrot->wallPerShot);
+    }
     std::printf("\n    rss_mib before_load=%.1f loaded=%.1f end=%.1f peak=%.1f\n", rssBeforeLoad, rssLoaded, rssEnd,
                 rssPeak);
     std::fflush(stdout);
