@@ -75,18 +75,31 @@ QList<qsizetype> FileNameHashes::positionsOf(const QSet<QString> &names, const Q
             positions.append(qsizetype(i));
     };
     if (wanted.size() <= 8) {
-        // Usually one name per still: a plain pass over the array.
+        // Usually one name per still: blocks of the array are passed over
+        // whole (a loop of fixed length the compiler turns into vector
+        // compares), and only a block with a match is looked at closely.
+        constexpr size_t block = 64;
         const quint32 *const hashes = m_hashes.data();
         const size_t count = m_hashes.size();
-        for (size_t i = 0; i < count; ++i) {
-            const quint32 h = hashes[i];
-            for (quint32 w : wanted) {
-                if (h == w) {
+        const auto inBlock = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (std::find(wanted.cbegin(), wanted.cend(), hashes[i]) != wanted.cend())
                     confirm(i);
-                    break;
-                }
+        };
+        size_t from = 0;
+        for (; from + block <= count; from += block) {
+            bool any = false;
+            for (quint32 w : wanted) {
+                const quint32 *const h = hashes + from;
+                bool hit = false;
+                for (size_t j = 0; j < block; ++j)
+                    hit |= h[j] == w;
+                any |= hit;
             }
+            if (any)
+                inBlock(from, from + block);
         }
+        inBlock(from, count);
         return positions;
     }
     for (size_t i = 0; i < m_hashes.size(); ++i)
