@@ -251,6 +251,13 @@ void SlotListView::placeRowsOnce() {
     const auto current = m_session.currentSegment();
     const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
     const int placeWidth = rowWidth(m_content->width());
+    if (m_scroll->isRunning())
+        m_movingDown = m_scroll->endValue().toInt() > offset;
+    else if (offset != m_lastOffset)
+        m_movingDown = offset > m_lastOffset;
+    m_lastOffset = offset;
+    const int nearFrom = offset - (m_movingDown ? viewHeight / 4 : viewHeight);
+    const int nearTo = offset + viewHeight + (m_movingDown ? viewHeight : viewHeight / 4);
 
     auto first = std::lower_bound(m_entries.begin(), m_entries.end(), keepFrom,
                                   [](const Entry &e, int y) { return e.y + e.height < y; });
@@ -276,9 +283,10 @@ void SlotListView::placeRowsOnce() {
         RecapSlotRow *row = m_rows.take(segment.id);
         if (!row)
             row = makeRow();
-        // Within a quarter viewport of the visible part: its pictures are
-        // made ready before it scrolls in.
-        row->setNearView(it->y + it->height > offset - viewHeight / 4 && it->y < offset + viewHeight + viewHeight / 4);
+        // Its pictures are made ready before it scrolls in: within a
+        // viewport ahead in the direction the list moves (a step of the
+        // replay's arrows moves it by about a row), a quarter behind.
+        row->setNearView(it->y + it->height > nearFrom && it->y < nearTo);
         row->setInput(inputFor(it->segment, currentID));
         row->setGeometry(place);
         row->show();

@@ -135,6 +135,10 @@ private:
     // a new width or height puts it back there.
     std::optional<PlaceInView> m_placeInView;
     ReplayAnimation *m_scroll;
+    // Where the rows were last placed, and which way the list moved last
+    // (it opens at its end, so up first).
+    int m_lastOffset = 0;
+    bool m_movingDown = false;
     bool m_scrollToEndPending = true;
     bool m_placing = false;
     bool m_resizing = false;

@@ -324,3 +324,40 @@ INSTANTIATE_TEST_SUITE_P(SlotListView, ListScrollStep, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "UnderTheGear" : "Alone");
                          });
+
+// Rows get their pictures drawn before they scroll in: those within a
+// viewport ahead in the direction the list moves, and only a quarter
+// viewport behind it.
+TEST_F(SlotListViewTest, RowsAheadOfTheScrollAreNearTheViewAndRowsBehindAreNot) {
+    fillSlots(40);
+    open(1000, 600);
+    bar()->setValue(bar()->maximum() / 2);
+    for (const int step : {+30, -30, +30}) {
+        bar()->setValue(bar()->value() + step);
+        const int top = bar()->value();
+        const int height = list()->viewport()->height();
+        int ahead = 0;
+        int behind = 0;
+        for (qsizetype i = 0; i < replay().segments().size(); ++i) {
+            const RecapSlotRow *row = list()->row(id(i));
+            if (!row)
+                continue;
+            const QRect place = list()->rowRect(id(i));
+            // How far outside the visible part the row is, ahead of the move and behind it.
+            const int below = place.top() - (top + height);
+            const int above = top - (place.bottom() + 1);
+            const int past = step > 0 ? below : above;
+            const int before = step > 0 ? above : below;
+            if (past > height / 4 && past < height) {
+                ++ahead;
+                EXPECT_TRUE(row->isNearView()) << step << ": row " << i << " " << past << " px ahead";
+            }
+            if (before > height / 4) {
+                ++behind;
+                EXPECT_FALSE(row->isNearView()) << step << ": row " << i << " " << before << " px behind";
+            }
+        }
+        EXPECT_GT(ahead, 0) << step;
+        EXPECT_GT(behind, 0) << step;
+    }
+}
