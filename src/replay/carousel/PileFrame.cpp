@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
 
 namespace velmora {
 
@@ -71,10 +72,17 @@ QImage renderPile(const PileLook &look) {
     return image;
 }
 
+void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image) {
+    if (image.isNull())
+        return;
+    auto held = std::make_shared<QImage>(std::move(image));
+    executor.runCancellable(BackgroundLane::drawing, nullptr, nullptr, [held] { *held = QImage(); }, [](bool) {});
+}
+
 PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void()> onFrame, QObject *parent)
     : QObject(parent), m_executor(executor), m_onFrame(std::move(onFrame)) {}
 
-PileFrames::~PileFrames() = default;
+PileFrames::~PileFrames() { releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage())); }
 
 bool PileFrames::isCurrent() const { return m_asked && m_drawn && !m_frame.isNull() && sameLook(*m_asked, *m_drawn); }
 
@@ -97,7 +105,7 @@ void PileFrames::clear() {
     m_drawing.reset();
     m_drawn.reset();
     m_waiting.reset();
-    m_frame = QImage();
+    releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage()));
 }
 
 void PileFrames::start(PileLook look) {
@@ -113,7 +121,7 @@ void PileFrames::start(PileLook look) {
                 return; // cleared meanwhile
             m_drawn = std::move(m_drawing);
             m_drawing.reset();
-            m_frame = std::move(*result);
+            releaseOnDrawingLane(m_executor, std::exchange(m_frame, std::move(*result)));
             if (m_waiting) {
                 PileLook next = std::move(*m_waiting);
                 m_waiting.reset();

@@ -54,6 +54,10 @@ bool sameLook(const PileLook &a, const PileLook &b);
 // picture of the pile's size. Any thread.
 QImage renderPile(const PileLook &look);
 
+// Lets go of an image on the executor's drawing lane: the last reference to
+// a large picture unmaps its memory, which the main thread need not wait for.
+void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image);
+
 // Draws a carousel's pictures on the executor, so that the main thread only
 // copies the newest one: a change asked for while one is being drawn waits,
 // and only the newest of those is drawn next. `onFrame` runs on the main

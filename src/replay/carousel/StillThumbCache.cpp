@@ -4,6 +4,7 @@
 #include "platform/ScreenScale.h"
 #include "model/AppModel.h"
 #include "replay/carousel/DecodeGate.h"
+#include "replay/carousel/PileFrame.h"
 #include "store/StillStore.h"
 
 #include <QFileInfo>
@@ -188,6 +189,7 @@ void StillThumbCache::finish(const std::shared_ptr<Load> &load, const QImage &im
 void StillThumbCache::store(const QString &key, const QImage &image) {
     if (auto it = m_entries.find(key); it != m_entries.end()) {
         m_totalCost -= it->cost;
+        releaseOnDrawingLane(m_executor, std::move(it->image));
         m_uses.erase(it->use);
         m_entries.erase(it);
     }
@@ -200,6 +202,7 @@ void StillThumbCache::store(const QString &key, const QImage &image) {
         m_uses.pop_back();
         auto it = m_entries.find(oldest);
         m_totalCost -= it->cost;
+        releaseOnDrawingLane(m_executor, std::move(it->image));
         m_entries.erase(it);
     }
 }

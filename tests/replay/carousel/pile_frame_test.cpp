@@ -1,8 +1,11 @@
 #include "replay/carousel/PileFrame.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -116,3 +119,21 @@ TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
 }
 
 } // namespace
+
+// A replaced or forgotten picture (or an evicted thumbnail) is let go on the
+// drawing lane: the thread that drops the last reference unmaps its memory.
+TEST(PileFrame, AnImageLetGoOnTheDrawingLaneIsFreedOffTheMainThread) {
+    static std::atomic<QThread *> freedOn{nullptr};
+    auto *pixels = new uchar[64 * 64 * 4];
+    QImage image(
+        pixels, 64, 64, QImage::Format_ARGB32_Premultiplied,
+        [](void *data) {
+            freedOn = QThread::currentThread();
+            delete[] static_cast<uchar *>(data);
+        },
+        pixels);
+    releaseOnDrawingLane(sharedBackgroundExecutor(), std::move(image));
+    waitForBackgroundWork();
+    ASSERT_NE(freedOn.load(), nullptr);
+    EXPECT_NE(freedOn.load(), QThread::currentThread());
+}
