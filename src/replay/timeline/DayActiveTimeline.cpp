@@ -26,8 +26,10 @@ TimelineStrip::TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPr
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(m_highlightMove, &ReplayAnimation::valueChanged, this, [this](const QVariant &value) {
+        // Only where the highlight was and is drawn: the rest stays as it is.
+        const std::optional<QRectF> before = m_drawnHighlight;
         m_drawnHighlight = value.toRectF();
-        update();
+        update(highlightArea(before).united(highlightArea(m_drawnHighlight)));
     });
 }
 
@@ -81,14 +83,24 @@ void TimelineStrip::placeHighlight(bool animated) {
     }
     // A highlight that appears, or a new layout, is placed at once; a move
     // between slots slides (at once with reduced motion).
-    if (animated && m_drawnHighlight && m_drawnHighlightID)
+    if (animated && m_drawnHighlight && m_drawnHighlightID) {
         m_highlightMove->start(*m_drawnHighlight, target->rect, QEasingCurve(QEasingCurve::InOutQuad),
                                highlightMoveDurationMs);
-    else
-        m_highlightMove->jumpTo(target->rect);
+        // It slides from where it is drawn; its glow takes the new slot's colour there.
+        m_drawnHighlight = m_highlightMove->value().toRectF();
+        m_drawnHighlightID = m_activeID;
+        update(highlightArea(m_drawnHighlight));
+        return;
+    }
+    m_highlightMove->jumpTo(target->rect);
     m_drawnHighlight = m_highlightMove->value().toRectF();
     m_drawnHighlightID = m_activeID;
     update();
+}
+
+QRect TimelineStrip::highlightArea(const std::optional<QRectF> &highlight) {
+    // The glow reaches four points out, antialiased.
+    return highlight ? highlight->adjusted(-6, -6, 6, 6).toAlignedRect() : QRect();
 }
 
 void TimelineStrip::resizeEvent(QResizeEvent *event) {

@@ -61,6 +61,8 @@ private:
     DayTimelineModel m_model;
     std::optional<QUuid> m_activeID;
     QString m_description;
+    // What a drawn highlight covers, glow included.
+    static QRect highlightArea(const std::optional<QRectF> &highlight);
     std::optional<QRectF> m_drawnHighlight;
     std::optional<QUuid> m_drawnHighlightID;
     ReplayAnimation *m_highlightMove;

@@ -6,6 +6,8 @@
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
@@ -270,4 +272,39 @@ TEST(ReplaySpring, SettlesAtItsEndAndOvershootsLittle) {
     EXPECT_LT(peak, 1.01); // damping 0.9 barely overshoots
     EXPECT_GT(replaySpringDurationMs(), 200);
     EXPECT_LT(replaySpringDurationMs(), 400);
+}
+
+// While the highlight slides to the next slot, each frame draws again only
+// around where it was and is, not the whole strip.
+TEST_F(TimelineStripTest, ASlidingHighlightRedrawsOnlyAroundItself) {
+    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
+    DayTimelineModel m = window(at(9, 0), at(17, 0));
+    const auto first = active(at(12, 0), at(12, 15));
+    const auto second = active(at(12, 15), at(12, 30));
+    m.actives = {first, second};
+    timeline.setModel(m);
+    timeline.resize(72, 820);
+    timeline.show();
+    timeline.setActiveSegmentID(first.segmentID);
+    QApplication::processEvents();
+    TimelineStrip *strip = timeline.strip();
+    ASSERT_GT(strip->height(), 600);
+
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } paints;
+    strip->installEventFilter(&paints);
+    timeline.setActiveSegmentID(second.segmentID);
+    for (int frame = 0; frame < 6; ++frame) {
+        world.scheduler.advance(0.04);
+        QApplication::processEvents();
+    }
+    ASSERT_DOUBLE_EQ(strip->drawnHighlight()->top(), tg::highlight(m, second.segmentID, strip->height(), 0)->rect.top());
+    EXPECT_FALSE(paints.painted.isEmpty());
+    EXPECT_LT(paints.painted.boundingRect().height(), strip->height() / 4);
 }
