@@ -761,6 +761,10 @@ void AppModel::pruneInBackground() {
     const quint64 ticket = files.beginListing();
     const QString folder = m_store.stillsFolder();
     const double seconds = *period;
+    ListingPace pace;
+    if (m_firstListingPauses && !m_listedStills)
+        pace = {m_firstListingSlice, [pauses = m_firstListingPauses] { return pauses->rest(); }};
+    m_listedStills = true;
     // The records' names go along (the texts shared, not copied), so the
     // listing holds each known name once.
     QStringList recordNames;
@@ -769,8 +773,8 @@ void AppModel::pruneInBackground() {
         recordNames.append(s.fileName);
     runInBackground<StillFolderListing>(
         *m_executor, this,
-        [folder, now, seconds, names = std::move(recordNames)]() mutable {
-            return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}));
+        [folder, now, seconds, names = std::move(recordNames), pace = std::move(pace)]() mutable {
+            return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}), pace);
         },
         [this, now, ticket](StillFolderListing listing) {
             m_pruneRunning = false;
@@ -952,7 +956,17 @@ void AppModel::flushPendingSlotNotes() {
     }
 }
 
+void AppModel::paceFirstStillsListing(qsizetype entries, std::chrono::milliseconds pause) {
+    m_firstListingSlice = entries;
+    m_firstListingPauses = std::make_shared<ListingPauses>(pause);
+}
+
 void AppModel::flushWrites() {
+    // A paced listing still running stops, deleting nothing: the quit waits
+    // for it, and a deletion whose records nobody removes would leave them
+    // without their files.
+    if (m_firstListingPauses)
+        m_firstListingPauses->hurry();
     finishPendingStills();
     flushPendingSlotNotes();
     // Fold the journals into their files, so they start the next launch empty.

@@ -169,6 +169,10 @@ public:
     // Where work that must stay off the main thread runs (tests run it inline).
     void setBackgroundExecutor(BackgroundExecutor *executor) { m_executor = executor; }
     BackgroundExecutor &backgroundExecutor() const { return *m_executor; }
+    // Spreads the first listing of the stills folder (the one after the
+    // records are read, a month of files) over time: `entries` entries, then
+    // a rest of `pause`; quitting stops it. Later listings run at once.
+    void paceFirstStillsListing(qsizetype entries, std::chrono::milliseconds pause);
 
     // --- Days and blocks ---
     void resetDayCaches();
@@ -331,6 +335,9 @@ private:
     // What follows a new still's writes, on this thread.
     void adoptStill(const CapturedJPEG &still, StillSample record, const StillWrite &write);
     bool m_pruneRunning = false;
+    bool m_listedStills = false;
+    qsizetype m_firstListingSlice = 0;
+    std::shared_ptr<ListingPauses> m_firstListingPauses;
     bool m_recordsLoaded = false;
     // The background read of the records, waited for when the model goes.
     QFuture<StoredRecords> m_recordsLoad;

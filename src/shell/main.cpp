@@ -76,6 +76,10 @@ int main(int argc, char **argv) {
                    std::make_unique<PanelCheckInPresenter>(
                        services.platform(), [prefs = services.platform().desktopPrefs] { return prefs->reduceMotion(); }),
                    nullptr, AppModel::RecordsLoad::inBackground);
+    // Listing a month of stills costs a few tenths of a second of CPU, mostly
+    // the system's; nothing shown needs it, so it is spread over some
+    // seconds after the start instead of adding to it.
+    model.paceFirstStillsListing(8192, std::chrono::milliseconds(1500));
     AppModel::setShared(&model);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, &AppModel::flushWrites);
 

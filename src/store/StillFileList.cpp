@@ -59,8 +59,21 @@ private:
 
 } // namespace
 
+bool ListingPauses::rest() {
+    std::unique_lock lock(m_mutex);
+    return !m_woken.wait_for(lock, m_pause, [this] { return m_hurried; });
+}
+
+void ListingPauses::hurry() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_hurried = true;
+    }
+    m_woken.notify_all();
+}
+
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames) {
+                                            QStringList knownNames, const ListingPace &pace) {
     const Date cutoff = now.addingTimeInterval(-periodSeconds);
     StillFolderListing listing;
     const KnownNames known(knownNames);
@@ -77,7 +90,18 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     }
     listing.listed = true;
     const int folderFd = ::dirfd(folder);
+    // Expired files are deleted once the folder is listed, so a listing told
+    // to stop on the way deletes nothing.
+    std::vector<QByteArray> expired;
+    qsizetype sinceRest = 0;
     while (const dirent *entry = ::readdir(folder)) {
+        if (pace.entries > 0 && ++sinceRest == pace.entries) {
+            sinceRest = 0;
+            if (pace.rest && !pace.rest()) {
+                ::closedir(folder);
+                return {};
+            }
+        }
         // Hidden entries (".", ".." included) are left out.
         if (entry->d_name[0] == '.')
             continue;
@@ -94,8 +118,23 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
             listing.kept.push_back({modifiedMs, std::move(name)});
             continue;
         }
-        ::unlinkat(folderFd, entry->d_name, 0);
-        listing.removed.insert(QFile::decodeName(entry->d_name));
+        expired.emplace_back(entry->d_name);
+    }
+    for (const QByteArray &name : expired) {
+        // Its time is read again: a paced listing may have come by it a while
+        // ago, and a file written since is not expired.
+        struct stat info;
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (!isBefore(modifiedMsOf(info), cutoff)) {
+            QString kept = QFile::decodeName(name);
+            if (const QString *record = known.find(kept))
+                kept = *record;
+            listing.kept.push_back({modifiedMsOf(info), std::move(kept)});
+            continue;
+        }
+        ::unlinkat(folderFd, name.constData(), 0);
+        listing.removed.insert(QFile::decodeName(name));
     }
     ::closedir(folder);
     std::stable_sort(listing.kept.begin(), listing.kept.end(), earlier);

@@ -5,7 +5,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace velmora {
@@ -31,8 +35,34 @@ struct StillFolderListing {
 // neither. A kept name found in `knownNames` (the records' file names) is
 // kept as that string, so a month of names is held once, not twice. Touches
 // no shared state, so it may run on any thread.
+//
+// With a `pace`, the listing calls pace.rest() after every pace.entries
+// entries, so that a listing of a month of stills can be spread over time.
+// When rest() answers false the listing stops: nothing is deleted, and the
+// result is not `listed`.
+struct ListingPace {
+    qsizetype entries = 0; // 0: never rests
+    std::function<bool()> rest;
+};
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames = {});
+                                            QStringList knownNames = {}, const ListingPace &pace = {});
+
+// The rests of a paced listing: `pause` each, until hurry() (the program is
+// quitting and waits for the listing), which stops the listing at its next
+// rest, or at once in the one it is in. Any thread.
+class ListingPauses {
+public:
+    explicit ListingPauses(std::chrono::milliseconds pause) : m_pause(pause) {}
+    // Whether the listing goes on.
+    bool rest();
+    void hurry();
+
+private:
+    const std::chrono::milliseconds m_pause;
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_hurried = false;
+};
 
 // The still files of the stills folder and their times, kept by the store so
 // that the pruning after every still does not list a folder of a month of

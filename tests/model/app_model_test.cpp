@@ -818,6 +818,40 @@ TEST_F(AppModelTest, RecordsReadInTheBackgroundArriveWholeAndAModelGoneMeanwhile
     }
 }
 
+// The first listing of the stills folder may be spread over time; quitting
+// stops it before it deletes anything (its result would come back to a model
+// that is gone), and the next listing runs without rests.
+TEST_F(AppModelTest, APacedFirstListingStopsAtQuitAndTheNextOneRunsAtOnce) {
+    const double realNow = double(QDateTime::currentSecsSinceEpoch());
+    world.clock.setNow(Date(realNow));
+    world.defaults.set("stillRetentionHours", qint64(rawValue(StillRetention::oneDay)));
+    const QString expired = world.supportPath() + "/stills/expired.jpg";
+    QDir().mkpath(world.supportPath() + "/stills");
+    {
+        QFile f(expired);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(realNow - 3 * 86400)),
+                                  QFileDevice::FileModificationTime));
+    }
+    auto model = std::make_unique<AppModel>(world.platform, nullptr, nullptr, AppModel::RecordsLoad::inBackground);
+    // The records come in through the event loop, so the pace is set first.
+    model->paceFirstStillsListing(1, std::chrono::seconds(60));
+    QSignalSpy loaded(model.get(), &AppModel::recordsLoadedChanged);
+    model->flushWrites(); // what quitting does
+    ASSERT_TRUE(loaded.count() == 1 || loaded.wait(10000));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(expired));
+
+    model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(expired));
+    EXPECT_EQ(model->samples().size(), 1);
+}
+
 // A damaged preferences file loses the user's "Forever": the default of one
 // day must not delete the older stills until the user chooses again, across
 // restarts too.

@@ -148,3 +148,52 @@ TEST_F(StillFileListTest, AKeptNameARecordHoldsIsTheRecordsString) {
     }
     EXPECT_EQ(shared, 3);
 }
+
+// A paced listing rests after every few entries and finds what an unpaced
+// one finds; told to stop at a rest, it deletes nothing and is not taken as
+// a listing. An expired file written again while the listing rested stays.
+TEST_F(StillFileListTest, APacedListingRestsAndStopsWithoutDeleting) {
+    const QStringList fresh{"new-1.jpg", "new-2.jpg", "new-3.jpg"};
+    const QStringList old{"old-1.jpg", "old-2.jpg", "old-3.jpg"};
+    struct Case {
+        const char *name;
+        int restsBeforeStop; // -1: never stops
+        bool rewriteOld3AtFirstRest;
+        bool listed;
+        QStringList removed;
+        QStringList kept;
+    } cases[] = {
+        {"goes through", -1, false, true, old, fresh},
+        {"an expired file written again meanwhile", -1, true, true, {"old-1.jpg", "old-2.jpg"},
+         fresh + QStringList{"old-3.jpg"}},
+        {"stops at once", 0, false, false, {}, {}},
+        {"stops on the way", 1, false, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const QString &name : fresh)
+            writeStill(name, 600);
+        for (const QString &name : old)
+            writeStill(name, 2 * kDay);
+        int rests = 0;
+        const ListingPace pace{2, [&] {
+                                   if (rests == 0 && c.rewriteOld3AtFirstRest)
+                                       setAge("old-3.jpg", -5);
+                                   return c.restsBeforeStop < 0 || rests++ < c.restsBeforeStop;
+                               }};
+        const StillFolderListing listing = listAndPruneStillsFolder(folder, Date(kMorning), kDay, {}, pace);
+        EXPECT_EQ(listing.listed, c.listed);
+        QStringList removed(listing.removed.cbegin(), listing.removed.cend());
+        removed.sort();
+        QStringList kept;
+        for (const StillFileEntry &entry : listing.kept)
+            kept << entry.name;
+        kept.sort();
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(kept, c.kept);
+        for (const QString &name : old)
+            EXPECT_EQ(QFile::exists(folder + "/" + name), !c.removed.contains(name)) << name.toStdString();
+    }
+}
