@@ -1,12 +1,13 @@
 // Launching the real program with a month of stills stored: how long until
-// its window shows, the CPU it spent by then and until it went idle, and its
-// peak resident memory. Runs the built `velmora` under the X display in
+// its window shows, the CPU it spent by then, until it went idle (a whole
+// second without CPU) and by 30 seconds after the launch, and its peak
+// resident memory. Runs the built `velmora` under the X display in
 // DISPLAY (tests/virtual-desktop.sh starts one), with its XDG folders pointed
 // at a temporary home filled with one still every 30 seconds for 30 days,
 // ending now, and a tape event every three minutes. The still files are a
 // dozen real stored-size JPEGs, hard-linked under every name.
 //
-// Usage: bench_startup [--stills N] [--runs N] [--program PATH]
+// Usage: bench_startup [--stills N] [--runs N] [--program PATH] [--settle SECONDS]
 //        bench_startup --prepare HOME [--stills N]   (fills HOME/data and
 //        HOME/config and exits; for runs by hand)
 
@@ -165,10 +166,13 @@ ProcStatus readProc(pid_t pid) {
 
 struct Run {
     double shown = -1, cpuAtShown = -1, rssAtShown = -1;
-    double idleAfter = -1, cpuUntilIdle = -1, peakMiB = -1;
+    double idleAfter = -1, cpuUntilIdle = -1, peakMiB = -1, cpuSettled = -1;
 };
 
-Run launch(const QString &program, const QString &home, xcb_connection_t *c, xcb_window_t root) {
+// One launch. `settleSeconds` after it the CPU is read again, so that work
+// spread out over the seconds after the start is seen too.
+Run launch(const QString &program, const QString &home, xcb_connection_t *c, xcb_window_t root,
+           double settleSeconds) {
     Run run;
     QElapsedTimer clock;
     clock.start();
@@ -211,7 +215,11 @@ Run launch(const QString &program, const QString &home, xcb_connection_t *c, xcb
     }
     const ProcStatus end = readProc(pid);
     run.cpuUntilIdle = end.cpuSeconds;
-    run.peakMiB = end.peakMiB;
+    while (clock.nsecsElapsed() / 1e9 < settleSeconds)
+        usleep(100'000);
+    const ProcStatus settled = readProc(pid);
+    run.cpuSettled = settled.cpuSeconds;
+    run.peakMiB = settled.peakMiB;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return run;
@@ -230,6 +238,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     int stills = 86'400;
     int runs = 5;
+    double settle = 30;
     QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora");
     QString prepareOnly;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -240,6 +249,8 @@ int main(int argc, char **argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--program")
             program = QString::fromLocal8Bit(argv[i + 1]);
+        else if (flag == "--settle")
+            settle = std::atof(argv[i + 1]);
         else if (flag == "--prepare")
             prepareOnly = QString::fromLocal8Bit(argv[i + 1]);
     }
@@ -267,9 +278,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "could not fill the temporary home\n");
         return 1;
     }
-    std::vector<double> shown, cpuShown, rssShown, idle, cpuIdle, peak;
+    std::vector<double> shown, cpuShown, rssShown, idle, cpuIdle, peak, cpuSettled;
     for (int r = 0; r < runs; ++r) {
-        const Run run = launch(program, home.path(), c, root);
+        const Run run = launch(program, home.path(), c, root, settle);
         if (run.shown < 0) {
             std::fprintf(stderr, "run %d: the window never showed\n", r + 1);
             return 1;
@@ -280,6 +291,7 @@ int main(int argc, char **argv) {
         idle.push_back(run.idleAfter);
         cpuIdle.push_back(run.cpuUntilIdle);
         peak.push_back(run.peakMiB);
+        cpuSettled.push_back(run.cpuSettled);
     }
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
@@ -292,6 +304,8 @@ int main(int argc, char **argv) {
     std::printf("  idle after            %7.3f / %7.3f s\n", median(idle), worst(idle));
     std::printf("  cpu until idle        %7.3f / %7.3f s    goal <= %.1f s\n", median(cpuIdle), worst(cpuIdle),
                 goalCpuSeconds);
+    std::printf("  cpu %2.0f s after launch  %7.3f / %7.3f s    (with the work spread out after the start)\n", settle,
+                median(cpuSettled), worst(cpuSettled));
     std::printf("  peak resident         %7.1f / %7.1f MiB  goal <= %.0f MiB\n", median(peak), worst(peak),
                 goalPeakMiB);
     xcb_disconnect(c);
