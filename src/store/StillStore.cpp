@@ -129,7 +129,14 @@ bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
     QJsonObject object;
     for (auto it = notes.begin(); it != notes.end(); ++it)
         object.insert(it.key(), it.value());
-    return writeFileAtomically(path, encodeJsonDocument(object));
+    const QByteArray data = encodeJsonDocument(object);
+    // Every focus loss of a note field commits its note, mostly unchanged: a
+    // file that holds these very bytes is on disk already, and a synced
+    // rewrite can wait tens of milliseconds on a busy disk.
+    const RegularFileRead current = readRegularFile(path);
+    if (current.outcome == RegularFileRead::Outcome::read && current.data == data)
+        return true;
+    return writeFileAtomically(path, data);
 }
 
 void StillStore::writeJSONInBackground(const QList<StillSample> &samples, const QString &path) {

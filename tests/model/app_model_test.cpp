@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -506,6 +507,19 @@ TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
     model->setSlotNote("abc", day, slot, true);
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(revision.count(), 3);
+
+    // A file that already holds the notes is left as it is (a rewrite would
+    // put a new file in its place); one that does not is written.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    model->setSlotNote("abc", day, slot, true);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    writeSupportFile("slot-notes.json", "{}");
+    model->setSlotNote("abc", day, slot, true);
+    world.scheduler.advance(1.0);
+    EXPECT_EQ(makeModel()->slotNote(day, slot), "abc");
 }
 
 TEST_F(AppModelTest, NoteUnderAnUnroundedKeyMovesToThePrimaryKeyOnChange) {
