@@ -38,6 +38,18 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
 
+    const double dx = wheel->angleDelta().x();
+    const double dy = wheel->angleDelta().y();
+    const auto startsGesture = [&] {
+        const QPoint p = m_area->mapFromGlobal(wheel->globalPosition().toPoint());
+        return m_area->rect().contains(p) && std::abs(dx) > std::abs(dy) && dx != 0;
+    };
+    // Outside a taken gesture nothing is kept, so an event that does not
+    // start one passes without any bookkeeping: every row's stepper sees
+    // every wheel event of the window, at every widget it passes.
+    if (!m_horizontalGesture && !startsGesture())
+        return false;
+
     const Qt::ScrollPhase phase = wheel->phase();
     if (phase == Qt::NoScrollPhase) {
         // No phases: silence marks the gesture's end.
@@ -55,11 +67,8 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
             return m_horizontalGesture;
     }
 
-    const double dx = wheel->angleDelta().x();
-    const double dy = wheel->angleDelta().y();
     if (!m_horizontalGesture) {
-        const QPoint p = m_area->mapFromGlobal(wheel->globalPosition().toPoint());
-        if (!m_area->rect().contains(p) || std::abs(dx) <= std::abs(dy) || dx == 0)
+        if (!startsGesture())
             return false;
         m_horizontalGesture = true;
     }

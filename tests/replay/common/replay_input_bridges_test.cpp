@@ -70,6 +70,9 @@ TEST_F(HorizontalScrollStepperTest, VerticalOrOutsideGesturesPassUntilOneQualifi
     EXPECT_FALSE(wheel(area, {60, 60})) << "as much vertical as horizontal";
     EXPECT_FALSE(wheel(below, {-120, 0})) << "outside the area";
     EXPECT_TRUE(steps.isEmpty());
+    // Every row's stepper sees every wheel event: those that start nothing
+    // leave nothing behind, not even a timer.
+    EXPECT_EQ(world.scheduler.pendingCount(), 0);
     // A later event of the same gesture that qualifies starts it, and from
     // then on the gesture is taken whole, vertical motion included.
     EXPECT_TRUE(wheel(area, {-120, 10}));
