@@ -21,28 +21,9 @@ void FileNameHashes::stillsChanged(const StillsChange &change) {
             m_hashes.push_back(nameHash(s.fileName));
         return;
     case StillsChange::Kind::removed:
-    case StillsChange::Kind::pruned: {
-        const QList<qsizetype> &gone = change.positions;
-        if (gone.isEmpty())
-            return;
-        if (gone.constLast() >= qsizetype(m_hashes.size())) {
-            m_valid = false;
-            return;
-        }
-        if (gone.constLast() == gone.size() - 1) {
-            m_hashes.erase(m_hashes.begin(), m_hashes.begin() + gone.size());
-            return;
-        }
-        size_t at = 0;
-        qsizetype next = 0;
-        std::erase_if(m_hashes, [&](quint32) {
-            const bool drop = next < gone.size() && gone.at(next) == qsizetype(at);
-            next += drop ? 1 : 0;
-            ++at;
-            return drop;
-        });
+    case StillsChange::Kind::pruned:
+        m_valid = erasePositions(m_hashes, change.positions);
         return;
-    }
     case StillsChange::Kind::replaced:
         m_valid = false;
         m_hashes = {};

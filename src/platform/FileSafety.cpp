@@ -53,6 +53,20 @@ bool syncFolderOf(const QByteArray &path) {
 
 } // namespace
 
+bool readAtChecked(int fd, qint64 offset, qint64 bytes, QByteArray &out) {
+    out.resize(bytes);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, out.data() + done, size_t(bytes - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool writeAllChecked(int fd, QByteArrayView data) {
     const char *p = data.data();
     qsizetype left = data.size();

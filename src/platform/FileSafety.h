@@ -44,6 +44,11 @@ bool appendToFileChecked(const QString &path, QByteArrayView data);
 // interrupted calls. False (errno kept) on the first failed write.
 bool writeAllChecked(int fd, QByteArrayView data);
 
+// Reads `bytes` bytes at `offset` of an open file into `out`, retrying short
+// reads and interrupted calls. False on a failed read or when the file ends
+// first.
+bool readAtChecked(int fd, qint64 offset, qint64 bytes, QByteArray &out);
+
 // The most bytes (UTF-8) a file name may take on the file systems we run on.
 inline constexpr int maxFileNameBytes = 255;
 

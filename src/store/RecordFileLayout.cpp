@@ -23,20 +23,6 @@ constexpr QByteArrayView recordClosing("\n    }");
 constexpr qint64 separatorBytes = 2; // ",\n"
 constexpr qsizetype copyBytes = 1 << 20;
 
-bool readExactly(int fd, qint64 at, QByteArray &out, qint64 bytes) {
-    out.resize(bytes);
-    qint64 done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(fd, out.data() + done, size_t(bytes - done), off_t(at + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 void RecordFileLayout::stillsChanged(const StillsChange &change) {
@@ -47,28 +33,9 @@ void RecordFileLayout::stillsChanged(const StillsChange &change) {
         m_places.insert(m_places.end(), size_t(change.stills.size()), notInFile);
         return;
     case StillsChange::Kind::removed:
-    case StillsChange::Kind::pruned: {
-        const QList<qsizetype> &gone = change.positions;
-        if (gone.isEmpty())
-            return;
-        if (gone.constLast() >= qsizetype(m_places.size())) {
-            m_known = false;
-            return;
-        }
-        if (gone.constLast() == gone.size() - 1) {
-            m_places.erase(m_places.begin(), m_places.begin() + gone.size());
-            return;
-        }
-        size_t at = 0;
-        qsizetype next = 0;
-        std::erase_if(m_places, [&](quint32) {
-            const bool drop = next < gone.size() && gone.at(next) == qsizetype(at);
-            next += drop ? 1 : 0;
-            ++at;
-            return drop;
-        });
+    case StillsChange::Kind::pruned:
+        m_known = erasePositions(m_places, change.positions);
         return;
-    }
     case StillsChange::Kind::replaced:
         m_known = false;
         m_places.clear();
@@ -172,8 +139,8 @@ bool WrittenRecordFile::writeOnce(const QString &path, const QList<StillSample> 
                 return false;
             // The run must open and close as records do; anything else means
             // the offsets are not this file's.
-            if (!readExactly(oldFd, from, buffer, recordOpening.size()) || buffer != recordOpening ||
-                !readExactly(oldFd, to - recordClosing.size(), buffer, recordClosing.size()) ||
+            if (!readAtChecked(oldFd, from, recordOpening.size(), buffer) || buffer != recordOpening ||
+                !readAtChecked(oldFd, to - recordClosing.size(), recordClosing.size(), buffer) ||
                 buffer != recordClosing)
                 return false;
             const qint64 shift = writer.nextRecordStart() - from;
@@ -183,7 +150,7 @@ bool WrittenRecordFile::writeOnce(const QString &path, const QList<StillSample> 
             writer.beginWrittenRecords();
             for (qint64 at = from; at < to;) {
                 const qint64 bytes = std::min<qint64>(copyBytes, to - at);
-                if (!readExactly(oldFd, at, buffer, bytes))
+                if (!readAtChecked(oldFd, at, bytes, buffer))
                     return false;
                 writer.appendWrittenBytes(buffer);
                 at += bytes;

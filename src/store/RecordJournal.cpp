@@ -20,21 +20,6 @@ namespace {
 
 const QString removedIDsKey = QStringLiteral("removedIDs");
 
-// Reads [from, to) of an open file; false on a short or failed read.
-bool readRange(int fd, qint64 from, qint64 to, QByteArray &out) {
-    out.resize(to - from);
-    qint64 done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd, out.data() + done, size_t(out.size() - done), off_t(from + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 std::optional<QJsonObject> lineObject(const QByteArray &line) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
@@ -144,7 +129,7 @@ bool RecordJournal::dropThrough(qint64 mark) {
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return false;
-        const bool read = readRange(fd, bytes, m_size, rest);
+        const bool read = readAtChecked(fd, bytes, m_size - bytes, rest);
         ::close(fd);
         if (!read)
             return false;
@@ -183,7 +168,7 @@ RecordJournal::Contents RecordJournal::read() {
     }
     struct stat st {};
     QByteArray all;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readRange(fd, 0, st.st_size, all);
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAtChecked(fd, 0, st.st_size, all);
     if (!ok) {
         ::close(fd);
         contents.unreadable = true;
