@@ -3,6 +3,7 @@
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "replay/session/DayReplaySession.h"
+#include "replay/common/HandleRepaintScrollBar.h"
 #include "replay/common/ReplayAccessibility.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/SlotListController.h"
@@ -74,6 +75,7 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new HandleRepaintScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setAccessibleName(QStringLiteral("Slots"));
     m_content = new QWidget;
