@@ -39,6 +39,7 @@ void TimelineStrip::setModel(const DayTimelineModel &model) {
     if (model == m_model)
         return;
     m_model = model;
+    m_still = QImage();
     placeHighlight(false);
     update();
 }
@@ -108,52 +109,49 @@ void TimelineStrip::resizeEvent(QResizeEvent *event) {
     placeHighlight(false);
 }
 
-void TimelineStrip::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+namespace {
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+} // namespace
+
+void TimelineStrip::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_still = QImage();
+}
+
+const QImage &TimelineStrip::stillParts() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio) {
+        m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_still.setDevicePixelRatio(ratio);
+        m_still.fill(Qt::transparent);
+        QPainter p(&m_still);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStillParts(p);
+    }
+    return m_still;
+}
+
+void TimelineStrip::paintStillParts(QPainter &p) const {
     const double ch = canvasHeight();
     const double x = trackX();
     const double left = x - 0.5 * tg::trackWidth;
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    auto withAlpha = [](QColor c, double a) {
-        c.setAlphaF(float(a));
-        return c;
-    };
 
     // Track.
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(primary, 0.08));
     p.drawRoundedRect(QRectF(left, 0, tg::trackWidth, ch), 4, 4);
 
-    // Hour marks. A break's label, drawn last, takes the place of an hour's
-    // text it would cover.
-    QFont small = font();
-    small.setPixelSize(9);
-    QFont labelFont = small;
-    labelFont.setWeight(QFont::Medium);
-    struct BreakBox {
-        QRectF box;
-        tg::BreakLabelText text;
-    };
-    QList<BreakBox> breakBoxes;
-    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
-        tg::BreakLabelText text = tg::fitBreakLabel(labelFont, label.text, width());
-        breakBoxes.append({tg::breakLabelRect(label, text.capsule, width()), std::move(text)});
-    }
-    p.setFont(small);
-    const QFontMetricsF metrics(small);
-    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
-        p.setPen(QPen(withAlpha(primary, 0.2), 1));
+    // Hour lines (their texts are drawn over the copy).
+    p.setPen(QPen(withAlpha(primary, 0.2), 1));
+    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch))
         p.drawLine(QPointF(2, mark.y), QPointF(left - 2, mark.y));
-        const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
-        const bool covered = std::any_of(breakBoxes.cbegin(), breakBoxes.cend(),
-                                         [&text](const BreakBox &b) { return b.box.intersects(text); });
-        if (covered)
-            continue;
-        p.setPen(secondary);
-        p.drawText(text.topLeft() + QPointF(0, metrics.ascent()), mark.label);
-    }
 
     // Breaks.
     QPen dash(withAlpha(secondary, 0.55), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
@@ -169,8 +167,45 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
         p.setBrush(bar.span->gradient.linearGradient(QPointF(x, bar.rect.top()), QPointF(x, bar.rect.bottom())));
         p.drawRoundedRect(bar.rect, 4, 4);
     }
+}
+
+void TimelineStrip::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), stillParts());
+    p.setRenderHint(QPainter::Antialiasing);
+    const double ch = canvasHeight();
+    const double x = trackX();
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+
+    // Hour texts. A break's label, drawn last, takes the place of an hour's
+    // text it would cover.
+    QFont small = font();
+    small.setPixelSize(9);
+    QFont labelFont = small;
+    labelFont.setWeight(QFont::Medium);
+    struct BreakBox {
+        QRectF box;
+        tg::BreakLabelText text;
+    };
+    QList<BreakBox> breakBoxes;
+    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
+        tg::BreakLabelText text = tg::fitBreakLabel(labelFont, label.text, width());
+        breakBoxes.append({tg::breakLabelRect(label, text.capsule, width()), std::move(text)});
+    }
+    p.setFont(small);
+    p.setPen(secondary);
+    const QFontMetricsF metrics(small);
+    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
+        const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
+        const bool covered = std::any_of(breakBoxes.cbegin(), breakBoxes.cend(),
+                                         [&text](const BreakBox &b) { return b.box.intersects(text); });
+        if (!covered)
+            p.drawText(text.topLeft() + QPointF(0, metrics.ascent()), mark.label);
+    }
 
     // Highlight of the slot in view, with a glow in its main kind's colour.
+    p.setPen(Qt::NoPen);
     if (m_drawnHighlight) {
         const auto target = tg::highlight(m_model, m_activeID, ch, x);
         const QRectF r = *m_drawnHighlight;

@@ -3,6 +3,7 @@
 #include "replay/session/DayTimelineModel.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
@@ -52,11 +53,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     double canvasHeight() const;
     double trackX() const;
     void placeHighlight(bool animated);
+    // The parts that stay while the highlight slides and the list scrolls
+    // (the track, hour lines, break lines and span bars), drawn once into
+    // `m_still` and copied from there: tall antialiased shapes drawn on
+    // every frame are handed by the raster engine to worker threads, and
+    // the main thread waits for them.
+    const QImage &stillParts();
+    void paintStillParts(QPainter &p) const;
 
     DayTimelineModel m_model;
     std::optional<QUuid> m_activeID;
@@ -66,6 +75,7 @@ private:
     std::optional<QRectF> m_drawnHighlight;
     std::optional<QUuid> m_drawnHighlightID;
     ReplayAnimation *m_highlightMove;
+    QImage m_still;
 };
 
 // The timeline column of the Day Replay window: the strip over the kind

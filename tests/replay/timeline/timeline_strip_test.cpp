@@ -11,6 +11,9 @@
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -307,4 +310,78 @@ TEST_F(TimelineStripTest, ASlidingHighlightRedrawsOnlyAroundItself) {
     ASSERT_DOUBLE_EQ(strip->drawnHighlight()->top(), tg::highlight(m, second.segmentID, strip->height(), 0)->rect.top());
     EXPECT_FALSE(paints.painted.isEmpty());
     EXPECT_LT(paints.painted.boundingRect().height(), strip->height() / 4);
+}
+
+namespace {
+
+// A paint device that keeps the height of every shape drawn on it.
+class ShapeHeights : public QPaintDevice {
+public:
+    explicit ShapeHeights(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<int> shapes() const { return m_engine.heights; }
+    int images() const { return m_engine.images; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPath(const QPainterPath &path) override { heights.append(qCeil(path.boundingRect().height())); }
+        void drawPolygon(const QPointF *points, int count, PolygonDrawMode) override {
+            heights.append(qCeil(QPolygonF(QList<QPointF>(points, points + count)).boundingRect().height()));
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        Type type() const override { return User; }
+        QList<int> heights;
+        int images = 0;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+} // namespace
+
+// The track, hour lines and span bars are drawn once and copied on every
+// frame after: each frame of a sliding highlight draws only shapes about the
+// highlight's size (taller antialiased shapes are drawn on worker threads
+// while the main thread waits).
+TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
+    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
+    DayTimelineModel m = window(at(9, 0), at(17, 0));
+    const auto first = active(at(10, 0), at(10, 20));
+    const auto second = active(at(12, 15), at(12, 30));
+    m.actives = {first, second};
+    timeline.setModel(m);
+    timeline.resize(72, 820);
+    timeline.show();
+    timeline.setActiveSegmentID(first.segmentID);
+    QApplication::processEvents();
+    TimelineStrip *strip = timeline.strip();
+    strip->clearFocus();
+    timeline.setActiveSegmentID(second.segmentID);
+    world.scheduler.advance(0.04);
+
+    ShapeHeights frame(strip->size());
+    strip->render(&frame, QPoint(), QRegion(strip->rect()), QWidget::DrawChildren);
+    EXPECT_EQ(frame.images(), 1);
+    const double highlight = strip->drawnHighlight()->height();
+    for (const int height : frame.shapes())
+        EXPECT_LE(height, highlight + 12);
 }
