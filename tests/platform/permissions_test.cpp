@@ -1,4 +1,5 @@
 #include "platform/Permissions.h"
+#include "platform/linux/X11ScreenCapturePermission.h"
 #include "platform/sim/SimWorld.h"
 
 #include <gtest/gtest.h>
@@ -73,3 +74,33 @@ TEST(ConsentStates, TheDesktopIsNotAskedBeforeTheUserHasAllowed) {
 }
 
 } // namespace
+
+// The X11 display probe opens a connection of its own; the capture loop asks
+// on every pass. A readable display is probed once, an unreadable one on
+// every ask (so it can still become readable), and nothing is probed before
+// the user has allowed capture.
+TEST(X11ScreenCapture, AReadableDisplayIsProbedOnceAndAnUnreadableOneEveryTime) {
+    SimWorld world;
+    int probes = 0;
+    bool readable = false;
+    X11ScreenCapturePermission permission(world.defaults, [&] {
+        ++probes;
+        return readable;
+    });
+    EXPECT_FALSE(permission.preflight());
+    EXPECT_EQ(probes, 0);
+
+    world.defaults.set(ConsentKey::screenRecordingAllowed, true);
+    EXPECT_FALSE(permission.preflight());
+    EXPECT_FALSE(permission.preflight());
+    EXPECT_EQ(probes, 2);
+
+    readable = true;
+    for (int pass = 0; pass < 5; ++pass)
+        EXPECT_TRUE(permission.preflight());
+    EXPECT_EQ(probes, 3);
+
+    // Revoking still answers at once: consent is read on every ask.
+    permission.revoke();
+    EXPECT_FALSE(permission.preflight());
+}

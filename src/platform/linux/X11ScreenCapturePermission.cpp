@@ -27,7 +27,16 @@ bool isXWaylandServer(xcb_connection_t *c) {
 
 } // namespace
 
+X11ScreenCapturePermission::X11ScreenCapturePermission(UserDefaults &defaults, Probe probe)
+    : ScreenCapturePermission(defaults), m_probe(std::move(probe)) {}
+
 bool X11ScreenCapturePermission::displayReadable() const {
+    if (!m_readable)
+        m_readable = m_probe();
+    return m_readable;
+}
+
+bool X11ScreenCapturePermission::probeX11Display() {
     if (isWaylandSession())
         return false;
     int screenNumber = 0;
