@@ -62,9 +62,7 @@ SlotCarouselFactory placeholderCarouselFactory() {
     return [](QWidget *parent) -> SlotCarousel * { return new PlaceholderCarousel(parent); };
 }
 
-bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b) {
-    const ReplaySegment &x = a.segment;
-    const ReplaySegment &y = b.segment;
+bool sameSlotContent(const ReplaySegment &x, const ReplaySegment &y) {
     if (x.id != y.id || x.title != y.title || x.detail != y.detail || x.timeLabel != y.timeLabel || x.apps != y.apps)
         return false;
     if (x.stills.size() != y.stills.size())
@@ -72,7 +70,12 @@ bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b) {
     for (qsizetype i = 0; i < x.stills.size(); ++i)
         if (x.stills[i].id != y.stills[i].id)
             return false;
-    return a.selected == b.selected && a.stillIndex == b.stillIndex && a.interactionsEnabled == b.interactionsEnabled;
+    return true;
+}
+
+bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b) {
+    return sameSlotContent(a.segment, b.segment) && a.selected == b.selected && a.stillIndex == b.stillIndex &&
+           a.interactionsEnabled == b.interactionsEnabled;
 }
 
 RecapSlotRow::RecapSlotRow(SlotCarouselFactory carouselFactory, QWidget *parent)
@@ -126,9 +129,15 @@ qsizetype RecapSlotRow::frontIndex() const {
 bool RecapSlotRow::setInput(const RecapSlotRowInput &input) {
     if (m_hasInput && sameRowContent(m_input, input))
         return false;
+    // The selection, the still in front and whether the row takes clicks
+    // draw nothing of the row itself: only the carousel moves its stills.
+    const bool sameSlot = m_hasInput && sameSlotContent(m_input.segment, input.segment);
     m_input = input;
     m_hasInput = true;
-    rebuild();
+    if (sameSlot)
+        applyState();
+    else
+        rebuild();
     return true;
 }
 
@@ -169,7 +178,6 @@ void RecapSlotRow::rebuild() {
     if (!segment.detail.isEmpty())
         spoken.append(segment.detail);
 
-    m_header->setSelected(m_input.selected);
     m_header->setCombinedText(spoken.join(QStringLiteral(", ")));
     m_header->setAccessibleName(m_header->combinedText());
     setAccessibleName(title);
@@ -185,10 +193,16 @@ void RecapSlotRow::rebuild() {
             m_layout->addWidget(m_carousel);
             m_carousel->setNearView(m_nearView);
         }
-        m_carousel->setStills(segment.stills, frontIndex(), segment.start, segment.start);
     }
-    applyInteractions();
+    applyState();
     update();
+}
+
+void RecapSlotRow::applyState() {
+    m_header->setSelected(m_input.selected);
+    if (m_carousel)
+        m_carousel->setStills(m_input.segment.stills, frontIndex(), m_input.segment.start, m_input.segment.start);
+    applyInteractions();
 }
 
 void RecapSlotRow::setNearView(bool near) {

@@ -48,6 +48,8 @@ struct RecapSlotRowInput {
 // change, though their number stays), then the selection, the still index and
 // whether the row takes clicks. The stills' other fields are left out.
 bool sameRowContent(const RecapSlotRowInput &a, const RecapSlotRowInput &b);
+// The slot's part of that: all but the selection, still index and clicks.
+bool sameSlotContent(const ReplaySegment &a, const ReplaySegment &b);
 
 // The header line of a slot row; one accessible element (see RecapSlotRow).
 class RecapSlotHeader : public QWidget {
@@ -108,6 +110,9 @@ protected:
 
 private:
     void rebuild();
+    // What the selection, the still index and clicks change: the header's
+    // selected state, the carousel's front still, mouse transparency.
+    void applyState();
     void carouselStepped(int step);
     void applyInteractions();
 

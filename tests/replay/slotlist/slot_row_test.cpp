@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +97,54 @@ TEST(RecapSlotRow, RedrawsOnlyWhenItsContentChanges) {
     EXPECT_TRUE(row.setInput(input));
     EXPECT_EQ(row.input().segment.stills[0].id, input.segment.stills[0].id);
     EXPECT_EQ(row.redrawCount(), 2);
+}
+
+// Selecting a slot (as the arrows do, two rows a step) draws nothing of
+// either row but what its carousel moves: the header's selection is only
+// spoken, and the texts, icons and background stay as they are.
+TEST(RecapSlotRow, ASelectionChangeRedrawsNothingOfTheRowButItsCarousel) {
+    QWidget window;
+    window.resize(900, 500);
+    auto *row = new RecapSlotRow(placeholderCarouselFactory(), &window);
+    row->setGeometry(window.rect());
+    RecapSlotRowInput input{segment(3), false, 0, true};
+    row->setInput(input);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_NE(row->carousel(), nullptr);
+
+    QRegion painted;
+    struct Paints : QObject {
+        QWidget *row;
+        QWidget *carousel;
+        QRegion *painted;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (event->type() == QEvent::Paint && widget != carousel && !carousel->isAncestorOf(widget))
+                *painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(row, QPoint()));
+            return false;
+        }
+    } paints;
+    paints.row = row;
+    paints.carousel = row->carousel();
+    paints.painted = &painted;
+    row->installEventFilter(&paints);
+    for (QWidget *child : row->findChildren<QWidget *>())
+        child->installEventFilter(&paints);
+
+    for (const bool selected : {true, false, true}) {
+        input.selected = selected;
+        input.stillIndex = selected ? 2 : 0;
+        EXPECT_TRUE(row->setInput(input));
+        QApplication::processEvents();
+        EXPECT_EQ(row->header()->isSelected(), selected);
+        EXPECT_EQ(row->frontIndex(), selected ? 2 : 0);
+    }
+    EXPECT_EQ(row->redrawCount(), 1);
+    // A carousel that moves is drawn over the row's background there.
+    painted -= QRect(row->carousel()->mapTo(row, QPoint()), row->carousel()->size());
+    EXPECT_TRUE(painted.isEmpty()) << "painted " << painted.boundingRect().width() << "×"
+                                   << painted.boundingRect().height();
 }
 
 TEST(RecapSlotRow, HeaderAndCarousel) {
