@@ -14,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QtMath>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -179,7 +180,24 @@ TEST(TimelineGeometry, PressesPickTheSlotUnderThem) {
     EXPECT_DOUBLE_EQ(tg::fraction(empty, at(10, 0)), 0);
 }
 
-class TimelineStripTest : public ::testing::Test, public ReplayDay {};
+class TimelineStripTest : public ::testing::Test, public ReplayDay {
+protected:
+    // A 72×820 timeline of 9:00 to 17:00 with two slots, shown with the
+    // first highlighted.
+    std::unique_ptr<DayActiveTimeline> twoSlots(const DayTimelineModel::Active &first,
+                                                const DayTimelineModel::Active &second) {
+        auto timeline = std::make_unique<DayActiveTimeline>(*model, world.clock, world.scheduler, &world.desktopPrefs);
+        day = window(at(9, 0), at(17, 0));
+        day.actives = {first, second};
+        timeline->setModel(day);
+        timeline->resize(72, 820);
+        timeline->show();
+        timeline->setActiveSegmentID(first.segmentID);
+        QApplication::processEvents();
+        return timeline;
+    }
+    DayTimelineModel day;
+};
 
 TEST_F(TimelineStripTest, AdjustableElementForScreenReaders) {
     DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
@@ -280,17 +298,10 @@ TEST(ReplaySpring, SettlesAtItsEndAndOvershootsLittle) {
 // While the highlight slides to the next slot, each frame draws again only
 // around where it was and is, not the whole strip.
 TEST_F(TimelineStripTest, ASlidingHighlightRedrawsOnlyAroundItself) {
-    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
-    DayTimelineModel m = window(at(9, 0), at(17, 0));
     const auto first = active(at(12, 0), at(12, 15));
     const auto second = active(at(12, 15), at(12, 30));
-    m.actives = {first, second};
-    timeline.setModel(m);
-    timeline.resize(72, 820);
-    timeline.show();
-    timeline.setActiveSegmentID(first.segmentID);
-    QApplication::processEvents();
-    TimelineStrip *strip = timeline.strip();
+    const auto timeline = twoSlots(first, second);
+    TimelineStrip *strip = timeline->strip();
     ASSERT_GT(strip->height(), 600);
 
     struct Paints : QObject {
@@ -302,12 +313,12 @@ TEST_F(TimelineStripTest, ASlidingHighlightRedrawsOnlyAroundItself) {
         }
     } paints;
     strip->installEventFilter(&paints);
-    timeline.setActiveSegmentID(second.segmentID);
+    timeline->setActiveSegmentID(second.segmentID);
     for (int frame = 0; frame < 6; ++frame) {
         world.scheduler.advance(0.04);
         QApplication::processEvents();
     }
-    ASSERT_DOUBLE_EQ(strip->drawnHighlight()->top(), tg::highlight(m, second.segmentID, strip->height(), 0)->rect.top());
+    ASSERT_DOUBLE_EQ(strip->drawnHighlight()->top(), tg::highlight(day, second.segmentID, strip->height(), 0)->rect.top());
     EXPECT_FALSE(paints.painted.isEmpty());
     EXPECT_LT(paints.painted.boundingRect().height(), strip->height() / 4);
 }
@@ -363,19 +374,12 @@ private:
 // highlight's size (taller antialiased shapes are drawn on worker threads
 // while the main thread waits).
 TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
-    DayActiveTimeline timeline(*model, world.clock, world.scheduler, &world.desktopPrefs);
-    DayTimelineModel m = window(at(9, 0), at(17, 0));
     const auto first = active(at(10, 0), at(10, 20));
     const auto second = active(at(12, 15), at(12, 30));
-    m.actives = {first, second};
-    timeline.setModel(m);
-    timeline.resize(72, 820);
-    timeline.show();
-    timeline.setActiveSegmentID(first.segmentID);
-    QApplication::processEvents();
-    TimelineStrip *strip = timeline.strip();
+    const auto timeline = twoSlots(first, second);
+    TimelineStrip *strip = timeline->strip();
     strip->clearFocus();
-    timeline.setActiveSegmentID(second.segmentID);
+    timeline->setActiveSegmentID(second.segmentID);
     world.scheduler.advance(0.04);
 
     ShapeHeights frame(strip->size());
