@@ -481,7 +481,10 @@ void StillPile::layoutCards() {
 
     m_carousel->setAccessibleName(accessibleLabel(m_stills, m_stillIndex));
     m_carousel->setAccessibleDescription(accessibleHint(m_stills));
-    m_carousel->update();
+    // A usable picture is already on screen; the new one repaints when it
+    // comes (see PileFrames).
+    if (!framesUsable())
+        m_carousel->update();
     requestFrame();
 }
 

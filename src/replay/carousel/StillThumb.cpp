@@ -33,7 +33,7 @@ void StillThumb::load() {
         }
         m_image = image;
         m_imageKey = m_loadedKey;
-        update();
+        redraw();
         Q_EMIT imageChanged();
     });
     // A cached image (or one decoded on the spot) has been delivered already.
@@ -54,7 +54,7 @@ void StillThumb::hideEvent(QHideEvent *event) {
 
 void StillThumb::setCornerRadius(double radius) {
     m_radius = radius;
-    update();
+    redraw();
 }
 
 void StillThumb::setBorder(const QColor &colour, double width) {
@@ -62,14 +62,14 @@ void StillThumb::setBorder(const QColor &colour, double width) {
         return;
     m_border = colour;
     m_borderWidth = width;
-    update();
+    redraw();
 }
 
 void StillThumb::setOpacity(double opacity) {
     if (m_opacity == opacity)
         return;
     m_opacity = opacity;
-    update();
+    redraw();
 }
 
 CardLook StillThumb::look(const QRectF &rect) const {
@@ -83,6 +83,14 @@ CardLook StillThumb::look(const QRectF &rect) const {
     card.borderWidth = m_borderWidth;
     card.opacity = m_opacity;
     return card;
+}
+
+void StillThumb::redraw() {
+    // While the carousel shows a picture of the cards, a change here asks
+    // for a new picture (the pile listens); repainting now would only copy
+    // the old picture again.
+    if (!m_drawnElsewhere || !m_drawnElsewhere())
+        update();
 }
 
 void StillThumb::paintEvent(QPaintEvent *) {

@@ -65,6 +65,7 @@ private:
     double m_borderWidth = 0;
     double m_opacity = 1;
     std::function<bool()> m_drawnElsewhere;
+    void redraw();
 };
 
 } // namespace velmora

@@ -325,14 +325,31 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     EXPECT_EQ(look.cards.last().opacity, 1.0);
 
     // A step moves the cards: every frame asks for a new picture, the
-    // carousel copies the newest one drawn meanwhile.
+    // carousel copies the newest one drawn meanwhile, and repaints whole only
+    // when one comes (until then the picture on screen is the newest; only
+    // where cards move over it is it copied again).
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } paints;
+    QApplication::processEvents();
+    pile->carousel()->installEventFilter(&paints);
     pile->setStillIndex(3);
     world.scheduler.advance(0.05);
+    QApplication::processEvents();
     EXPECT_FALSE(pile->frames()->isCurrent());
     EXPECT_TRUE(pile->framesUsable());
+    const QRegion whole(pile->carousel()->rect());
+    EXPECT_NE(paints.painted.intersected(whole), whole);
     world.scheduler.advance(2);
     executor.finishPending();
+    QApplication::processEvents();
     EXPECT_TRUE(pile->frames()->isCurrent());
+    EXPECT_EQ(paints.painted.intersected(whole), whole);
 
     // Out of the list's view the pile keeps no picture; back in view it draws one.
     pile->setNearView(false);
