@@ -1,4 +1,5 @@
 #include "replay/carousel/StillPile.h"
+#include "PaintedRegion.h"
 #include "replay/ReplayWidgetFixture.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "replay/carousel/DecodeGate.h"
@@ -328,16 +329,8 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     // carousel copies the newest one drawn meanwhile, and repaints whole only
     // when one comes (until then the picture on screen is the newest; only
     // where cards move over it is it copied again).
-    struct Paints : QObject {
-        QRegion painted;
-        bool eventFilter(QObject *, QEvent *event) override {
-            if (event->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } paints;
     QApplication::processEvents();
-    pile->carousel()->installEventFilter(&paints);
+    PaintedRegion paints(pile->carousel());
     pile->setStillIndex(3);
     world.scheduler.advance(0.05);
     QApplication::processEvents();

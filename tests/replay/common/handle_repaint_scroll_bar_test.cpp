@@ -1,5 +1,7 @@
 #include "replay/common/HandleRepaintScrollBar.h"
 
+#include "PaintedRegion.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -11,23 +13,6 @@
 using namespace velmora;
 
 namespace {
-
-// Collects what a widget paints.
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-};
 
 class HandleRepaintScrollBarTest : public ::testing::Test {
 protected:
@@ -67,7 +52,7 @@ TEST_F(HandleRepaintScrollBarTest, AValueStepRepaintsAroundTheHandleAndLeavesNot
         {40000, 2 * 96},
     };
     for (const Step &step : steps) {
-        Paints paints(bar);
+        PaintedRegion paints(bar);
         bar->setValue(step.value);
         QApplication::processEvents();
         ASSERT_FALSE(paints.painted.isEmpty()) << step.value;
@@ -88,7 +73,7 @@ TEST_F(HandleRepaintScrollBarTest, AValueStepRepaintsAroundTheHandleAndLeavesNot
 
 // Anything but the value still repaints the whole bar.
 TEST_F(HandleRepaintScrollBarTest, ARangeChangeRepaintsTheWholeBar) {
-    Paints paints(bar);
+    PaintedRegion paints(bar);
     bar->setRange(0, 80000);
     QApplication::processEvents();
     EXPECT_EQ(paints.painted.boundingRect(), bar->rect());

@@ -3,6 +3,7 @@
 #include "replay/common/ReplayMotion.h"
 #include "replay/timeline/TimelineGeometry.h"
 
+#include "PaintedRegion.h"
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
@@ -304,15 +305,7 @@ TEST_F(TimelineStripTest, ASlidingHighlightRedrawsOnlyAroundItself) {
     TimelineStrip *strip = timeline->strip();
     ASSERT_GT(strip->height(), 600);
 
-    struct Paints : QObject {
-        QRegion painted;
-        bool eventFilter(QObject *, QEvent *event) override {
-            if (event->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } paints;
-    strip->installEventFilter(&paints);
+    PaintedRegion paints(strip);
     timeline->setActiveSegmentID(second.segmentID);
     for (int frame = 0; frame < 6; ++frame) {
         world.scheduler.advance(0.04);
