@@ -52,6 +52,8 @@ protected:
 
 private:
     void load();
+    // Repaints unless the carousel's picture shows this card.
+    void redraw();
 
     StillThumbCache &m_cache;
     QString m_fileName;
@@ -65,7 +67,6 @@ private:
     double m_borderWidth = 0;
     double m_opacity = 1;
     std::function<bool()> m_drawnElsewhere;
-    void redraw();
 };
 
 } // namespace velmora
