@@ -88,6 +88,12 @@ bool writeAllChecked(int fd, QByteArrayView data) {
 }
 
 bool ensurePrivateFolder(const QString &dir) {
+    // Asked for on every still's path: a folder that is already private is
+    // left alone, since a chmod writes the inode and can wait on the disk.
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 07777) == S_IRWXU)
+        return true;
     QDir d(dir);
     if (!d.exists() && !QDir().mkpath(dir))
         return false;

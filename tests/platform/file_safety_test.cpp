@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -40,6 +41,12 @@ protected:
     }
     QString path(const QString &name) const { return dir.filePath(name); }
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    // A death test's child runs the test again with a folder of its own and
+    // leaves without destructors: it takes its folder away first.
+    [[noreturn]] void leaveChild(int code) {
+        dir.remove();
+        std::_Exit(code);
+    }
 
     QTemporaryDir dir;
 };
@@ -54,7 +61,7 @@ TEST_F(FileSafetyTest, AFullDiskFailsAndKeepsThePreviousFile) {
             {
                 limitFileSize(16);
                 const bool written = writeFileAtomically(target, QByteArray(size, 'x'));
-                std::_Exit(written ? 1 : 0);
+                leaveChild(written ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "")
             << size << " bytes";
@@ -70,7 +77,7 @@ TEST_F(FileSafetyTest, AFullDiskFailsAndKeepsThePreviousFile) {
                     out.write("0123456789");
                 return true;
             });
-            std::_Exit(written ? 1 : 0);
+            leaveChild(written ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(contents(target), QByteArray("[ \"earlier records\" ]"));
@@ -102,7 +109,7 @@ TEST_F(FileSafetyTest, AppendsAreWholeOrNotAtAll) {
         {
             limitFileSize(20);
             const bool appended = appendToFileChecked(journal, "{\"c\":\"longer than what is left\"}\n");
-            std::_Exit(appended ? 1 : 0);
+            leaveChild(appended ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(contents(journal), QByteArray("{\"a\":1}\n{\"b\":2}\n")) << "no torn line is left";
@@ -152,6 +159,38 @@ TEST_F(FileSafetyTest, LeftoverWriteFilesAreRemovedAndNothingElse) {
     EXPECT_EQ(removeLeftoverWriteFiles(path("linked")), 0);
     EXPECT_TRUE(QFile::exists(outside.filePath(".velmora-write-x")));
     EXPECT_EQ(removeLeftoverWriteFiles(path("missing")), 0);
+}
+
+// A folder is made private (0700, with its parents) whatever it was; one
+// that already is is not touched (its inode change time stays), since every
+// still's path asks for it.
+TEST_F(FileSafetyTest, PrivateFoldersAreMadeSoAndOtherwiseLeftAlone) {
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    auto changed = [](const QString &p) {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    const QString nested = path(QStringLiteral("a/b"));
+    ASSERT_TRUE(ensurePrivateFolder(nested));
+    EXPECT_EQ(mode(nested), 0700);
+
+    for (const int before : {0755, 0500, 0777}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(nested).constData(), mode_t(before)), 0);
+        EXPECT_TRUE(ensurePrivateFolder(nested)) << std::oct << before;
+        EXPECT_EQ(mode(nested), 0700) << std::oct << before;
+    }
+
+    const auto stamp = changed(nested);
+    QThread::msleep(20);
+    EXPECT_TRUE(ensurePrivateFolder(nested));
+    EXPECT_EQ(changed(nested), stamp) << "a private folder is not written";
+
+    writeFile(path(QStringLiteral("file")), "x");
+    EXPECT_FALSE(ensurePrivateFolder(path(QStringLiteral("file/c"))));
 }
 
 TEST(WriteFailureLog, LogsOncePerChangeOfReasonAndOnceOnRecovery) {
