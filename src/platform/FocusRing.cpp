@@ -1,5 +1,7 @@
 #include "platform/FocusRing.h"
 
+#include "platform/RowBands.h"
+
 #include <QAbstractButton>
 #include <algorithm>
 #include <QEvent>
@@ -25,7 +27,7 @@ void paintFocusRing(QPainter &painter, const QRectF &bounds, double radius, cons
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(palette.color(QPalette::Highlight), width));
     const double r = std::clamp(radius - width / 2, 0.0, std::min(ring.width(), ring.height()) / 2);
-    painter.drawRoundedRect(ring, r, r);
+    paintInRowBands(painter, bounds, [&] { painter.drawRoundedRect(ring, r, r); });
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "platform/Clock.h"
 #include "platform/FocusRing.h"
+#include "platform/RowBands.h"
 #include "platform/Scheduler.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/session/DayReplaySession.h"
@@ -426,21 +427,25 @@ void SlotNoteField::paintEvent(QPaintEvent *) {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -3); // room for the shadow
     const double radius = r.height() / 2;
     // A soft shadow below the capsule: stronger and lower while focused.
-    QColor shadow(0, 0, 0);
-    shadow.setAlphaF(shadowOpacity() * 0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(shadow);
-    p.drawRoundedRect(r.translated(0, mix(1, 2, focusAmount())), radius, radius);
-    QColor fill(0, 0, 0);
-    fill.setAlphaF(backgroundOpacity());
-    p.setBrush(fill);
-    p.drawRoundedRect(r, radius, radius);
-    QColor border(255, 255, 255);
-    border.setAlphaF(borderOpacity());
+    // Repainted with the carousel under it: in bands, so that no fill waits
+    // on worker threads.
     const double w = borderWidth();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(border, w));
-    p.drawRoundedRect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+    paintInRowBands(p, QRectF(rect()), [&] {
+        QColor shadow(0, 0, 0);
+        shadow.setAlphaF(shadowOpacity() * 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawRoundedRect(r.translated(0, mix(1, 2, focusAmount())), radius, radius);
+        QColor fill(0, 0, 0);
+        fill.setAlphaF(backgroundOpacity());
+        p.setBrush(fill);
+        p.drawRoundedRect(r, radius, radius);
+        QColor border(255, 255, 255);
+        border.setAlphaF(borderOpacity());
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(border, w));
+        p.drawRoundedRect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+    });
     // The keyboard's mark just inside the border, fading with the focus look;
     // with increased contrast it is all that tells the focused field apart.
     paintFocusRing(p, r.adjusted(w, w, -w, -w), radius - w, palette(), m_contrast, focusAmount());

@@ -1,7 +1,10 @@
 #include "replay/timeline/DayActiveTimeline.h"
 
+#include "platform/RowBands.h"
+
 #include "core/ActivityKinds.h"
 #include "platform/FocusRing.h"
+#include "platform/RowBands.h"
 #include "replay/timeline/KindBreakdown.h"
 #include "replay/common/ReplayAccessibility.h"
 #include "replay/common/ReplayMotion.h"
@@ -209,16 +212,23 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     if (m_drawnHighlight) {
         const auto target = tg::highlight(m_model, m_activeID, ch, x);
         const QRectF r = *m_drawnHighlight;
-        if (target) {
-            const QColor glow = kindColor(target->active->dominant);
-            for (int i = 4; i >= 1; --i) {
-                p.setBrush(withAlpha(glow, 0.55 / 4));
-                p.drawRoundedRect(r.adjusted(-i, -i, i, i), 4 + i, 4 + i);
+        // Drawn on every frame of its slide: in bands, so that no fill
+        // waits on worker threads.
+        paintInRowBands(p, r.adjusted(-5, -5, 5, 5), [&] {
+            p.setPen(Qt::NoPen);
+            if (target) {
+                const QColor glow = kindColor(target->active->dominant);
+                for (int i = 4; i >= 1; --i) {
+                    p.setBrush(withAlpha(glow, 0.55 / 4));
+                    p.drawRoundedRect(r.adjusted(-i, -i, i, i), 4 + i, 4 + i);
+                }
+                p.setBrush(target->active->gradient.linearGradient(r.topLeft(), r.bottomLeft()));
+            } else {
+                p.setBrush(Qt::NoBrush);
             }
-            p.setBrush(target->active->gradient.linearGradient(r.topLeft(), r.bottomLeft()));
-        }
-        p.setPen(QPen(withAlpha(primary, 0.35), 1));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p.setPen(QPen(withAlpha(primary, 0.35), 1));
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        });
     }
 
     // Break labels, within the strip.

@@ -1,6 +1,8 @@
 #include "replay/notes/SlotNoteField.h"
 #include "replay/ReplayWidgetFixture.h"
 
+#include "PoolHandOffs.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -81,6 +83,16 @@ TEST_F(SlotNoteFieldTest, LooksAndReadsAsTheSlotsNote) {
     field->setContrastIncreased(true);
     EXPECT_DOUBLE_EQ(field->backgroundOpacity(), 0.88);
     EXPECT_DOUBLE_EQ(field->borderWidth(), 1.5);
+}
+
+// The capsule is repainted with every picture of the carousel under it: its
+// translucent fills and border stay on this thread (Qt hands antialiased
+// fills of about a hundred spans to worker threads and waits).
+TEST_F(SlotNoteFieldTest, TheCapsuleIsDrawnWithoutWorkerThreads) {
+    field->resize(420, 40);
+    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkGray);
+    EXPECT_FALSE(handsWorkToThePool([&] { field->render(&image); }));
 }
 
 // The pointer entering or leaving a field, as the window system reports it.

@@ -4,6 +4,7 @@
 #include "replay/timeline/TimelineGeometry.h"
 
 #include "PaintedRegion.h"
+#include "PoolHandOffs.h"
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
@@ -381,4 +382,10 @@ TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
     const double highlight = strip->drawnHighlight()->height();
     for (const int height : frame.shapes())
         EXPECT_LE(height, highlight + 12);
+
+    // Nor does a frame wait on worker threads (Qt hands antialiased fills
+    // of some thirty rows to them).
+    QImage image(strip->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    EXPECT_FALSE(handsWorkToThePool([&] { strip->render(&image); }));
 }
