@@ -17,7 +17,8 @@ bool sameLook(const CardLook &a, const CardLook &b) {
 }
 
 bool sameLook(const PileLook &a, const PileLook &b) {
-    if (a.size != b.size || a.devicePixelRatio != b.devicePixelRatio || a.cards.size() != b.cards.size())
+    if (a.size != b.size || a.devicePixelRatio != b.devicePixelRatio || a.backdrop != b.backdrop
+        || a.cards.size() != b.cards.size())
         return false;
     for (qsizetype i = 0; i < a.cards.size(); ++i)
         if (!sameLook(a.cards[i], b.cards[i]))
@@ -61,9 +62,10 @@ QImage renderPile(const PileLook &look) {
     const QSize device = (QSizeF(look.size) * look.devicePixelRatio).toSize();
     if (device.isEmpty())
         return {};
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    const bool opaque = look.backdrop.isValid() && look.backdrop.alpha() == 255;
+    QImage image(device, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(look.devicePixelRatio);
-    image.fill(Qt::transparent);
+    image.fill(opaque ? look.backdrop : QColor(Qt::transparent));
     QPainter p(&image);
     for (const CardLook &card : look.cards)
         paintCardShadow(p, card);

@@ -47,11 +47,15 @@ struct PileLook {
     QSize size;
     double devicePixelRatio = 1;
     QList<CardLook> cards;
+    // What lies under the carousel when that is one opaque colour: the
+    // picture is drawn over it and has no alpha, so that it is copied rather
+    // than blended. Invalid: a transparent picture.
+    QColor backdrop;
 };
 bool sameLook(const PileLook &a, const PileLook &b);
 
-// Every card's shadow, then the cards farthest first, into a transparent
-// picture of the pile's size. Any thread.
+// Every card's shadow, then the cards farthest first, into a picture of the
+// pile's size over its backdrop (or transparent). Any thread.
 QImage renderPile(const PileLook &look);
 
 // Lets go of an image on the executor's drawing lane: the last reference to

@@ -61,17 +61,57 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         // The cards as drawn off the main thread, when that picture fits;
-        // else the shadows here and each card by itself.
-        if (m_pile->framesUsable()) {
-            p.drawImage(QPointF(0, 0), m_pile->m_frames->frame());
+        // else the shadows here and each card by itself. Over an opaque
+        // backdrop nothing is painted under this widget: it fills it itself
+        // where its picture does not.
+        const bool usable = m_pile->framesUsable();
+        const QImage &frame = m_pile->m_frames->frame();
+        if (testAttribute(Qt::WA_OpaquePaintEvent) && !(usable && !frame.hasAlphaChannel()))
+            p.fillRect(rect(), m_backdrop);
+        if (usable) {
+            p.drawImage(QPointF(0, 0), frame);
             return;
         }
         for (const CardLook &card : m_pile->currentLook().cards)
             paintCardShadow(p, card);
     }
+    void changeEvent(QEvent *event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            followBackdrop();
+    }
+
+public:
+    const QColor &backdrop() const { return m_backdrop; }
+    // Finds what Qt fills under this widget: the background of the nearest
+    // ancestor that fills its own (or of the window), when that is one
+    // opaque colour. Over it this widget paints opaquely.
+    void followBackdrop() {
+        QColor found;
+        for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (w->testAttribute(Qt::WA_StyledBackground))
+                break;
+            const bool window = w->isWindow();
+            if (!w->autoFillBackground() && !window)
+                continue;
+            if (window && (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)))
+                break;
+            const QBrush brush = w->palette().brush(w->autoFillBackground() ? w->backgroundRole() : QPalette::Window);
+            if (brush.style() == Qt::SolidPattern && brush.isOpaque())
+                found = brush.color();
+            break;
+        }
+        if (found == m_backdrop)
+            return;
+        m_backdrop = found;
+        setAttribute(Qt::WA_OpaquePaintEvent, found.isValid());
+        m_pile->requestFrame();
+        update();
+    }
 
 private:
     StillPile *m_pile;
+    QColor m_backdrop;
 };
 
 namespace {
@@ -258,6 +298,8 @@ StillPile::StillPile(AppModel &model, DayReplaySession &session, StillThumbCache
 }
 
 StillPile::~StillPile() = default;
+
+QWidget *StillPile::carousel() const { return m_carousel; }
 
 qsizetype StillPile::front() const {
     return m_stills.isEmpty() ? 0 : std::clamp<qsizetype>(m_stillIndex, 0, m_stills.size() - 1);
@@ -494,6 +536,7 @@ PileLook StillPile::currentLook() const {
     PileLook look;
     look.size = m_carousel->size();
     look.devicePixelRatio = m_carousel->devicePixelRatioF();
+    look.backdrop = m_carousel->backdrop();
     const double cw = cardWidth(fanWidth(width()));
     // In stacking order: the carousel's children, farthest card first.
     for (QObject *child : m_carousel->children()) {
@@ -534,6 +577,7 @@ void StillPile::setNearView(bool near) {
 
 void StillPile::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    m_carousel->followBackdrop();
     requestFrame();
 }
 

@@ -96,7 +96,7 @@ public:
 
     const QList<ReplayStill> &stills() const { return m_stills; }
     qsizetype front() const;
-    QWidget *carousel() const { return m_carousel; }
+    QWidget *carousel() const;
     SlotNoteField *noteField() const { return m_note; }
     QLabel *badge() const { return m_badge; }
     bool isContrastIncreased() const { return m_contrast; }
@@ -147,7 +147,7 @@ private:
     std::function<void(int)> m_onStep;
     QList<ReplayStill> m_stills;
     qsizetype m_stillIndex = 0;
-    QWidget *m_carousel = nullptr;
+    Carousel *m_carousel = nullptr;
     SlotNoteField *m_note = nullptr;
     QLabel *m_badge = nullptr;
     QHash<QUuid, StillThumb *> m_cardViews;

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QPainter>
 #include <QLabel>
 #include <QTest>
 
@@ -222,6 +223,8 @@ TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
 
 TEST_F(StillPileTest, ShadowsFadeSoftlyAndEndInsideTheCarousel) {
     const auto stills = makeStills(5);
+    // Nothing opaque under the carousel: it paints its shadows alone.
+    pile->setAttribute(Qt::WA_TranslucentBackground);
     for (const int width : {529, 700, 1000, 1500}) {
         pile->resize(width, pile->heightForWidth(width));
         pile->setStills(stills, 2);
@@ -308,6 +311,67 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
 } // namespace
 
 namespace {
+
+// Over a parent that fills its background with one opaque colour, the
+// picture is drawn over that colour without alpha and copied, and nothing is
+// painted under the carousel; the colour follows the parent's palette. The
+// pixels are those of the transparent picture laid over the colour, to the
+// rounding.
+TEST_F(StillPileTest, OverAnOpaqueBackgroundThePictureIsOpaqueAndNothingIsPaintedUnderIt) {
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(30, 60, 90));
+    host.setPalette(palette);
+    host.resize(1100, 600);
+    pile->setParent(&host);
+    pile->move(50, 40);
+    const auto stills = makeStills(5);
+    pile->setStills(stills, 2);
+    host.show();
+    executor.finishPending();
+    QApplication::processEvents();
+
+    QWidget *carousel = pile->carousel();
+    ASSERT_TRUE(pile->framesUsable());
+    const QImage &frame = pile->frames()->frame();
+    EXPECT_FALSE(frame.hasAlphaChannel());
+    EXPECT_EQ(frame.pixelColor(0, 0), QColor(30, 60, 90));
+    EXPECT_TRUE(carousel->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    PaintedRegion underneath(&host);
+    carousel->update();
+    QApplication::processEvents();
+    const QRect place(carousel->mapTo(&host, QPoint()), carousel->size());
+    EXPECT_TRUE(underneath.painted.intersected(place).isEmpty());
+
+    PileLook look = pile->currentLook();
+    const QImage opaque = renderPile(look);
+    look.backdrop = QColor();
+    QImage laidOver(opaque.size(), QImage::Format_ARGB32_Premultiplied);
+    laidOver.fill(QColor(30, 60, 90));
+    {
+        QPainter p(&laidOver);
+        p.drawImage(QPointF(0, 0), renderPile(look));
+    }
+    const QImage copied = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x) {
+            const QRgb a = copied.pixel(x, y), b = laidOver.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2); // 8-bit blends rounded in another order
+
+    palette.setColor(QPalette::Window, QColor(200, 190, 180));
+    host.setPalette(palette);
+    executor.finishPending();
+    QApplication::processEvents();
+    ASSERT_TRUE(pile->framesUsable());
+    EXPECT_EQ(pile->frames()->frame().pixelColor(0, 0), QColor(200, 190, 180));
+    pile->setParent(nullptr);
+}
 
 TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     const auto stills = makeStills(5);
