@@ -1,8 +1,8 @@
 #include "platform/BackgroundExecutor.h"
 
-#include <QFutureWatcher>
+#include <QCoreApplication>
 #include <QMutex>
-#include <QPromise>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <deque>
@@ -104,20 +104,21 @@ public:
 private:
     template <typename Submit>
     static void start(QObject *context, std::function<void()> work, std::function<void()> done, Submit submit) {
-        // The watcher lives and dies with the context, so a result that
-        // arrives after the context has gone is dropped on the main thread
-        // rather than delivered to a destroyed object.
-        auto *watcher = new QFutureWatcher<void>(context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
-            watcher->deleteLater();
-            done();
-        });
-        auto promise = std::make_shared<QPromise<void>>();
-        watcher->setFuture(promise->future());
-        promise->start();
-        submit([promise, work = std::move(work)] {
+        // The result goes back through the application object's queue; the
+        // guard, made and read on the main thread, drops it there if the
+        // context has gone meanwhile. No future and watcher: their
+        // destruction on the main thread waited on the worker's lock.
+        QPointer<QObject> guard(context);
+        const bool guarded = context != nullptr;
+        submit([work = std::move(work), done = std::move(done), guard, guarded]() mutable {
             work();
-            promise->finish();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done = std::move(done), guard, guarded] {
+                    if (!guarded || guard)
+                        done();
+                },
+                Qt::QueuedConnection);
         });
     }
 

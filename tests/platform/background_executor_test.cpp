@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace velmora;
@@ -62,4 +64,32 @@ TEST(BackgroundExecutor, LanesRunOnTheGlobalPoolNoWiderThanTheirWidth) {
         EXPECT_EQ(ranReported, (std::vector<int>{0, 1, 2, 4, 5, 6}));
         EXPECT_EQ(skippedReported, std::vector<int>{3});
     }
+}
+
+// The result reaches the main thread while its context lives (or when there
+// is none) and is dropped once the context has gone; the work runs to its end
+// either way.
+TEST(BackgroundExecutor, AResultWhoseContextHasGoneIsDropped) {
+    BackgroundExecutor &executor = sharedBackgroundExecutor();
+    auto gone = std::make_unique<QObject>();
+    QObject kept;
+    QSemaphore release;
+    std::atomic<int> worked{0};
+    std::vector<std::string> heard;
+    for (const auto &[name, context] : {std::pair<std::string, QObject *>{"gone", gone.get()},
+                                        {"kept", &kept}, {"none", nullptr}})
+        executor.run(
+            context,
+            [&] {
+                EXPECT_TRUE(release.tryAcquire(1, 10'000));
+                ++worked;
+            },
+            [&heard, name = name] { heard.push_back(name); });
+    gone.reset();
+    release.release(3);
+    waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(worked.load(), 3);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"kept", "none"}));
 }

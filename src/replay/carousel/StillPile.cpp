@@ -58,7 +58,7 @@ public:
     StillPile *pile() const { return m_pile; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *event) override {
         QPainter p(this);
         // The cards as drawn off the main thread, when that picture fits;
         // else the shadows here and each card by itself. Over an opaque
@@ -69,7 +69,13 @@ protected:
         if (testAttribute(Qt::WA_OpaquePaintEvent) && !(usable && !frame.hasAlphaChannel()))
             p.fillRect(rect(), m_backdrop);
         if (usable) {
-            p.drawImage(QPointF(0, 0), frame);
+            // Rectangle by rectangle: under a clip of several pieces Qt
+            // blends an image line by line, handing tall ones to worker
+            // threads; within one rectangle it copies it at once.
+            for (const QRect &piece : event->region()) {
+                p.setClipRect(piece);
+                p.drawImage(QPointF(0, 0), frame);
+            }
             return;
         }
         for (const CardLook &card : m_pile->currentLook().cards)

@@ -1,5 +1,6 @@
 #include "replay/carousel/StillPile.h"
 #include "PaintedRegion.h"
+#include "PoolHandOffs.h"
 #include "replay/ReplayWidgetFixture.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "replay/carousel/DecodeGate.h"
@@ -316,7 +317,7 @@ namespace {
 // picture is drawn over that colour without alpha and copied, and nothing is
 // painted under the carousel; the colour follows the parent's palette. The
 // pixels are those of the transparent picture laid over the colour, to the
-// rounding.
+// rounding. A repaint in several pieces copies each piece whole.
 TEST_F(StillPileTest, OverAnOpaqueBackgroundThePictureIsOpaqueAndNothingIsPaintedUnderIt) {
     QWidget host;
     host.setAutoFillBackground(true);
@@ -344,6 +345,12 @@ TEST_F(StillPileTest, OverAnOpaqueBackgroundThePictureIsOpaqueAndNothingIsPainte
     QApplication::processEvents();
     const QRect place(carousel->mapTo(&host, QPoint()), carousel->size());
     EXPECT_TRUE(underneath.painted.intersected(place).isEmpty());
+    // A repaint of several pieces copies each at once (Qt blends an image
+    // under a clip of several pieces line by line, on worker threads).
+    QImage screen(carousel->size(), QImage::Format_RGB32);
+    const QRegion pieces = QRegion(0, 0, carousel->width(), carousel->height() / 2)
+                         + QRegion(carousel->width() / 4, carousel->height() / 2, carousel->width() / 2, 200);
+    EXPECT_FALSE(handsWorkToThePool([&] { carousel->render(&screen, {}, pieces, QWidget::RenderFlags()); }));
 
     PileLook look = pile->currentLook();
     const QImage opaque = renderPile(look);
