@@ -43,6 +43,7 @@ void TimelineStrip::setModel(const DayTimelineModel &model) {
         return;
     m_model = model;
     m_still = QImage();
+    m_texts.reset();
     placeHighlight(false);
     update();
 }
@@ -109,6 +110,7 @@ QRect TimelineStrip::highlightArea(const std::optional<QRectF> &highlight) {
 
 void TimelineStrip::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_texts.reset();
     placeHighlight(false);
 }
 
@@ -123,6 +125,8 @@ void TimelineStrip::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         m_still = QImage();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_texts.reset();
 }
 
 const QImage &TimelineStrip::stillParts() {
@@ -172,7 +176,34 @@ void TimelineStrip::paintStillParts(QPainter &p) const {
     }
 }
 
-void TimelineStrip::paintEvent(QPaintEvent *) {
+const TimelineStrip::Texts &TimelineStrip::texts() {
+    if (m_texts)
+        return *m_texts;
+    const double ch = canvasHeight();
+    Texts texts;
+    // A break's label takes the place of an hour's text it would cover.
+    QFont small = font();
+    small.setPixelSize(9);
+    QFont labelFont = small;
+    labelFont.setWeight(QFont::Medium);
+    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
+        tg::BreakLabelText text = tg::fitBreakLabel(labelFont, label.text, width());
+        texts.breaks.append({tg::breakLabelRect(label, text.capsule, width()), std::move(text)});
+    }
+    texts.hourFont = small;
+    const QFontMetricsF metrics(small);
+    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
+        const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
+        const bool covered = std::any_of(texts.breaks.cbegin(), texts.breaks.cend(),
+                                         [&text](const BreakBox &b) { return b.box.intersects(text); });
+        if (!covered)
+            texts.hours.append({text, text.topLeft() + QPointF(0, metrics.ascent()), mark.label});
+    }
+    m_texts = std::move(texts);
+    return *m_texts;
+}
+
+void TimelineStrip::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     p.drawImage(QPointF(0, 0), stillParts());
     p.setRenderHint(QPainter::Antialiasing);
@@ -180,32 +211,17 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     const double x = trackX();
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
+    // Texts are laid out once; a frame draws those it repaints (with room
+    // for what antialiasing draws past their boxes).
+    const Texts &laid = texts();
+    const QRectF area = QRectF(event->region().boundingRect()).adjusted(-2, -2, 2, 2);
 
-    // Hour texts. A break's label, drawn last, takes the place of an hour's
-    // text it would cover.
-    QFont small = font();
-    small.setPixelSize(9);
-    QFont labelFont = small;
-    labelFont.setWeight(QFont::Medium);
-    struct BreakBox {
-        QRectF box;
-        tg::BreakLabelText text;
-    };
-    QList<BreakBox> breakBoxes;
-    for (const tg::BreakLabel &label : tg::breakLabels(m_model, width(), ch)) {
-        tg::BreakLabelText text = tg::fitBreakLabel(labelFont, label.text, width());
-        breakBoxes.append({tg::breakLabelRect(label, text.capsule, width()), std::move(text)});
-    }
-    p.setFont(small);
+    // Hour texts.
+    p.setFont(laid.hourFont);
     p.setPen(secondary);
-    const QFontMetricsF metrics(small);
-    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch)) {
-        const QRectF text = tg::hourLabelRect(mark, QSizeF(metrics.horizontalAdvance(mark.label), metrics.height()), ch);
-        const bool covered = std::any_of(breakBoxes.cbegin(), breakBoxes.cend(),
-                                         [&text](const BreakBox &b) { return b.box.intersects(text); });
-        if (!covered)
-            p.drawText(text.topLeft() + QPointF(0, metrics.ascent()), mark.label);
-    }
+    for (const HourText &hour : laid.hours)
+        if (hour.rect.intersects(area))
+            p.drawText(hour.baseline, hour.label);
 
     // Highlight of the slot in view, with a glow in its main kind's colour.
     p.setPen(Qt::NoPen);
@@ -232,7 +248,9 @@ void TimelineStrip::paintEvent(QPaintEvent *) {
     }
 
     // Break labels, within the strip.
-    for (const auto &[box, text] : std::as_const(breakBoxes)) {
+    for (const auto &[box, text] : laid.breaks) {
+        if (!box.intersects(area))
+            continue;
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(palette().color(QPalette::Window), 0.85));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "replay/session/DayTimelineModel.h"
+#include "replay/timeline/TimelineGeometry.h"
 
 #include <QPointer>
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <optional>
@@ -66,6 +68,22 @@ private:
     // the main thread waits for them.
     const QImage &stillParts();
     void paintStillParts(QPainter &p) const;
+    // The hour texts and break labels, laid out for the day and the size.
+    struct HourText {
+        QRectF rect;
+        QPointF baseline;
+        QString label;
+    };
+    struct BreakBox {
+        QRectF box;
+        timeline_geometry::BreakLabelText text;
+    };
+    struct Texts {
+        QFont hourFont;
+        QList<HourText> hours;
+        QList<BreakBox> breaks;
+    };
+    const Texts &texts();
 
     DayTimelineModel m_model;
     std::optional<QUuid> m_activeID;
@@ -76,6 +94,7 @@ private:
     std::optional<QUuid> m_drawnHighlightID;
     ReplayAnimation *m_highlightMove;
     QImage m_still;
+    std::optional<Texts> m_texts;
 };
 
 // The timeline column of the Day Replay window: the strip over the kind

@@ -326,6 +326,7 @@ public:
     QPaintEngine *paintEngine() const override { return &m_engine; }
     QList<int> shapes() const { return m_engine.heights; }
     int images() const { return m_engine.images; }
+    int texts() const { return m_engine.texts; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override {
@@ -352,10 +353,11 @@ private:
         }
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
         void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
-        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override { ++texts; }
         Type type() const override { return User; }
         QList<int> heights;
         int images = 0;
+        int texts = 0;
     };
     QSize m_size;
     mutable Engine m_engine;
@@ -364,9 +366,10 @@ private:
 } // namespace
 
 // The track, hour lines and span bars are drawn once and copied on every
-// frame after: each frame of a sliding highlight draws only shapes about the
-// highlight's size (taller antialiased shapes are drawn on worker threads
-// while the main thread waits).
+// frame after, the texts laid out once: each frame of a sliding highlight
+// draws only shapes about the highlight's size and the texts near it
+// (taller antialiased shapes are drawn on worker threads while the main
+// thread waits).
 TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
     const auto first = active(at(10, 0), at(10, 20));
     const auto second = active(at(12, 15), at(12, 30));
@@ -382,6 +385,25 @@ TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
     const double highlight = strip->drawnHighlight()->height();
     for (const int height : frame.shapes())
         EXPECT_LE(height, highlight + 12);
+
+    // A frame draws the texts it repaints, and they are whole: the band
+    // repainted over a blank strip is the whole strip's.
+    const QRect band = strip->drawnHighlight()->toAlignedRect().adjusted(-20, -40, 20, 40) & strip->rect();
+    ShapeHeights part(strip->size());
+    strip->render(&part, QPoint(), QRegion(band), QWidget::DrawChildren);
+    EXPECT_GE(frame.texts(), 8);
+    EXPECT_LE(part.texts(), 2);
+    QImage whole(strip->size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::white);
+    strip->render(&whole);
+    QImage repainted(strip->size(), QImage::Format_ARGB32_Premultiplied);
+    repainted.fill(Qt::white);
+    strip->render(&repainted, band.topLeft(), QRegion(band)); // the region lands at the offset
+    const QImage a = repainted.copy(band), b = whole.copy(band);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ADD_FAILURE() << "differs at " << x << "," << y;
 
     // Nor does a frame wait on worker threads (Qt hands antialiased fills
     // of some thirty rows to them).
