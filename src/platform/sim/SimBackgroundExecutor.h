@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 namespace velmora {
 
@@ -20,6 +21,24 @@ public:
             pending.append(std::move(job));
         else
             complete(job);
+    }
+
+    // As the base does, counting the jobs skipped because they were
+    // cancelled before they ran.
+    void runCancellable(BackgroundLane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
+                        std::function<void()> work, std::function<void(bool ran)> done) override {
+        auto ran = std::make_shared<bool>(false);
+        run(
+            context,
+            [this, cancel, ran, work = std::move(work)] {
+                if (cancel && cancel->isCancelled()) {
+                    ++skipped;
+                    return;
+                }
+                *ran = true;
+                work();
+            },
+            [ran, done = std::move(done)] { done(*ran); });
     }
 
     // Runs the held jobs, and any they start, in order.
@@ -42,6 +61,7 @@ public:
 
     bool hold = false;
     int jobs = 0;
+    int skipped = 0;
 
 private:
     struct Job {

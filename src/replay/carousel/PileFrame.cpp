@@ -103,6 +103,8 @@ void PileFrames::request(PileLook look) {
 
 void PileFrames::clear() {
     ++*m_generation; // a picture being drawn is dropped when it comes
+    if (m_cancel)
+        m_cancel->cancel(); // and one not yet begun is not drawn
     m_asked.reset();
     m_drawing.reset();
     m_drawn.reset();
@@ -115,8 +117,9 @@ void PileFrames::start(PileLook look) {
     auto result = std::make_shared<QImage>();
     const int generation = *m_generation;
     std::weak_ptr<int> alive = m_generation;
+    m_cancel = std::make_shared<BackgroundCancel>();
     m_executor.runCancellable(
-        BackgroundLane::drawing, this, nullptr, [result, look = std::move(look)] { *result = renderPile(look); },
+        BackgroundLane::drawing, this, m_cancel, [result, look = std::move(look)] { *result = renderPile(look); },
         [this, result, generation, alive](bool) {
             const auto current = alive.lock();
             if (!current || *current != generation)

@@ -14,6 +14,7 @@ class QPainter;
 
 namespace velmora {
 
+class BackgroundCancel;
 class BackgroundExecutor;
 
 // How one card of the carousel is drawn: its still stretched over the card,
@@ -92,6 +93,9 @@ private:
     std::optional<PileLook> m_waiting; // asked while drawing
     QImage m_frame;
     std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+    // The picture being drawn's: a pile that forgets its pictures (out of
+    // the list's view) frees the drawing lane of one not yet begun.
+    std::shared_ptr<BackgroundCancel> m_cancel;
 };
 
 } // namespace velmora

@@ -105,10 +105,12 @@ TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
     EXPECT_EQ(pictures.frame().size(), QSize(200, 100));
     EXPECT_EQ(pictures.frame(), renderPile(c));
 
-    // A picture being drawn when the pile forgets its pictures is dropped.
+    // A picture being drawn when the pile forgets its pictures is dropped;
+    // one not yet begun is not drawn at all.
     pictures.request(a);
     pictures.clear();
     executor.finishPending();
+    EXPECT_EQ(executor.skipped, 1);
     EXPECT_EQ(frames, 2);
     EXPECT_TRUE(pictures.frame().isNull());
     EXPECT_FALSE(pictures.isCurrent());
