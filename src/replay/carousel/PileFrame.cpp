@@ -74,6 +74,32 @@ QImage renderPile(const PileLook &look) {
     return image;
 }
 
+namespace {
+// Where a card and its shadow may draw, with a pixel for antialiasing.
+QRectF cardReach(const CardLook &card) {
+    const double r = card.shadowRadius;
+    return card.rect.united(card.rect.translated(0, card.shadowY).adjusted(-r, -r, r, r)).adjusted(-1, -1, 1, 1);
+}
+} // namespace
+
+QRect changedArea(const PileLook &before, const PileLook &after) {
+    if (before.size != after.size || before.devicePixelRatio != after.devicePixelRatio
+        || before.backdrop != after.backdrop)
+        return QRect(QPoint(), after.size);
+    QRectF area;
+    const qsizetype cards = std::max(before.cards.size(), after.cards.size());
+    for (qsizetype i = 0; i < cards; ++i) {
+        const bool inBefore = i < before.cards.size(), inAfter = i < after.cards.size();
+        if (inBefore && inAfter && sameLook(before.cards[i], after.cards[i]))
+            continue;
+        if (inBefore)
+            area |= cardReach(before.cards[i]);
+        if (inAfter)
+            area |= cardReach(after.cards[i]);
+    }
+    return area.toAlignedRect() & QRect(QPoint(), after.size);
+}
+
 void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image) {
     if (image.isNull())
         return;
@@ -81,7 +107,7 @@ void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image) {
     executor.runCancellable(BackgroundLane::drawing, nullptr, nullptr, [held] { *held = QImage(); }, [](bool) {});
 }
 
-PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void()> onFrame, QObject *parent)
+PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void(const QRect &)> onFrame, QObject *parent)
     : QObject(parent), m_executor(executor), m_onFrame(std::move(onFrame)) {}
 
 PileFrames::~PileFrames() { releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage())); }
@@ -124,6 +150,8 @@ void PileFrames::start(PileLook look) {
             const auto current = alive.lock();
             if (!current || *current != generation)
                 return; // cleared meanwhile
+            const QRect changed = m_frame.isNull() || !m_drawn ? QRect(QPoint(), m_drawing->size)
+                                                              : changedArea(*m_drawn, *m_drawing);
             m_drawn = std::move(m_drawing);
             m_drawing.reset();
             releaseOnDrawingLane(m_executor, std::exchange(m_frame, std::move(*result)));
@@ -134,7 +162,7 @@ void PileFrames::start(PileLook look) {
                     start(std::move(next));
             }
             if (m_onFrame)
-                m_onFrame();
+                m_onFrame(changed);
         });
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <functional>
@@ -59,6 +60,11 @@ bool sameLook(const PileLook &a, const PileLook &b);
 // pile's size over its backdrop (or transparent). Any thread.
 QImage renderPile(const PileLook &look);
 
+// Where two pictures of a pile may differ: the places, before and after, of
+// the cards (with their shadows) whose look changed; all of it when the
+// size, scale or backdrop did. Cards are compared in stacking order.
+QRect changedArea(const PileLook &before, const PileLook &after);
+
 // Lets go of an image on the executor's drawing lane: the last reference to
 // a large picture unmaps its memory, which the main thread need not wait for.
 void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image);
@@ -66,11 +72,13 @@ void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image);
 // Draws a carousel's pictures on the executor, so that the main thread only
 // copies the newest one: a change asked for while one is being drawn waits,
 // and only the newest of those is drawn next. `onFrame` runs on the main
-// thread when a picture is ready. Main thread only.
+// thread when a picture is ready, with where it differs from the picture
+// before (all of it for the first). Main thread only.
 class PileFrames : public QObject {
     Q_OBJECT
 public:
-    PileFrames(BackgroundExecutor &executor, std::function<void()> onFrame, QObject *parent = nullptr);
+    PileFrames(BackgroundExecutor &executor, std::function<void(const QRect &changed)> onFrame,
+               QObject *parent = nullptr);
     ~PileFrames() override;
 
     void request(PileLook look);
@@ -86,7 +94,7 @@ private:
     void start(PileLook look);
 
     BackgroundExecutor &m_executor;
-    std::function<void()> m_onFrame;
+    std::function<void(const QRect &)> m_onFrame;
     std::optional<PileLook> m_asked;   // the newest look asked for
     std::optional<PileLook> m_drawing; // being drawn
     std::optional<PileLook> m_drawn;   // what m_frame shows

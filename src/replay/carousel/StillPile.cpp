@@ -285,7 +285,8 @@ StillPile::StillPile(AppModel &model, DayReplaySession &session, StillThumbCache
 
     m_carousel = new Carousel(this);
     m_carousel->setObjectName(QStringLiteral("replay.stillCarousel"));
-    m_frames = new PileFrames(cache.executor(), [this] { m_carousel->update(); }, this);
+    // A new picture repaints where it differs from the one on screen.
+    m_frames = new PileFrames(cache.executor(), [this](const QRect &changed) { m_carousel->update(changed); }, this);
     m_carousel->setToolTip(QStringLiteral("Stills"));
 
     m_note = new SlotNoteField(model, session, scheduler, clock, Date(), Date(), 160, std::move(noteEnvironment),

@@ -80,11 +80,62 @@ TEST(PileFrame, APictureDrawnAsideLooksAsTheCardsDrawnInPlace) {
     EXPECT_NE(direct.pixel(120, 50), background.rgb()); // something was drawn
 }
 
+// A new picture differs from the one before only where a card whose look
+// changed was or is, shadow included; a new size, scale or backdrop changes
+// all of it. The pictures themselves agree outside that area.
+TEST(PileFrame, ANewPictureDiffersOnlyWhereCardsChanged) {
+    const PileLook a = twoCards();
+    const QRect whole(QPoint(), a.size);
+    const qsizetype last = a.cards.size() - 1;
+    PileLook frontFaded = a;
+    frontFaded.cards[last].opacity = 0.5;
+    PileLook farMoved = a;
+    farMoved.cards[0].rect.translate(-6, 3);
+    PileLook oneCardFewer = a;
+    oneCardFewer.cards.removeLast();
+    PileLook wider = a;
+    wider.size = QSize(240, 100);
+    PileLook overColour = a;
+    overColour.backdrop = QColor(30, 60, 90);
+    struct Case {
+        const char *what;
+        PileLook after;
+        QList<QRectF> changedCards; // must lie inside, shadows around them
+        bool all;
+    } cases[] = {
+        {"the same", a, {}, false},
+        {"the front card faded", frontFaded, {a.cards[last].rect}, false},
+        {"the far card moved", farMoved, {a.cards[0].rect, farMoved.cards[0].rect}, false},
+        {"a card fewer", oneCardFewer, {a.cards[last].rect}, false},
+        {"another size", wider, {}, true},
+        {"another backdrop", overColour, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect area = changedArea(a, c.after);
+        if (c.all) {
+            EXPECT_EQ(area, QRect(QPoint(), c.after.size));
+            continue;
+        }
+        EXPECT_EQ(area.isEmpty(), c.changedCards.isEmpty());
+        for (const QRectF &card : c.changedCards)
+            EXPECT_TRUE(QRectF(area).contains(card.adjusted(0, 0, 0, 4) & QRectF(whole))) << "shadow below included";
+        EXPECT_NE(area, whole) << "only around what changed";
+        const QImage before = renderPile(a), after = renderPile(c.after);
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (!area.contains(x, y) && before.pixel(x, y) != after.pixel(x, y)) {
+                    ADD_FAILURE() << "differs outside at " << x << "," << y;
+                    return;
+                }
+    }
+}
+
 TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
     SimBackgroundExecutor executor;
     executor.hold = true;
     int frames = 0;
-    PileFrames pictures(executor, [&frames] { ++frames; });
+    PileFrames pictures(executor, [&frames](const QRect &) { ++frames; });
     PileLook a = twoCards();
     PileLook b = a;
     b.cards[2].opacity = 0.8;

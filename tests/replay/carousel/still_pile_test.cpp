@@ -397,10 +397,12 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     EXPECT_EQ(look.cards.last().opacity, 1.0);
 
     // A step moves the cards: every frame asks for a new picture, the
-    // carousel copies the newest one drawn meanwhile, and repaints whole only
-    // when one comes (until then the picture on screen is the newest; only
-    // where cards move over it is it copied again).
+    // carousel copies the newest one drawn meanwhile, and repaints where the
+    // cards were and are only when one comes (until then the picture on
+    // screen is the newest; only where cards move over it is it copied
+    // again).
     QApplication::processEvents();
+    const PileLook before = pile->currentLook();
     PaintedRegion paints(pile->carousel());
     pile->setStillIndex(3);
     world.scheduler.advance(0.05);
@@ -413,7 +415,9 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     executor.finishPending();
     QApplication::processEvents();
     EXPECT_TRUE(pile->frames()->isCurrent());
-    EXPECT_EQ(paints.painted.intersected(whole), whole);
+    const QRect moved = changedArea(before, pile->currentLook());
+    EXPECT_FALSE(moved.isEmpty());
+    EXPECT_TRUE(QRegion(moved).subtracted(paints.painted).isEmpty());
 
     // Out of the list's view the pile keeps no picture; back in view it draws one.
     pile->setNearView(false);
