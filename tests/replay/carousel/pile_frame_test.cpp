@@ -2,6 +2,8 @@
 #include "platform/BackgroundExecutor.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 
+#include "ImageDifference.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -69,14 +71,7 @@ TEST(PileFrame, APictureDrawnAsideLooksAsTheCardsDrawnInPlace) {
         QPainter p(&composed);
         p.drawImage(QPointF(0, 0), renderPile(look));
     }
-    int worst = 0;
-    for (int y = 0; y < direct.height(); ++y)
-        for (int x = 0; x < direct.width(); ++x) {
-            const QRgb a = direct.pixel(x, y), b = composed.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-        }
-    EXPECT_LE(worst, 3); // rounding of 8-bit premultiplied steps only
+    EXPECT_LE(largestChannelDifference(direct, composed), 3); // rounding of 8-bit premultiplied steps only
     EXPECT_NE(direct.pixel(120, 50), background.rgb()); // something was drawn
 }
 

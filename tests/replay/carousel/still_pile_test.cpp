@@ -1,4 +1,5 @@
 #include "replay/carousel/StillPile.h"
+#include "ImageDifference.h"
 #include "PaintedRegion.h"
 #include "PoolHandOffs.h"
 #include "replay/ReplayWidgetFixture.h"
@@ -361,15 +362,8 @@ TEST_F(StillPileTest, OverAnOpaqueBackgroundThePictureIsOpaqueAndNothingIsPainte
         QPainter p(&laidOver);
         p.drawImage(QPointF(0, 0), renderPile(look));
     }
-    const QImage copied = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int y = 0; y < copied.height(); ++y)
-        for (int x = 0; x < copied.width(); ++x) {
-            const QRgb a = copied.pixel(x, y), b = laidOver.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-        }
-    EXPECT_LE(worst, 2); // 8-bit blends rounded in another order
+    // 8-bit blends rounded in another order.
+    EXPECT_LE(largestChannelDifference(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied), laidOver), 2);
 
     palette.setColor(QPalette::Window, QColor(200, 190, 180));
     host.setPalette(palette);
