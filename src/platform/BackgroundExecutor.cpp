@@ -112,8 +112,11 @@ private:
         const bool guarded = context != nullptr;
         submit([work = std::move(work), done = std::move(done), guard, guarded]() mutable {
             work();
+            QCoreApplication *app = QCoreApplication::instance();
+            if (!app)
+                return; // the application has gone: nobody to tell
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                app,
                 [done = std::move(done), guard, guarded] {
                     if (!guarded || guard)
                         done();
