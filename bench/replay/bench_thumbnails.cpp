@@ -8,7 +8,9 @@
 //                     column of slot carousels (one per slot, 700 points
 //                     wide) scrolls from the first slot to the last, rows
 //                     built only while near the viewport as a lazy list
-//                     does, and then until every started decode has ended
+//                     does, and then until every started decode has ended;
+//                     the first turn, which builds the carousels of the
+//                     opening view at once, is given apart
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -243,15 +245,18 @@ int main(int argc, char **argv) {
             pile->setVisible(y + pileHeight > top && y < bottom);
         }
     };
-    double longest = 0;
-    std::vector<double> turns;
+    struct Turn {
+        double wall = 0;
+        double cpu = 0; // the thread's own
+    };
+    std::vector<Turn> turns;
     const auto turn = [&](const std::function<void()> &work) {
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = threadCpuMs();
         work();
         app.processEvents();
-        turns.push_back(double(t.nsecsElapsed()) / 1e6);
-        longest = std::max(longest, turns.back());
+        turns.push_back({double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore});
     };
     QElapsedTimer total;
     total.start();
@@ -270,11 +275,25 @@ int main(int argc, char **argv) {
         turn([] { QThread::msleep(1); });
     std::printf("scroll end to end: %d frames in %.0f ms; %d decodes started, %lld thumbnails cached\n", frames,
                 scrollMs, cache.decodesStarted(), qlonglong(cache.cachedCount()));
-    std::printf("longest main-thread stall while scrolling and decoding: %.2f ms\n", longest);
-    std::sort(turns.begin(), turns.end());
-    std::printf("turns: %zu, median %.2f ms, 99th percentile %.2f ms, over 16 ms: %lld\n", turns.size(),
-                turns[turns.size() / 2], turns[turns.size() * 99 / 100],
-                qlonglong(std::count_if(turns.begin(), turns.end(), [](double t) { return t > 16; })));
+    const Turn opening = turns.front();
+    std::vector<Turn> after(turns.begin() + 1, turns.end());
+    const auto longest = std::max_element(after.begin(), after.end(),
+                                          [](const Turn &x, const Turn &y) { return x.wall < y.wall; });
+    double mostCpu = 0;
+    std::vector<double> walls;
+    for (const Turn &t : after) {
+        mostCpu = std::max(mostCpu, t.cpu);
+        walls.push_back(t.wall);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::printf("first turn, building the opening view's carousels: %.2f ms (its cpu %.2f ms)\n", opening.wall,
+                opening.cpu);
+    std::printf("longest main-thread stall while scrolling and decoding after it: %.2f ms (its cpu %.2f ms; the "
+                "most cpu of a turn %.2f ms)\n",
+                longest->wall, longest->cpu, mostCpu);
+    std::printf("turns: %zu, median %.2f ms, 99th percentile %.2f ms, over 16 ms: %lld\n", walls.size(),
+                walls[walls.size() / 2], walls[walls.size() * 99 / 100],
+                qlonglong(std::count_if(walls.begin(), walls.end(), [](double t) { return t > 16; })));
     }
 
     // --- A maximised window -------------------------------------------------
