@@ -28,13 +28,7 @@ start_virtual_desktop() {
   fi
   export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  # Ready once it has announced itself on the root window.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
+  start_window_manager
 
   mkdir -m 700 "$work/runtime"
   export XDG_RUNTIME_DIR="$work/runtime"
@@ -43,7 +37,34 @@ start_virtual_desktop() {
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_SESSION_TYPE
 }
 
+# Ready once it has announced itself on the root window. A busy machine can
+# hold it up for seconds; one that exits on the way is started again, and one
+# never ready fails the test with its log rather than leaving the test to run
+# without a window manager.
+start_window_manager() {
+  for _ in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 300); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+  done
+  echo "openbox did not start:"
+  cat "$work/openbox.log"
+  exit 1
+}
+
 stop_virtual_desktop() {
+  # A window manager gone before the end explains the failures before it.
+  if [ -n "$wm_pid" ] && ! kill -0 "$wm_pid" 2>/dev/null; then
+    echo "openbox had exited during the test:"
+    cat "$work/openbox.log"
+  fi
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
