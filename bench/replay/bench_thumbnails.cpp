@@ -42,7 +42,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
@@ -245,18 +247,24 @@ int main(int argc, char **argv) {
             pile->setVisible(y + pileHeight > top && y < bottom);
         }
     };
-    struct Turn {
-        double wall = 0;
-        double cpu = 0; // the thread's own
-    };
-    std::vector<Turn> turns;
+    // The first turn apart; then every turn's wall time and the most cpu
+    // the thread spent in one.
+    std::optional<std::pair<double, double>> opening; // wall, cpu
+    Frames scrolling;
     const auto turn = [&](const std::function<void()> &work) {
         QElapsedTimer t;
         t.start();
         const double cpuBefore = threadCpuMs();
         work();
         app.processEvents();
-        turns.push_back({double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore});
+        const double wall = double(t.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs() - cpuBefore;
+        if (!opening) {
+            opening = {wall, cpu};
+            return;
+        }
+        scrolling.walls.push_back(wall);
+        scrolling.longestCpu = std::max(scrolling.longestCpu, cpu);
     };
     QElapsedTimer total;
     total.start();
@@ -275,25 +283,9 @@ int main(int argc, char **argv) {
         turn([] { QThread::msleep(1); });
     std::printf("scroll end to end: %d frames in %.0f ms; %d decodes started, %lld thumbnails cached\n", frames,
                 scrollMs, cache.decodesStarted(), qlonglong(cache.cachedCount()));
-    const Turn opening = turns.front();
-    std::vector<Turn> after(turns.begin() + 1, turns.end());
-    const auto longest = std::max_element(after.begin(), after.end(),
-                                          [](const Turn &x, const Turn &y) { return x.wall < y.wall; });
-    double mostCpu = 0;
-    std::vector<double> walls;
-    for (const Turn &t : after) {
-        mostCpu = std::max(mostCpu, t.cpu);
-        walls.push_back(t.wall);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::printf("first turn, building the opening view's carousels: %.2f ms (its cpu %.2f ms)\n", opening.wall,
-                opening.cpu);
-    std::printf("longest main-thread stall while scrolling and decoding after it: %.2f ms (its cpu %.2f ms; the "
-                "most cpu of a turn %.2f ms)\n",
-                longest->wall, longest->cpu, mostCpu);
-    std::printf("turns: %zu, median %.2f ms, 99th percentile %.2f ms, over 16 ms: %lld\n", walls.size(),
-                walls[walls.size() / 2], walls[walls.size() * 99 / 100],
-                qlonglong(std::count_if(walls.begin(), walls.end(), [](double t) { return t > 16; })));
+    std::printf("first turn, building the opening view's carousels: %.2f ms (its cpu %.2f ms)\n", opening->first,
+                opening->second);
+    printFrames("scrolling and decoding, after the first turn", scrolling);
     }
 
     // --- A maximised window -------------------------------------------------
