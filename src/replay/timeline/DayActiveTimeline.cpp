@@ -1,7 +1,5 @@
 #include "replay/timeline/DayActiveTimeline.h"
 
-#include "platform/RowBands.h"
-
 #include "core/ActivityKinds.h"
 #include "platform/FocusRing.h"
 #include "platform/RowBands.h"
