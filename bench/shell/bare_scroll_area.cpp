@@ -4,8 +4,8 @@
 // exposed. The wheel scrolls it as Qt does. ↑ and ↓ move it by about a slot
 // row with an eased scroll (0.4 s, the next key retargeting it, as the Day
 // Replay list's spring is), and repaint a block the size of a selected row's
-// carousel, as a step of the Day Replay does. Whatever ui-probe measures on it is the cost of the toolkit, the X
-// server and this machine alone.
+// carousel, as a step of the Day Replay does. Whatever ui-probe measures on
+// it is the cost of the toolkit, the X server and this machine alone.
 
 #include <QApplication>
 #include <QImage>
