@@ -217,8 +217,12 @@ void SlotListView::relayout() {
         y += height;
     }
     m_laidOutWidth = width;
+    const int height = m_content->height();
     m_content->resize(width, y + bottomMargin);
-    update(); // the trailing column follows the content's end
+    // The trailing column follows the content's end; the rows repaint
+    // themselves where they change.
+    if (m_content->height() != height)
+        update(trailingColumn());
     // Kept rows of slots the list no longer holds go (see placeRowsOnce).
     for (qsizetype i = m_spareRows.size() - 1; i >= 0; --i) {
         if (!m_rowEntry.contains(m_spareRows[i]->segmentID()))
@@ -411,9 +415,14 @@ void SlotListView::scrollToLastSlot() {
     bar->setValue(target);
 }
 
+QRect SlotListView::trailingColumn() const {
+    const QRect view = viewport()->geometry();
+    return QRect(view.right() + 1, view.top(), m_trailingMargin, view.height());
+}
+
 void SlotListView::paintTrailingColumn() {
     const QRect view = viewport()->geometry();
-    const QRect column(view.right() + 1, view.top(), m_trailingMargin, view.height());
+    const QRect column = trailingColumn();
     const int contentBottom = std::clamp(view.top() + m_content->y() + m_content->height(), column.top(),
                                          column.bottom() + 1);
     QPainter p(this);

@@ -95,6 +95,7 @@ private:
         int top = 0;
     };
     void relayout();
+    QRect trailingColumn() const;
     void paintTrailingColumn();
     void relayoutKeeping(const std::optional<PlaceInView> &place);
     std::optional<PlaceInView> placeInView() const;

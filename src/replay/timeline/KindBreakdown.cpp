@@ -257,10 +257,13 @@ KindLegend::~KindLegend() {
 void KindLegend::setMix(const QList<KindShare> &mix) {
     if (mix == m_mix)
         return;
+    // Only a mix that appears or goes changes the size (a line of text).
+    const bool resizes = mix.isEmpty() != m_mix.isEmpty();
     m_mix = mix;
     m_bar->setMix(mix);
     updateAccessibility();
-    updateGeometry();
+    if (resizes)
+        updateGeometry();
     update();
 }
 

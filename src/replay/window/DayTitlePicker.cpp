@@ -25,16 +25,24 @@ DayTitlePicker::DayTitlePicker(AppModel &model, QWidget *parent) : QComboBox(par
 void DayTitlePicker::refresh() {
     if (!m_model)
         return;
-    const QSignalBlocker blocker(this);
     const Date selected = startOfDay(m_model->selectedDate());
-    clear();
+    QList<std::pair<QString, double>> options;
     int current = -1;
     for (const Date day : m_model->availableDays()) {
         const Date tag = startOfDay(day);
         if (tag == selected)
-            current = count();
-        addItem(longDayTitle(tag), tag.secondsSince1970);
+            current = int(options.size());
+        options.append({longDayTitle(tag), tag.secondsSince1970});
     }
+    bool same = options.size() == count() && current == currentIndex();
+    for (int i = 0; same && i < count(); ++i)
+        same = itemText(i) == options[i].first && itemData(i).toDouble() == options[i].second;
+    if (same)
+        return;
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const auto &[title, tag] : std::as_const(options))
+        addItem(title, tag);
     setCurrentIndex(current);
 }
 

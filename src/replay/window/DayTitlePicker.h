@@ -15,7 +15,9 @@ class DayTitlePicker : public QComboBox {
 public:
     explicit DayTitlePicker(AppModel &model, QWidget *parent = nullptr);
 
-    // Rebuilds the options and the shown day from the model.
+    // Rebuilds the options and the shown day from the model; unchanged ones
+    // are left alone (every recorded still asks), so nothing is laid out or
+    // drawn again for them.
     void refresh();
 
 private:

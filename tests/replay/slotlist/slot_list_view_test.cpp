@@ -5,6 +5,7 @@
 
 #include "platform/BackgroundExecutor.h"
 #include "replay/ReplayDayFixture.h"
+#include "store/JpegEncoding.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -245,8 +246,8 @@ TEST_F(SlotListViewTest, RowsOfADayNoLongerShownLeaveTheAccessibleTree) {
 
 namespace {
 
-// What the list's viewport and everything in it paints, in the viewport's
-// coordinates.
+// What a widget (the list's viewport, its scroll bar) and everything in it
+// paints, in that widget's coordinates.
 class ViewportPaints : public QObject {
 public:
     explicit ViewportPaints(QWidget *viewport) : m_viewport(viewport) { qApp->installEventFilter(this); }
@@ -324,6 +325,42 @@ INSTANTIATE_TEST_SUITE_P(SlotListView, ListScrollStep, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "UnderTheGear" : "Alone");
                          });
+
+// A still recorded into the slot on screen repaints that slot's row and
+// nothing else of the list: not the other rows, not its scroll bar.
+TEST_F(SlotListViewTest, AStillLandingInTheSlotOnScreenRepaintsOnlyItsRow) {
+    fillSlots(12);
+    open(1000, 600);
+    const auto settle = [&] {
+        world.scheduler.advance(1);
+        for (int i = 0; i < 3; ++i) {
+            waitForBackgroundWork();
+            QApplication::processEvents();
+        }
+    };
+    settle();
+    const QUuid last = id(11);
+    const QRect lastRow = list()->rowRect(last).translated(0, -bar()->value());
+    ASSERT_TRUE(list()->viewport()->rect().contains(lastRow));
+    ASSERT_GT(lastRow.top(), 0); // rows above it show too
+
+    ViewportPaints rows(list()->viewport());
+    ViewportPaints scrollBar(bar());
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    CapturedJPEG still{*encodeJPEG(image, 62), 16, 10, false};
+    still.isStoredForm = true;
+    world.clock.setNow(at(11, 52));
+    model->recordStill(still, FrontmostInfo{"Mail", "org.example.Mail", "Inbox", 7u});
+    settle();
+
+    ASSERT_EQ(replay().segments().at(11).stills.size(), 2);
+    EXPECT_FALSE(rows.painted.isEmpty());
+    EXPECT_TRUE(lastRow.contains(rows.painted.boundingRect()))
+        << "painted " << rows.painted.boundingRect().top() << ".." << rows.painted.boundingRect().bottom()
+        << ", the row is " << lastRow.top() << ".." << lastRow.bottom();
+    EXPECT_TRUE(scrollBar.painted.isEmpty());
+}
 
 // Rows get their pictures drawn before they scroll in: those within a
 // viewport ahead in the direction the list moves, and only a quarter

@@ -18,6 +18,7 @@
 #include "replay/window/ReplayKeyView.h"
 #include "replay/window/ReplayWindowChrome.h"
 #include "replay/ReplayPrinting.h"
+#include "store/JpegEncoding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -564,6 +566,81 @@ TEST_F(DayReplayViewTest, ReloadsWhenAStillIsRecordedAndAnotherPrunedInOneChange
     // A note change reloads as well (the note-only slot appears).
     model->setSlotNote(QStringLiteral("Planning"), Date(kDay), at(11, 0), true);
     EXPECT_EQ(view->session().segments().last().start, at(11, 0));
+}
+
+namespace {
+
+// The layout requests and paints the window's widgets get.
+class WindowEvents : public QObject {
+public:
+    WindowEvents() { qApp->installEventFilter(this); }
+    ~WindowEvents() override { qApp->removeEventFilter(this); }
+    QList<QPointer<QWidget>> laidOut;
+    QList<QPointer<QWidget>> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            if (event->type() == QEvent::LayoutRequest)
+                laidOut.append(widget);
+            else if (event->type() == QEvent::Paint)
+                painted.append(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A still recorded into the slot on screen lays out nothing outside that
+// slot's row and leaves the toolbar as it is drawn; the day menu still
+// follows a change of the days it offers.
+TEST_F(DayReplayViewTest, ARecordedStillLaysOutOnlyItsRowAndLeavesTheToolbarAlone) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    world.scheduler.advance(1);
+    // Until the shown window has nothing left to lay out or draw.
+    for (int pass = 0; pass < 20; ++pass) {
+        WindowEvents settling;
+        QApplication::processEvents();
+        if (settling.laidOut.isEmpty() && settling.painted.isEmpty())
+            break;
+    }
+    const QComboBox *picker = view->toolbar()->dayPicker();
+    ASSERT_EQ(picker->count(), 1);
+    RecapSlotRow *lastRow = view->slotListView()->row(segmentID(2));
+    ASSERT_NE(lastRow, nullptr);
+
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
+    captured.isStoredForm = true;
+    world.clock.setNow(at(9, 31, 30));
+    {
+        WindowEvents events;
+        model->recordStill(captured, FrontmostInfo{"Xcode", "org.example.Xcode", "Window", 7u});
+        QApplication::processEvents();
+        ASSERT_EQ(view->session().segments().at(2).stills.size(), 3);
+        for (const QPointer<QWidget> &widget : std::as_const(events.laidOut)) {
+            if (widget)
+                EXPECT_TRUE(widget == lastRow || lastRow->isAncestorOf(widget))
+                    << "laid out: " << widget->metaObject()->className() << " "
+                    << widget->objectName().toStdString();
+        }
+        for (const QPointer<QWidget> &widget : std::as_const(events.painted)) {
+            if (widget)
+                EXPECT_FALSE(widget == view->toolbar() || view->toolbar()->isAncestorOf(widget))
+                    << "painted: " << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(picker->count(), 1);
+
+    // A still of another day brings that day into the menu.
+    add({Date(kDay - 86400 + 3600)});
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(Date(picker->itemData(1).toDouble()), Date(kDay - 86400));
 }
 
 TEST_F(DayReplayViewTest, MoveSlotStartsFromTheSlotInViewAndConsumesMovesPastTheEnds) {
