@@ -1,10 +1,12 @@
 // One reload of the Day Replay session for a full day of stills (2,880, one
 // every 30 s around the clock, 15-minute slots, a note a day) inside a month
 // of history. Prints the median time in milliseconds of:
-//   reload after a new still   the case that runs on every captured still
-//                              while the window is open: one still appended
-//                              to the day, then reload (blocks rebuilt for
-//                              that day, segments, timeline, comparisons)
+//   reload after a new still   one still appended to the day, then reload
+//                              (the day's blocks brought up to date,
+//                              segments, timeline, comparisons)
+//   a new still taken in       what runs on every captured still while the
+//                              window is open: the still taken into its slot
+//                              without building the day again
 //   reload, nothing changed    the model's caches warm, an equal result
 //   cold reload                day caches dropped first: the month's still
 //                              index and the day's blocks are built again
@@ -91,6 +93,13 @@ int main(int argc, char **argv) {
                     // Recorded as a capture records it: the day index extends the day.
                     recordStill,
                     [&] { session.reload(model, false); }));
+
+    // What the open window does: the still taken into its slot.
+    StillsChange lastChange;
+    QObject::connect(&model, &AppModel::stillsChanged, [&](const StillsChange &change) { lastChange = change; });
+    std::printf("a new still taken into its slot (the open window): %.2f ms\n",
+                medianMs(
+                    runs, recordStill, [&] { session.stillsChanged(model, lastChange); }));
 
     std::printf("the model's part of it (samplesOn + inferredBlocks after a new still): %.2f ms\n",
                 medianMs(

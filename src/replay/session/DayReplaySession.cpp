@@ -67,6 +67,31 @@ bool slotJumpDiffers(const std::optional<DayReplaySession::SlotJump> &from,
 
 // ---------------------------------------------------------------------- reload
 
+namespace {
+
+// What a slot shows of one of its stills: its app, once, among the slot's
+// apps, and the still itself. A day has few apps; each name is classified
+// once per build.
+void gatherStill(const StillSample &still, QList<ReplayApp> &apps, QList<ReplayStill> &stills,
+                 QHash<QString, QString> &kindByApp) {
+    const QString &key = still.bundleID.isEmpty() ? still.appName : still.bundleID;
+    if (!key.isEmpty() &&
+        std::none_of(apps.cbegin(), apps.cend(), [&](const ReplayApp &app) { return app.id == key; }))
+        apps.append({key, still.appName, still.bundleID});
+
+    std::optional<QString> kind;
+    if (!still.isWallpaperOnly) {
+        auto cached = kindByApp.constFind(still.appName);
+        if (cached == kindByApp.cend())
+            cached = kindByApp.insert(still.appName, kindOfApp(still.appName));
+        kind = *cached;
+    }
+    stills.append({still.id, still.fileName, still.capturedAt, still.summary ? still.summary->trimmed() : QString(),
+                   kind});
+}
+
+} // namespace
+
 void DayReplaySession::reload(AppModel &model, bool resetSelection) {
     const Date day = startOfDay(model.selectedDate());
     const QList<StillSample> stills = model.samplesOn(day);
@@ -82,38 +107,91 @@ void DayReplaySession::reload(AppModel &model, bool resetSelection) {
     }
     QList<QList<ReplayApp>> appsByIndex(blocks.size());
     QList<QList<ReplayStill>> stillsByIndex(blocks.size());
-    // A day has few apps; classify each name once.
     QHash<QString, QString> kindByApp;
     for (const StillSample &still : stills) {
         const auto found = blockOfStill.constFind(still.id);
-        if (found == blockOfStill.cend())
-            continue;
-        const qsizetype b = *found;
-        const QString &key = still.bundleID.isEmpty() ? still.appName : still.bundleID;
-        QList<ReplayApp> &apps = appsByIndex[b];
-        if (!key.isEmpty() &&
-            std::none_of(apps.cbegin(), apps.cend(), [&](const ReplayApp &app) { return app.id == key; }))
-            apps.append({key, still.appName, still.bundleID});
-
-        std::optional<QString> kind;
-        if (!still.isWallpaperOnly) {
-            auto cached = kindByApp.constFind(still.appName);
-            if (cached == kindByApp.cend())
-                cached = kindByApp.insert(still.appName, kindOfApp(still.appName));
-            kind = *cached;
-        }
-        stillsByIndex[b].append({still.id, still.fileName, still.capturedAt,
-                                 still.summary ? still.summary->trimmed() : QString(), kind});
+        if (found != blockOfStill.cend())
+            gatherStill(still, appsByIndex[*found], stillsByIndex[*found], kindByApp);
     }
-
-    const std::optional<ReplaySegment> old = currentSegment();
-    const std::optional<QUuid> oldID = old ? std::optional<QUuid>(old->id) : std::nullopt;
-    const bool followsEnd = m_segments.isEmpty() || (oldID && *oldID == m_segments.constLast().id);
 
     QList<ReplaySegment> segments;
     segments.reserve(blocks.size());
     for (qsizetype b = 0; b < blocks.size(); ++b)
-        segments.append(makeSegment(blocks[b], b, appsByIndex, stillsByIndex));
+        segments.append(makeSegment(blocks[b], appsByIndex[b], stillsByIndex[b]));
+
+    ++m_dayBuilds;
+    m_built = Built{model.stillsRevision(), day, blocks, blocks.isEmpty() ? QList<ReplayApp>() : appsByIndex.last()};
+    takeSegments(model, day, std::move(segments), resetSelection);
+}
+
+void DayReplaySession::stillsChanged(AppModel &model, const StillsChange &change) {
+    if (change.kind == StillsChange::Kind::appended && change.stills.size() == 1 &&
+        takeAppendedStill(model, change.stills.constFirst()))
+        return;
+    reload(model, false);
+}
+
+bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &still) {
+    // Only on top of a build of this day from the stills as they were just
+    // before this one came.
+    const Date day = startOfDay(model.selectedDate());
+    if (!m_built || m_built->stillsRevision + 1 != model.stillsRevision() || m_built->day != day || day != m_day)
+        return false;
+    QList<ReplaySegment> segments = m_segments;
+    QList<ReplayApp> lastApps = m_built->lastApps;
+    const QList<ActualBlock> blocks = model.inferredBlocks(day);
+    if (startOfDay(still.capturedAt) == day) {
+        // The still is the day's last (appended stills stay last until the
+        // next full build) and its id is the only one of its kind, so a full
+        // build would add it last to the block that holds its id.
+        const QList<StillSample> dayStills = model.samplesOn(day);
+        if (dayStills.isEmpty() || dayStills.constLast().id != still.id ||
+            std::any_of(dayStills.cbegin(), dayStills.cend() - 1,
+                        [&](const StillSample &s) { return s.id == still.id; }))
+            return false;
+        const QList<ActualBlock> &was = m_built->blocks;
+        // Every block but the last as it was; the last either the one that
+        // was, now with this still, or a new one of this still alone.
+        const qsizetype kept = was.size() - (blocks.size() == was.size() ? 1 : 0);
+        if ((blocks.size() != was.size() && blocks.size() != was.size() + 1) || blocks.isEmpty() || kept < 0 ||
+            segments.size() != was.size())
+            return false;
+        for (qsizetype b = 0; b < kept; ++b)
+            if (!(blocks[b] == was[b]))
+                return false;
+        const ActualBlock &last = blocks.constLast();
+        const bool joinsLast = blocks.size() == was.size();
+        if (joinsLast && last == was.constLast()) {
+            // It joined no block (a wallpaper-only still in a slot without
+            // a visible one): nothing of the day changes.
+            if (std::any_of(blocks.cbegin(), blocks.cend(), [&](const ActualBlock &b) { return b.sampleIDs.contains(still.id); }))
+                return false;
+        } else {
+            const QList<QUuid> expected = (joinsLast ? was.constLast().sampleIDs : QList<QUuid>()) + QList<QUuid>{still.id};
+            if (last.sampleIDs != expected)
+                return false;
+            QList<ReplayStill> stills = joinsLast ? segments.constLast().stills : QList<ReplayStill>();
+            if (!joinsLast)
+                lastApps.clear();
+            QHash<QString, QString> kindByApp;
+            gatherStill(still, lastApps, stills, kindByApp);
+            ReplaySegment segment = makeSegment(last, lastApps, std::move(stills));
+            if (joinsLast)
+                segments.last() = std::move(segment);
+            else
+                segments.append(std::move(segment));
+        }
+    }
+    // A still of another day leaves this day's slots as they are.
+    m_built = Built{model.stillsRevision(), day, blocks, lastApps};
+    takeSegments(model, day, std::move(segments), false);
+    return true;
+}
+
+void DayReplaySession::takeSegments(AppModel &model, Date day, QList<ReplaySegment> segments, bool resetSelection) {
+    const std::optional<ReplaySegment> old = currentSegment();
+    const std::optional<QUuid> oldID = old ? std::optional<QUuid>(old->id) : std::nullopt;
+    const bool followsEnd = m_segments.isEmpty() || (oldID && *oldID == m_segments.constLast().id);
 
     setDay(day);
     setSegments(std::move(segments));
@@ -156,25 +234,22 @@ void DayReplaySession::reload(AppModel &model, bool resetSelection) {
     }
 }
 
-ReplaySegment DayReplaySession::makeSegment(const ActualBlock &block, qsizetype index,
-                                            const QList<QList<ReplayApp>> &appsByIndex,
-                                            const QList<QList<ReplayStill>> &stillsByIndex) {
+ReplaySegment DayReplaySession::makeSegment(const ActualBlock &block, QList<ReplayApp> apps,
+                                            QList<ReplayStill> stills) {
     ReplaySegment segment;
     segment.id = block.id;
     segment.start = block.start;
     segment.end = block.end;
     segment.title = block.title.isEmpty() ? QStringLiteral("Activity") : block.title;
     segment.detail = block.note ? block.note->trimmed() : compactDuration(block.end.timeIntervalSince(block.start));
-    const bool hasIndex = index >= 0;
-    if (hasIndex && index < appsByIndex.size() && !appsByIndex[index].isEmpty()) {
-        segment.apps = appsByIndex[index];
+    if (!apps.isEmpty()) {
+        segment.apps = std::move(apps);
     } else {
         segment.apps.reserve(block.apps.size());
         for (const QString &name : block.apps)
             segment.apps.append({name, name, QString()});
     }
-    if (hasIndex && index < stillsByIndex.size())
-        segment.stills = stillsByIndex[index];
+    segment.stills = std::move(stills);
     segment.timeLabel = timeRangeLabel(block.start, block.end);
     segment.kind = block.kind;
     return segment;

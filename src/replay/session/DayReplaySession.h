@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ActualBlock.h"
+#include "core/StillsChange.h"
 #include "platform/Date.h"
 #include "replay/session/DayTimelineModel.h"
 #include "replay/session/ReplayRecords.h"
@@ -52,6 +53,13 @@ public:
     // the end when the last slot was selected and a new one came), and on the
     // slot a check-in was just saved for, whose mark it clears.
     void reload(AppModel &model, bool resetSelection);
+    // After a change of the model's stills: a still recorded on top of the
+    // last build is taken into the slot it joins (or the new slot it starts)
+    // without building the day again; anything else reloads. Either way the
+    // outcome is what reload gives.
+    void stillsChanged(AppModel &model, const StillsChange &change);
+    // How many times the day's slots were built from all of its stills.
+    qint64 dayBuilds() const { return m_dayBuilds; }
 
     std::optional<ReplaySegment> currentSegment() const;
     std::optional<ReplayStill> currentStill() const;
@@ -65,10 +73,9 @@ public:
     // it was selected already.
     void jumpToSlot(qsizetype index);
 
-    // One slot from its block and what reload gathered per block index.
-    static ReplaySegment makeSegment(const ActualBlock &block, qsizetype index,
-                                     const QList<QList<ReplayApp>> &appsByIndex,
-                                     const QList<QList<ReplayStill>> &stillsByIndex);
+    // One slot from its block and what was gathered of its stills: their
+    // apps (the block's own when none) and the stills in capture order.
+    static ReplaySegment makeSegment(const ActualBlock &block, QList<ReplayApp> apps, QList<ReplayStill> stills);
 
 Q_SIGNALS:
     void segmentsChanged();
@@ -80,6 +87,18 @@ Q_SIGNALS:
     void slotJumpChanged();
 
 private:
+    // What the slots on show were last built from: the stills revision, the
+    // day and its blocks, and the apps gathered from the last block's stills.
+    struct Built {
+        qint64 stillsRevision = 0;
+        Date day;
+        QList<ActualBlock> blocks;
+        QList<ReplayApp> lastApps;
+    };
+    bool takeAppendedStill(AppModel &model, const StillSample &still);
+    // Shows `segments` as the day's slots, builds the timeline and places
+    // the selection (see reload).
+    void takeSegments(AppModel &model, Date day, QList<ReplaySegment> segments, bool resetSelection);
     void setSegments(QList<ReplaySegment> segments);
     void setSlotIndex(qsizetype index);
     void setDay(Date day);
@@ -93,6 +112,8 @@ private:
     DayTimelineModel m_timeline;
     std::optional<Date> m_noteFocusRequest;
     std::optional<SlotJump> m_slotJump;
+    std::optional<Built> m_built;
+    qint64 m_dayBuilds = 0;
 };
 
 // Whether the session's scroll request changed: two absent requests are the

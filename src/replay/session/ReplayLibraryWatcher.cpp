@@ -7,7 +7,10 @@ namespace velmora {
 
 ReplayLibraryWatcher::ReplayLibraryWatcher(AppModel &model, DayReplaySession &session, QObject *parent)
     : QObject(parent), m_model(&model), m_session(&session) {
-    connect(&model, &AppModel::samplesChanged, this, &ReplayLibraryWatcher::reload);
+    connect(&model, &AppModel::stillsChanged, this, [this](const StillsChange &change) {
+        if (m_model && m_session)
+            m_session->stillsChanged(*m_model, change);
+    });
     connect(&model, &AppModel::slotNotesRevisionChanged, this, &ReplayLibraryWatcher::reload);
 }
 

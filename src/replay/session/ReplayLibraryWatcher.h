@@ -8,9 +8,10 @@ namespace velmora {
 class AppModel;
 class DayReplaySession;
 
-// Reloads the replay session, keeping its selection, whenever the stills or
-// the slot notes change. Any change of the stills counts, not only of their
-// number: a still recorded while another is pruned leaves the number equal.
+// Brings the replay session up to date, keeping its selection, whenever the
+// stills or the slot notes change. Any change of the stills counts, not only
+// of their number: a still recorded while another is pruned leaves the
+// number equal.
 class ReplayLibraryWatcher : public QObject {
     Q_OBJECT
 public:

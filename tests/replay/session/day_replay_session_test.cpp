@@ -1,4 +1,5 @@
 #include "replay/session/DayReplaySession.h"
+#include "replay/session/ReplayLibraryWatcher.h"
 #include "core/DayCalendar.h"
 #include "core/TimeTexts.h"
 #include "core/TimeZoneOverride.h"
@@ -397,7 +398,7 @@ TEST(MakeSegment, TitleDetailAndAppFallbacks) {
     block.kind = "coding";
     block.apps = {"Xcode", "Terminal"};
 
-    ReplaySegment segment = DayReplaySession::makeSegment(block, 0, {}, {});
+    ReplaySegment segment = DayReplaySession::makeSegment(block, {}, {});
     EXPECT_EQ(segment.title, "Activity");
     EXPECT_EQ(segment.detail, compactDuration(200));
     EXPECT_EQ(segment.apps, (QList<ReplayApp>{{"Xcode", "Xcode", ""}, {"Terminal", "Terminal", ""}}));
@@ -407,7 +408,7 @@ TEST(MakeSegment, TitleDetailAndAppFallbacks) {
     block.note = QStringLiteral("  \n ");
     // Stills whose bundle and name are both empty gathered no app.
     const ReplayStill still{QUuid::createUuid(), "a.jpg", clock(9, 0), "", QString("other")};
-    segment = DayReplaySession::makeSegment(block, 1, {{}, {}}, {{}, {still}});
+    segment = DayReplaySession::makeSegment(block, {}, {still});
     EXPECT_EQ(segment.title, " ");
     EXPECT_EQ(segment.detail, "");
     EXPECT_EQ(segment.apps.size(), 2);
@@ -422,7 +423,8 @@ TEST_F(DayReplaySessionTest, ScriptingHoldsTheSessionWeakly) {
 }
 
 // A still recorded while the window is open updates the day's cached blocks
-// in place where it can; after each one the session and the blocks of both
+// in place where it can, and the session takes it into its slot without
+// building the day again; after each one the session and the blocks of both
 // days involved are what a build from nothing gives.
 TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
     const QByteArray jpeg = [] {
@@ -440,30 +442,34 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
         QString app;
         bool wallpaperOnly = false;
         std::function<void(DayReplaySessionTest &)> before = {};
+        // Whether the day is built again rather than the still taken in.
+        bool rebuilds = false;
     };
     const Case cases[] = {
         {"into the last slot", clock(9, 31), "Mail"},
         {"a wallpaper-only one into the last slot", clock(9, 32), "Desktop", true},
         {"starting the next slot", clock(9, 46), "Safari"},
         {"a wallpaper-only one starting a slot", clock(10, 1), "Desktop", true},
-        {"a visible one joining that slot", clock(10, 2), "Terminal"},
+        {"a visible one joining that slot", clock(10, 2), "Terminal", false, {}, true},
         {"after a break", clock(11, 20), "Xcode"},
         {"into the slot of a check-in note",
          clock(11, 50), "Xcode", false,
          [](DayReplaySessionTest &t) { t.model->setSlotNote("planning", clock(0, 0), clock(11, 45), true); }},
         {"before a later check-in note",
          clock(12, 10), "Slack", false,
-         [](DayReplaySessionTest &t) { t.model->setSlotNote("later", clock(0, 0), clock(14, 0), true); }},
+         [](DayReplaySessionTest &t) { t.model->setSlotNote("later", clock(0, 0), clock(14, 0), true); }, true},
         {"into a slot with tape events",
          clock(12, 13), "Slack", false,
          [](DayReplaySessionTest &t) {
              t.model->appendTapeEvent(TapeEvent{QUuid::createUuid(), clock(12, 11), TapeEventKind::focus, "Notes",
                                                 "org.example.Notes", "text", "Draft"});
-         }},
+         },
+         true /* the later note's slot is the day's last */},
         {"on the next day, while this one is shown", clock(24, 5), "Mail"},
         {"again on the next day", clock(24, 6), "Mail"},
     };
     fillThreeSlots();
+    const ReplayLibraryWatcher watcher(*model, *session);
     const Date shown = clock(0, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,9 +485,10 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
         CapturedJPEG still{jpeg, 16, 10, c.wallpaperOnly};
         still.isStoredForm = true;
         const qsizetype before = model->samples().size();
+        const qint64 builds = session->dayBuilds();
         model->recordStill(still, FrontmostInfo{c.app, "org.example." + c.app, "Window", 7u});
         ASSERT_EQ(model->samples().size(), before + 1);
-        session->reload(*model, false);
+        EXPECT_EQ(session->dayBuilds() - builds, c.rebuilds ? 1 : 0);
         const QList<ActualBlock> shownBlocks = model->inferredBlocks(shown);
         const QList<ActualBlock> stillDayBlocks = model->inferredBlocks(stillDay);
 
