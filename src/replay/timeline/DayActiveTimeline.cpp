@@ -1,6 +1,8 @@
 #include "replay/timeline/DayActiveTimeline.h"
 
 #include "core/ActivityKinds.h"
+#include "model/AppModel.h"
+#include "platform/BackgroundExecutor.h"
 #include "platform/FocusRing.h"
 #include "platform/RowBands.h"
 #include "replay/timeline/KindBreakdown.h"
@@ -18,8 +20,9 @@ namespace velmora {
 
 namespace tg = timeline_geometry;
 
-TimelineStrip::TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, QWidget *parent)
-    : QWidget(parent), m_highlightMove(new ReplayAnimation(clock, scheduler, prefs, this)) {
+TimelineStrip::TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs,
+                             BackgroundExecutor *executor, QWidget *parent)
+    : QWidget(parent), m_highlightMove(new ReplayAnimation(clock, scheduler, prefs, this)), m_executor(executor) {
     installReplayAccessibility();
     setObjectName(QStringLiteral("replay.timeline"));
     setAccessibleName(QStringLiteral("Day timeline"));
@@ -40,7 +43,7 @@ void TimelineStrip::setModel(const DayTimelineModel &model) {
     if (model == m_model)
         return;
     m_model = model;
-    m_still = QImage();
+    m_wantedLook.reset();
     m_texts.reset();
     placeHighlight(false);
     update();
@@ -108,6 +111,7 @@ QRect TimelineStrip::highlightArea(const std::optional<QRectF> &highlight) {
 
 void TimelineStrip::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_wantedLook.reset();
     m_texts.reset();
     placeHighlight(false);
 }
@@ -122,56 +126,105 @@ QColor withAlpha(QColor c, double a) {
 void TimelineStrip::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        m_still = QImage();
+        m_wantedLook.reset();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_texts.reset();
 }
 
-const QImage &TimelineStrip::stillParts() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio) {
-        m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_still.setDevicePixelRatio(ratio);
-        m_still.fill(Qt::transparent);
-        QPainter p(&m_still);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintStillParts(p);
-    }
-    return m_still;
-}
-
-void TimelineStrip::paintStillParts(QPainter &p) const {
+TimelineStrip::StillPartsLook TimelineStrip::stillPartsLook() const {
     const double ch = canvasHeight();
     const double x = trackX();
     const double left = x - 0.5 * tg::trackWidth;
-    const QColor primary = palette().color(QPalette::WindowText);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    StillPartsLook look;
+    look.day = startOfDay(m_model.dayStart);
+    look.size = size();
+    look.ratio = devicePixelRatioF();
+    look.primary = palette().color(QPalette::WindowText);
+    look.secondary = palette().color(QPalette::PlaceholderText);
+    look.track = QRectF(left, 0, tg::trackWidth, ch);
+    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch))
+        look.hourLines.append(QLineF(QPointF(2, mark.y), QPointF(left - 2, mark.y)));
+    look.breakLines = tg::breakLines(m_model, ch, x);
+    for (const tg::SpanBar &bar : tg::spanBars(m_model, ch, x))
+        look.bars.append({bar.rect, bar.span->gradient.linearGradient(QPointF(x, bar.rect.top()),
+                                                                       QPointF(x, bar.rect.bottom()))});
+    return look;
+}
 
-    // Track.
+const QImage &TimelineStrip::stillParts() {
+    // Laid out again only after a change of what it is made of.
+    if (!m_wantedLook || m_wantedLook->ratio != devicePixelRatioF())
+        m_wantedLook = stillPartsLook();
+    StillPartsLook look = *m_wantedLook;
+    if (m_stillLook && *m_stillLook == look)
+        return m_still;
+    const bool sameDay = m_stillLook && m_stillLook->day == look.day && m_stillLook->size == look.size &&
+                         m_stillLook->ratio == look.ratio;
+    if (sameDay && m_executor) {
+        if (!(m_drawingLook && *m_drawingLook == look))
+            drawStillPartsAside(std::move(look));
+        return m_still;
+    }
+    ++m_stillGeneration;
+    m_drawingLook.reset();
+    m_nextLook.reset();
+    m_still = drawStillParts(look);
+    m_stillLook = std::move(look);
+    return m_still;
+}
+
+void TimelineStrip::drawStillPartsAside(StillPartsLook look) {
+    // One at a time; the latest look asked for meanwhile follows.
+    if (m_drawingLook) {
+        m_nextLook = std::move(look);
+        return;
+    }
+    m_drawingLook = look;
+    const int generation = m_stillGeneration;
+    runInBackground<QImage>(
+        *m_executor, this, [look] { return drawStillParts(look); },
+        [this, generation](QImage picture) {
+            if (generation != m_stillGeneration || !m_drawingLook)
+                return; // drawn at once meanwhile
+            m_still = std::move(picture);
+            m_stillLook = std::exchange(m_drawingLook, std::nullopt);
+            update();
+            if (m_nextLook && !(*m_nextLook == *m_stillLook))
+                drawStillPartsAside(*std::exchange(m_nextLook, std::nullopt));
+            m_nextLook.reset();
+        });
+}
+
+QImage TimelineStrip::drawStillParts(const StillPartsLook &look) {
+    QImage picture((QSizeF(look.size) * look.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(look.ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(primary, 0.08));
-    p.drawRoundedRect(QRectF(left, 0, tg::trackWidth, ch), 4, 4);
+    p.setBrush(withAlpha(look.primary, 0.08));
+    p.drawRoundedRect(look.track, 4, 4);
 
     // Hour lines (their texts are drawn over the copy).
-    p.setPen(QPen(withAlpha(primary, 0.2), 1));
-    for (const tg::HourMark &mark : tg::hourMarks(m_model, ch))
-        p.drawLine(QPointF(2, mark.y), QPointF(left - 2, mark.y));
+    p.setPen(QPen(withAlpha(look.primary, 0.2), 1));
+    p.drawLines(look.hourLines);
 
     // Breaks.
-    QPen dash(withAlpha(secondary, 0.55), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen dash(withAlpha(look.secondary, 0.55), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     dash.setDashPattern({1.5, 1.5}); // 3 on, 3 off at width 2
     dash.setMiterLimit(10);
     p.setPen(dash);
-    for (const QLineF &line : tg::breakLines(m_model, ch, x))
+    for (const QLineF &line : look.breakLines)
         p.drawLine(line);
 
     // Spans.
     p.setPen(Qt::NoPen);
-    for (const tg::SpanBar &bar : tg::spanBars(m_model, ch, x)) {
-        p.setBrush(bar.span->gradient.linearGradient(QPointF(x, bar.rect.top()), QPointF(x, bar.rect.bottom())));
-        p.drawRoundedRect(bar.rect, 4, 4);
+    for (const auto &[rect, gradient] : look.bars) {
+        p.setBrush(gradient);
+        p.drawRoundedRect(rect, 4, 4);
     }
+    return picture;
 }
 
 const TimelineStrip::Texts &TimelineStrip::texts() {
@@ -281,7 +334,7 @@ DayActiveTimeline::DayActiveTimeline(AppModel &model, Clock &clock, Scheduler &s
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_strip = new TimelineStrip(clock, scheduler, prefs, this);
+    m_strip = new TimelineStrip(clock, scheduler, prefs, &model.backgroundExecutor(), this);
     m_legend = new KindLegend(model, this);
     m_legend->hide();
     column->addWidget(m_strip, 1);

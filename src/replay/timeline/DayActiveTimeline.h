@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QFont>
 #include <QImage>
+#include <QLinearGradient>
 #include <QWidget>
 #include <optional>
 
 namespace velmora {
 
 class AppModel;
+class BackgroundExecutor;
 class Clock;
 class DesktopPrefs;
 class KindLegend;
@@ -26,7 +28,10 @@ class Scheduler;
 class TimelineStrip : public QWidget {
     Q_OBJECT
 public:
-    TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, QWidget *parent = nullptr);
+    // `executor` draws new pictures of the still parts aside (see stillParts);
+    // without one they are drawn when painted.
+    TimelineStrip(Clock &clock, Scheduler &scheduler, const DesktopPrefs *prefs, BackgroundExecutor *executor,
+                  QWidget *parent = nullptr);
     ~TimelineStrip() override;
 
     void setModel(const DayTimelineModel &model);
@@ -65,9 +70,27 @@ private:
     // (the track, hour lines, break lines and span bars), drawn once into
     // `m_still` and copied from there: tall antialiased shapes drawn on
     // every frame are handed by the raster engine to worker threads, and
-    // the main thread waits for them.
+    // the main thread waits for them. A first picture, or one for a new
+    // size or another day, is drawn at once; a change within the same day
+    // (a still recorded into today, new colours) is drawn aside while the
+    // picture before it stays.
     const QImage &stillParts();
-    void paintStillParts(QPainter &p) const;
+    // Everything the still parts are drawn from, their shapes laid out.
+    struct StillPartsLook {
+        Date day; // the calendar day shown
+        QSize size;
+        qreal ratio = 1;
+        QColor primary;
+        QColor secondary;
+        QRectF track;
+        QList<QLineF> hourLines;
+        QList<QLineF> breakLines;
+        QList<std::pair<QRectF, QLinearGradient>> bars;
+        friend bool operator==(const StillPartsLook &, const StillPartsLook &) = default;
+    };
+    StillPartsLook stillPartsLook() const;
+    static QImage drawStillParts(const StillPartsLook &look);
+    void drawStillPartsAside(StillPartsLook look);
     // The hour texts and break labels, laid out for the day and the size.
     struct HourText {
         QRectF rect;
@@ -94,6 +117,12 @@ private:
     std::optional<QUuid> m_drawnHighlightID;
     ReplayAnimation *m_highlightMove;
     QImage m_still;
+    std::optional<StillPartsLook> m_wantedLook; // what it should show, once laid out
+    std::optional<StillPartsLook> m_stillLook;  // what m_still shows
+    BackgroundExecutor *m_executor;
+    std::optional<StillPartsLook> m_drawingLook; // being drawn aside
+    std::optional<StillPartsLook> m_nextLook;    // asked for meanwhile
+    int m_stillGeneration = 0;                   // a picture drawn aside for an older one is dropped
     std::optional<Texts> m_texts;
 };
 

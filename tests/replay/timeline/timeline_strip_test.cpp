@@ -5,6 +5,7 @@
 
 #include "PaintedRegion.h"
 #include "PoolHandOffs.h"
+#include "platform/BackgroundExecutor.h"
 #include "replay/ReplayDayFixture.h"
 
 #include <QAccessible>
@@ -410,4 +411,69 @@ TEST_F(TimelineStripTest, FramesCopyTheStillPartsAndDrawOnlySmallShapes) {
     QImage image(strip->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     EXPECT_FALSE(handsWorkToThePool([&] { strip->render(&image); }));
+}
+
+// A change within the same day (a still recorded into today, which also
+// moves the window's end) is drawn aside: the frame that follows draws no
+// tall shape and copies the picture it had; once the new picture is in, the
+// strip is what a strip given that day from the start shows. Another day is
+// drawn at once.
+TEST_F(TimelineStripTest, ChangesWithinTheSameDayAreDrawnAside) {
+    const auto first = active(at(10, 0), at(10, 20));
+    const auto second = active(at(12, 15), at(12, 30));
+    const auto timeline = twoSlots(first, second);
+    TimelineStrip *strip = timeline->strip();
+    strip->clearFocus();
+    const auto spanOf = [](const DayTimelineModel::Active &a) {
+        return DayTimelineModel::Span{a.start, a.end, a.gradient};
+    };
+    const auto picture = [](QWidget *widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        widget->render(&image);
+        return image;
+    };
+    const auto fresh = [&](const DayTimelineModel &dayModel) {
+        auto other = std::make_unique<DayActiveTimeline>(*model, world.clock, world.scheduler, &world.desktopPrefs);
+        other->setModel(dayModel);
+        other->resize(timeline->size());
+        other->strip()->setFocusPolicy(Qt::NoFocus); // no focus ring
+        other->show();
+        other->setActiveSegmentID(first.segmentID);
+        QApplication::processEvents();
+        return picture(other->strip());
+    };
+    DayTimelineModel shown = day;
+    shown.spans = {spanOf(first), spanOf(second)};
+    timeline->setModel(shown);
+    picture(strip);
+    waitForBackgroundWork();
+    QApplication::processEvents();
+    const QImage before = picture(strip);
+    ASSERT_TRUE(before == fresh(shown));
+
+    DayTimelineModel longer = shown;
+    longer.actives[1].end = at(12, 40);
+    longer.spans[1].end = at(12, 40);
+    longer.dayEnd = at(17, 10);
+    const QImage expected = fresh(longer);
+    timeline->setModel(longer);
+    ShapeHeights frame(strip->size());
+    strip->render(&frame, QPoint(), QRegion(strip->rect()), QWidget::DrawChildren);
+    EXPECT_EQ(frame.images(), 1);
+    for (const int height : frame.shapes())
+        EXPECT_LE(height, strip->drawnHighlight()->height() + 12);
+    // Not drawn yet: the bars are those of before.
+    EXPECT_FALSE(picture(strip) == expected);
+    waitForBackgroundWork();
+    QApplication::processEvents();
+    const QImage after = picture(strip);
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == expected);
+
+    DayTimelineModel nextDay = window(at(33, 0), at(41, 0));
+    nextDay.actives = {active(at(34, 0), at(35, 0))};
+    nextDay.spans = {spanOf(nextDay.actives[0])};
+    timeline->setModel(nextDay);
+    EXPECT_TRUE(picture(strip) == fresh(nextDay));
 }
