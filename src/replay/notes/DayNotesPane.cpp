@@ -1,5 +1,6 @@
 #include "replay/notes/DayNotesPane.h"
 
+#include "core/DayCalendar.h"
 #include "model/AppModel.h"
 #include "platform/FocusRing.h"
 #include "platform/Scheduler.h"
@@ -42,12 +43,22 @@ QString rgba(const QColor &c) {
 
 // ------------------------------------------------------------------ entries
 
-QList<DayNotesPane::Entry> DayNotesPane::entries(const AppModel &model, const DayReplaySession &session) {
+QList<DayNotesPane::Entry> DayNotesPane::entries(const DayReplaySession &session) {
+    if (!m_model)
+        return {};
+    const AppModel &model = *m_model;
+    const QTimeZone zone = appTimeZone();
+    if (!m_lookups || m_lookups->notes != model.slotNotes() || m_lookups->grain != model.slotGrain() ||
+        m_lookups->zone != zone)
+        m_lookups = NoteLookups{model.slotNotes(), model.slotGrain(), zone, {}};
     QList<Entry> out;
     for (const ReplaySegment &segment : session.segments()) {
-        const QString note = model.slotNote(segment.start, segment.start).trimmed();
-        if (!note.isEmpty())
-            out.append(Entry{segment.id, segment.start, segment.timeLabel, note});
+        auto note = m_lookups->noteOfStart.constFind(segment.start.secondsSince1970);
+        if (note == m_lookups->noteOfStart.cend())
+            note = m_lookups->noteOfStart.insert(segment.start.secondsSince1970,
+                                                 model.slotNote(segment.start, segment.start).trimmed());
+        if (!note->isEmpty())
+            out.append(Entry{segment.id, segment.start, segment.timeLabel, *note});
     }
     return out;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/SlotGrain.h"
 #include "platform/Date.h"
 
+#include <QHash>
+#include <QTimeZone>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -46,8 +49,11 @@ public:
     static constexpr double scrollSeconds = 0.2;
 
     // One entry per slot of the session whose stored note is not blank, in
-    // slot order, the note trimmed.
-    static QList<Entry> entries(const AppModel &model, const DayReplaySession &session);
+    // slot order, the note trimmed. The note of each slot start is looked up
+    // in the model once while the notes, the grain and the time zone stay as
+    // they are: the list is asked for again on every recorded still, and a
+    // lookup converts times in two zones.
+    QList<Entry> entries(const DayReplaySession &session);
 
     DayNotesPane(AppModel &model, Scheduler &scheduler, QWidget *parent = nullptr);
     ~DayNotesPane() override;
@@ -84,6 +90,13 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QStackedLayout *m_body = nullptr;
     std::unique_ptr<TimerHandle> m_scrollTimer;
+    struct NoteLookups {
+        QHash<QString, QString> notes; // what they were looked up in
+        SlotGrain grain;
+        QTimeZone zone;
+        QHash<double, QString> noteOfStart; // seconds since 1970 → the note, trimmed
+    };
+    std::optional<NoteLookups> m_lookups;
 };
 
 // One row of the notes pane: the time link and the note.

@@ -75,7 +75,7 @@ void DayReplayView::plugSlotParts() {
     pane->setOnClose([this] { setShowNotesPane(false); });
     const auto refreshNotes = [this, pane] {
         if (m_model)
-            pane->setNotes(DayNotesPane::entries(*m_model, *m_session));
+            pane->setNotes(pane->entries(*m_session));
     };
     connect(m_session, &DayReplaySession::segmentsChanged, pane, refreshNotes);
     connect(&model, &AppModel::slotNotesChanged, pane, refreshNotes);

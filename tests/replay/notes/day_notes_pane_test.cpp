@@ -109,7 +109,7 @@ TEST_F(DayNotesPaneTest, EntriesAreTheSlotsWithANoteInSlotOrderTrimmed) {
     model->setSlotNote("  second  \n", segs[1].start, segs[1].start, true);
     model->setSlotNote("first", segs[0].start, segs[0].start, true);
     model->setSlotNote("   ", segs[2].start, segs[2].start, true);
-    const auto entries = DayNotesPane::entries(*model, *session);
+    const auto entries = pane->entries(*session);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], (DayNotesPane::Entry{segs[0].id, segs[0].start, segs[0].timeLabel, "first"}));
     EXPECT_EQ(entries[1].text, "second");
@@ -118,6 +118,14 @@ TEST_F(DayNotesPaneTest, EntriesAreTheSlotsWithANoteInSlotOrderTrimmed) {
     auto changed = entries[1];
     changed.text = "other";
     EXPECT_NE(changed, entries[1]);
+
+    // Notes changed after a listing are what the next one lists.
+    model->setSlotNote("third", segs[2].start, segs[2].start, true);
+    model->setSlotNote("", segs[0].start, segs[0].start, true);
+    const auto later = pane->entries(*session);
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_EQ(later[0].text, "second");
+    EXPECT_EQ(later[1].text, "third");
 }
 
 TEST_F(DayNotesPaneTest, ADayWithoutNotesShowsTheHeaderAndTheEmptyText) {
