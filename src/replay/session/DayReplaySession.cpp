@@ -140,7 +140,12 @@ bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &sti
     QList<ReplaySegment> segments = m_segments;
     QList<ReplayApp> lastApps = m_built->lastApps;
     const QList<ActualBlock> blocks = model.inferredBlocks(day);
-    if (startOfDay(still.capturedAt) == day) {
+    if (startOfDay(still.capturedAt) != day) {
+        // A still of another day leaves this day's slots as they are, unless
+        // they changed meanwhile for another reason.
+        if (!(blocks == m_built->blocks))
+            return false;
+    } else {
         // The still is the day's last (appended stills stay last until the
         // next full build) and its id is the only one of its kind, so a full
         // build would add it last to the block that holds its id.
@@ -164,10 +169,12 @@ bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &sti
         if (joinsLast && last == was.constLast()) {
             // It joined no block (a wallpaper-only still in a slot without
             // a visible one): nothing of the day changes.
-            if (std::any_of(blocks.cbegin(), blocks.cend(), [&](const ActualBlock &b) { return b.sampleIDs.contains(still.id); }))
+            if (std::any_of(blocks.cbegin(), blocks.cend(),
+                            [&](const ActualBlock &b) { return b.sampleIDs.contains(still.id); }))
                 return false;
         } else {
-            const QList<QUuid> expected = (joinsLast ? was.constLast().sampleIDs : QList<QUuid>()) + QList<QUuid>{still.id};
+            const QList<QUuid> expected =
+                (joinsLast ? was.constLast().sampleIDs : QList<QUuid>()) + QList<QUuid>{still.id};
             if (last.sampleIDs != expected)
                 return false;
             QList<ReplayStill> stills = joinsLast ? segments.constLast().stills : QList<ReplayStill>();
@@ -182,7 +189,6 @@ bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &sti
                 segments.append(std::move(segment));
         }
     }
-    // A still of another day leaves this day's slots as they are.
     m_built = Built{model.stillsRevision(), day, blocks, lastApps};
     takeSegments(model, day, std::move(segments), false);
     return true;

@@ -65,6 +65,22 @@ public:
     }
     std::pair<qsizetype, qsizetype> selection() const { return {session->slotIndex(), session->stillIndex()}; }
     QUuid segmentID(qsizetype i) const { return session->segments().at(i).id; }
+    // Records a small still of `app` at `at`, as a capture does.
+    void record(Date at, const QString &app, bool wallpaperOnly = false) {
+        static const QByteArray jpeg = [] {
+            QImage image(16, 10, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPEG");
+            return bytes;
+        }();
+        world.clock.setNow(at);
+        CapturedJPEG still{jpeg, 16, 10, wallpaperOnly};
+        still.isStoredForm = true;
+        model->recordStill(still, FrontmostInfo{app, "org.example." + app, "Window", 7u});
+    }
 
     TimeZoneOverride utc{QTimeZone::utc()};
     SimWorld world;
@@ -427,15 +443,6 @@ TEST_F(DayReplaySessionTest, ScriptingHoldsTheSessionWeakly) {
 // building the day again; after each one the session and the blocks of both
 // days involved are what a build from nothing gives.
 TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
-    const QByteArray jpeg = [] {
-        QImage image(16, 10, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        return bytes;
-    }();
     struct Case {
         const char *name;
         Date at;
@@ -481,12 +488,9 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
         session->reload(*model, false);
         model->inferredBlocks(stillDay);
 
-        world.clock.setNow(c.at);
-        CapturedJPEG still{jpeg, 16, 10, c.wallpaperOnly};
-        still.isStoredForm = true;
         const qsizetype before = model->samples().size();
         const qint64 builds = session->dayBuilds();
-        model->recordStill(still, FrontmostInfo{c.app, "org.example." + c.app, "Window", 7u});
+        record(c.at, c.app, c.wallpaperOnly);
         ASSERT_EQ(model->samples().size(), before + 1);
         EXPECT_EQ(session->dayBuilds() - builds, c.rebuilds ? 1 : 0);
         const QList<ActualBlock> shownBlocks = model->inferredBlocks(shown);
@@ -502,4 +506,21 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
         EXPECT_EQ(session->segments(), fresh.segments());
         EXPECT_EQ(session->timeline(), fresh.timeline());
     }
+}
+
+// A still of another day is taken in without building the shown day, unless
+// the shown day changed meanwhile for another reason (a tape event, which
+// asks for no reload of its own): then the day is built again.
+TEST_F(DayReplaySessionTest, AStillOfAnotherDayAfterATapeEventOfThisOneBuildsThisDayAgain) {
+    fillThreeSlots();
+    const ReplayLibraryWatcher watcher(*model, *session);
+    session->reload(*model, false);
+    model->appendTapeEvent(TapeEvent{QUuid::createUuid(), clock(9, 40), TapeEventKind::focus, "Notes",
+                                     "org.example.Notes", "text", "Draft"});
+    const qint64 builds = session->dayBuilds();
+    record(clock(24, 5), "Mail");
+    EXPECT_EQ(session->dayBuilds() - builds, 1);
+    DayReplaySession fresh(world.clock.now());
+    fresh.reload(*model, false);
+    EXPECT_EQ(session->segments(), fresh.segments());
 }
