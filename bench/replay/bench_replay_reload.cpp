@@ -19,10 +19,10 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
+#include "store/JpegEncoding.h"
 
 #include "BenchTiming.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
@@ -77,11 +77,7 @@ int main(int argc, char **argv) {
     const QByteArray jpeg = [] {
         QImage image(64, 40, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        return bytes;
+        return *encodeJPEG(image, storedStillJPEGQuality);
     }();
     const auto recordStill = [&] {
         world.clock.advance(0.25);

@@ -5,9 +5,9 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
+#include "store/JpegEncoding.h"
 #include "replay/ReplayPrinting.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <functional>
@@ -70,11 +70,7 @@ public:
         static const QByteArray jpeg = [] {
             QImage image(16, 10, QImage::Format_RGB32);
             image.fill(Qt::darkCyan);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "JPEG");
-            return bytes;
+            return *encodeJPEG(image, storedStillJPEGQuality);
         }();
         world.clock.setNow(at);
         CapturedJPEG still{jpeg, 16, 10, wallpaperOnly};
