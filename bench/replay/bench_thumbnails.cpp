@@ -11,6 +11,9 @@
 //                     does, and then until every started decode has ended;
 //                     the first turn, which builds the carousels of the
 //                     opening view at once, is given apart
+//   decodes           thumbnails decoded while → steps 40 times through the
+//                     shown slot, and while the window widens 8 points at
+//                     a time from 1180 to 1580
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -130,6 +133,16 @@ Frames turnsWhile(const std::function<bool()> &drive, int everyMs, int settleMs)
         QThread::usleep(500);
     }
     return frames;
+}
+
+// Runs the event loop until no thumbnail load is in flight (10 s at most).
+void settleLoads(const StillThumbCache &cache) {
+    QElapsedTimer wait;
+    wait.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    } while (cache.inFlightCount() > 0 && wait.elapsed() < 10000);
 }
 
 void printFrames(const char *what, const Frames &f) {
@@ -288,6 +301,37 @@ int main(int argc, char **argv) {
     printFrames("scrolling and decoding, after the first turn", scrolling);
     }
 
+    // --- Decodes while stepping and resizing -------------------------------
+    // The real view at 1180 × 740 on the simulated timers: 40 → steps through
+    // the shown slot, then the window widened 8 points at a time.
+    {
+        QMainWindow window;
+        auto *view = new DayReplayView(model, &window);
+        window.setCentralWidget(view);
+        window.resize(1180, 740);
+        window.show();
+        settleLoads(cache);
+        const int beforeSteps = cache.decodesStarted();
+        for (int i = 0; i < 40; ++i) {
+            view->session().stepStill(+1, true, false);
+            world.scheduler.advance(0.05);
+            settleLoads(cache);
+        }
+        world.scheduler.advance(2);
+        settleLoads(cache);
+        const int stepping = cache.decodesStarted() - beforeSteps;
+        const int beforeSweep = cache.decodesStarted();
+        int sizes = 0;
+        for (int width = 1180; width <= 1580; width += 8, ++sizes) {
+            window.resize(width, 740);
+            world.scheduler.advance(0.02);
+            settleLoads(cache);
+        }
+        std::printf("decodes: 40 steps through the shown slot %d; widening the window 1180 -> 1580 (%d sizes, 8 "
+                    "points apart) %d\n",
+                    stepping, sizes, cache.decodesStarted() - beforeSweep);
+    }
+
     // --- A maximised window -------------------------------------------------
     // The real view at 2560 × 1440 with its springs and scrolls on real
     // timers; a small widget over the list's bottom corner stands for the
@@ -310,20 +354,12 @@ int main(int argc, char **argv) {
         gear->move(view->width() - int(view->settingsGearTrailingPadding()) - gear->width(),
                    view->height() - 16 - gear->height());
         gear->show();
-        const auto settleLoads = [&] {
-            QElapsedTimer wait;
-            wait.start();
-            do {
-                app.processEvents(QEventLoop::AllEvents, 20);
-                QThread::msleep(2);
-            } while (cache.inFlightCount() > 0 && wait.elapsed() < 10000);
-        };
-        settleLoads();
+        settleLoads(cache);
         std::printf("maximised window (2560 x 1440), %lld slots:\n", qlonglong(view->session().segments().size()));
 
         QScrollBar *list = view->slotListView()->verticalScrollBar();
         list->setValue(list->maximum());
-        settleLoads();
+        settleLoads(cache);
         // A wheel notch every 12 ms, 60 px each, up to the first slot and down again.
         int direction = -1;
         printFrames("wheel, end to end and back (60 px / 12 ms)", turnsWhile(
@@ -334,7 +370,7 @@ int main(int argc, char **argv) {
                                                                    return !(direction > 0 && list->value() == list->maximum());
                                                                },
                                                                12, 500));
-        settleLoads();
+        settleLoads(cache);
         int presses = 0;
         printFrames("up arrow x100, then right arrow x60 (60 ms)", turnsWhile(
                                                                      [&] {
@@ -345,9 +381,9 @@ int main(int argc, char **argv) {
                                                                          return ++presses < 160;
                                                                      },
                                                                      60, 800));
-        settleLoads();
+        settleLoads(cache);
         view->moveSlot(+100);
-        settleLoads();
+        settleLoads(cache);
         // A capture landing in the day's last slot while the window shows it.
         CapturedJPEG still;
         still.data = *encodeJPEG(picture(7), 62);

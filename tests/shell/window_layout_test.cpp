@@ -128,7 +128,9 @@ TEST_F(WindowLayoutTest, NothingIsCutOrUnderTheGearAtTheSmallestDefaultAndALarge
                         if (label->isVisible() && label->text().contains(QLatin1Char('/')))
                             badge = label;
                     ASSERT_TRUE(note && badge) << at;
-                    EXPECT_FALSE(globalRect(note).intersects(globalRect(badge).adjusted(-4, 0, 0, 0)))
+                    const QRect capsule(note->parentWidget()->mapToGlobal(note->capsuleGeometry().topLeft()),
+                                        note->capsuleGeometry().size());
+                    EXPECT_FALSE(capsule.intersects(globalRect(badge).adjusted(-4, 0, 0, 0)))
                         << at << ": the note capsule runs under the counter badge";
                 }
                 if (offset == bar->maximum())

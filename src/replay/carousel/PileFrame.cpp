@@ -1,7 +1,7 @@
 #include "replay/carousel/PileFrame.h"
 
 #include "platform/BackgroundExecutor.h"
-#include "replay/carousel/SoftShadow.h"
+#include "replay/common/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,8 +37,9 @@ void paintCard(QPainter &p, const CardLook &card) {
     if (card.image.isNull()) {
         p.fillRect(r, card.placeholder);
     } else {
-        // At rest the image has the card's device size and is copied as it
-        // is; while the card grows or shrinks the painter scales it.
+        // Stretched over the card (the thumbnail keeps the still's
+        // proportions and a size per card width); an image of exactly the
+        // card's device size is copied as it is.
         const QSizeF device = r.size() * p.device()->devicePixelRatioF();
         p.setRenderHint(QPainter::SmoothPixmapTransform, card.image.size() != device.toSize());
         p.drawImage(r, card.image);

@@ -329,9 +329,19 @@ QRect StillPile::placedCardRect(double offset) const {
     return cardRect(W, offset, top).translated(inset, 0).toAlignedRect();
 }
 
-QSize StillPile::thumbnailPixels(int offset) const { return thumbnailPixelSize(placedCardRect(offset).size(), m_screen); }
+int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(fanWidth(width())), m_screen); }
 
 void StillPile::setStills(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    // The same stills with another front is a step: the cards move there.
+    // Another set (another slot or day, a still added or removed) is placed
+    // at once.
+    const bool sameStills = std::equal(stills.cbegin(), stills.cend(), m_stills.cbegin(), m_stills.cend(),
+                                       [](const ReplayStill &a, const ReplayStill &b) { return a.id == b.id; });
+    if (sameStills && !stills.isEmpty()) {
+        m_stills = stills;
+        setStillIndex(stillIndex);
+        return;
+    }
     m_stills = stills;
     m_stillIndex = stillIndex;
     if (m_frame) {
@@ -351,12 +361,20 @@ void StillPile::setStillIndex(qsizetype stillIndex) {
         layoutCards();
         return;
     }
-    if (m_reduceMotion && m_reduceMotion()) {
+    // Under reduced motion, and out of sight, the cards go to their places at once.
+    if ((m_reduceMotion && m_reduceMotion()) || !isVisible()) {
         m_frame.reset();
         m_position = target;
         layoutCards();
         return;
     }
+    // The cards that move: those shown now and those of the new five
+    // places. A long step (a wrap from the last still to the first) passes
+    // over the stills between without showing, or loading, any of them.
+    for (auto it = m_cardViews.cbegin(); it != m_cardViews.cend(); ++it)
+        m_moving.insert(it.key());
+    for (const Card &card : cards(m_stills, front()))
+        m_moving.insert(card.still.id);
     startSpring(from);
 }
 
@@ -449,14 +467,17 @@ void StillPile::layoutCards() {
     const double ch = cardHeight(W);
     const double top = std::floor(std::max(0.0, height() - ch) / 2);
     m_carousel->setGeometry(rect());
+    const int pixels = thumbnailPixels();
 
-    // The cards on screen: the five places, and while moving any card
-    // within three places of the drawn front.
+    // The cards on screen: the five places, and while moving the moving
+    // cards within three places of the drawn front (where they have faded out).
+    if (!m_frame)
+        m_moving.clear();
     QList<std::pair<qsizetype, double>> shown; // index, offset from the drawn front
     for (qsizetype i = 0; i < m_stills.size(); ++i) {
         const double offset = static_cast<double>(i) - m_position;
         const bool inPlace = std::abs(static_cast<double>(i - front())) <= 2;
-        if ((m_frame && std::abs(offset) < 3) || (!m_frame && inPlace))
+        if (m_frame ? std::abs(offset) < 3 && m_moving.contains(m_stills.at(i).id) : inPlace)
             shown.append({i, offset});
     }
     QHash<QUuid, StillThumb *> keep;
@@ -478,9 +499,8 @@ void StillPile::layoutCards() {
         border.setAlphaF(place.borderOpacity);
         view->setBorder(border, 1);
         view->setOpacity(place.opacity);
-        // Asked for at the size of the card's place at rest, so the spring
-        // starts no decode per frame.
-        view->setSource(still.fileName, thumbnailPixels(int(index - front())));
+        // One size for every place of the fan, so a step loads nothing.
+        view->setSource(still.fileName, pixels);
         view->setCursor(index == front() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         view->show();
     }
@@ -515,14 +535,15 @@ void StillPile::layoutCards() {
     } else {
         m_note->setMaxWidth(noteMaxWidth(cw, badged ? m_badge->width() : 0));
         const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, top).translated(inset, 0);
-        const QSize size = m_note->sizeHint();
+        // The capsule is placed; the field's widget reaches around it for its shadow.
+        const QSize size = m_note->sizeHint().shrunkBy(SlotNoteField::shadowMargins());
         int x = static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0));
         // A card too small for the narrowed capsule beside the badge: moved
         // left of it rather than under it.
         if (badged)
             x = std::min(x, m_badge->x() - static_cast<int>(badgeGap) - size.width());
-        m_note->setGeometry(QRect(x, static_cast<int>(std::lround(frontRect.bottom() - 8 - size.height())), size.width(),
-                                  size.height()));
+        m_note->setGeometry(SlotNoteField::geometryForCapsule(
+            QRect(x, static_cast<int>(std::lround(frontRect.bottom() - 8 - size.height())), size.width(), size.height())));
         m_note->show();
         m_note->raise();
         m_badge->raise();

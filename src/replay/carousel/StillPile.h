@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
@@ -88,7 +89,11 @@ public:
               SlotNoteField::Environment noteEnvironment = {}, QWidget *parent = nullptr);
     ~StillPile() override;
 
+    // Stills with the ids shown already only move the front (setStillIndex);
+    // any other set is placed at once.
     void setStills(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    // A step: the cards spring from where they are drawn now to their new
+    // places (at once under reduced motion or while hidden).
     void setStillIndex(qsizetype stillIndex);
     void setNoteSlot(Date day, Date slotStart);
     void setOnStep(std::function<void(int)> onStep) { m_onStep = std::move(onStep); }
@@ -105,9 +110,9 @@ public:
     QList<QUuid> cardViewIDs() const { return m_cardViews.keys(); }
     bool isAnimating() const { return m_frame != nullptr; }
     double position() const { return m_position; }
-    // The device pixels a card drawn at `offset` places from the front has
-    // at rest: the size its thumbnail is asked for.
-    QSize thumbnailPixels(int offset) const;
+    // The pixel size every card's thumbnail is asked for: that of the
+    // carousel's card width (see thumbnailPixelSize).
+    int thumbnailPixels() const;
     // Where a card at `offset` (fractional while moving) is placed.
     QRect placedCardRect(double offset) const;
     void step(int direction); // what the carousel's adjust actions call
@@ -161,6 +166,7 @@ private:
     double m_springVelocity = 0;
     double m_springStart = 0;
     std::unique_ptr<TimerHandle> m_frame;
+    QSet<QUuid> m_moving; // the cards that may show while the spring runs
 };
 
 } // namespace velmora

@@ -10,22 +10,22 @@ StillThumb::StillThumb(StillThumbCache &cache, QWidget *parent) : QWidget(parent
 
 StillThumb::~StillThumb() = default;
 
-void StillThumb::setSource(const QString &fileName, QSize pixels) {
-    if (fileName == m_fileName && pixels == m_pixels)
+void StillThumb::setSource(const QString &fileName, int maxPixel) {
+    if (fileName == m_fileName && maxPixel == m_maxPixel)
         return;
     m_fileName = fileName;
-    m_pixels = pixels;
+    m_maxPixel = maxPixel;
     if (isVisible())
         load();
 }
 
 void StillThumb::load() {
-    const QString key = StillThumbCache::key(m_fileName, m_pixels);
+    const QString key = StillThumbCache::key(m_fileName, m_maxPixel);
     if (key == m_imageKey || (key == m_loadedKey && m_request))
         return;
     m_request.reset(); // the previous key's wait ends; its image stays until the new one comes
     m_loadedKey = key;
-    auto request = m_cache.image(m_fileName, m_pixels, [this](const QImage &image) {
+    auto request = m_cache.image(m_fileName, m_maxPixel, [this](const QImage &image) {
         m_request.reset(); // the load is over; nothing left to withdraw
         if (image.isNull()) {
             m_imageKey.clear(); // a missing file is tried again next time

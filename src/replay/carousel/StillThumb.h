@@ -14,21 +14,21 @@ namespace velmora {
 // A still's thumbnail, stretched over the whole widget (the card sets the
 // proportions), clipped to a rounded rectangle and drawn with a border and
 // an opacity that the carousel sets per card. Without an image it shows a
-// faint placeholder. The image is asked for at the card's size at rest in
-// device pixels, so that a card at rest draws it as it is and a card moving
-// between places (whose size changes every frame) has the painter scale it,
-// never a new copy per frame. Its load starts when it is shown or its file
-// or pixel size changes, and is withdrawn when it is hidden or destroyed;
-// until a new load ends it keeps the image it had.
+// faint placeholder. The image is asked for once per card width (see
+// thumbnailPixelSize), whatever place of the fan the card is in, so a step
+// loads nothing and the painter scales the image to the card's size. Its
+// load starts when it is shown or its file or pixel size changes, and is
+// withdrawn when it is hidden or destroyed; until a new load ends it keeps
+// the image it had.
 class StillThumb : public QWidget {
     Q_OBJECT
 public:
     StillThumb(StillThumbCache &cache, QWidget *parent = nullptr);
     ~StillThumb() override;
 
-    void setSource(const QString &fileName, QSize pixels);
+    void setSource(const QString &fileName, int maxPixel);
     QString fileName() const { return m_fileName; }
-    QSize pixels() const { return m_pixels; }
+    int maxPixel() const { return m_maxPixel; }
     const QImage &image() const { return m_image; }
     bool isLoading() const { return m_request != nullptr; }
 
@@ -57,7 +57,7 @@ private:
 
     StillThumbCache &m_cache;
     QString m_fileName;
-    QSize m_pixels;
+    int m_maxPixel = 0;
     QString m_loadedKey; // the key of the latest load
     QString m_imageKey;  // the key `m_image` was made for
     QImage m_image;

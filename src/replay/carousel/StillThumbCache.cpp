@@ -14,20 +14,21 @@
 
 namespace velmora {
 
-QSize thumbnailPixelSize(QSizeF size, std::optional<double> scale) {
+int thumbnailPixelSize(double cardWidth, std::optional<double> scale) {
+    const double w = std::max(1.0, cardWidth);
     const double s = scale.value_or(2.0);
-    return QSize(std::max(1, static_cast<int>(std::ceil(size.width() * s - 1e-6))),
-                 std::max(1, static_cast<int>(std::ceil(size.height() * s - 1e-6))));
+    const int p = static_cast<int>(std::ceil(w * s / 160.0)) * 160;
+    return std::max(160, p);
 }
 
-QSize thumbnailPixelSize(QSizeF size, const ScreenScale *screen) {
-    return thumbnailPixelSize(size, screen ? screen->mainScreenScale() : std::nullopt);
+int thumbnailPixelSize(double cardWidth, const ScreenScale *screen) {
+    return thumbnailPixelSize(cardWidth, screen ? screen->mainScreenScale() : std::nullopt);
 }
 
 struct StillThumbCache::Load {
     QString key;
     std::optional<QString> path;
-    QSize pixels;
+    int maxPixel = 0;
     QHash<quint64, Deliver> waiters;
     QUuid gateWaiter;  // set while parked at the gate
     bool parked = false;
@@ -71,9 +72,8 @@ StillThumbCache &StillThumbCache::shared(AppModel &model) {
                                 sharedBackgroundExecutor(), DecodeGate::shared(), &model);
 }
 
-QString StillThumbCache::key(const QString &fileName, QSize pixels) {
-    return fileName + QLatin1Char('#') + QString::number(pixels.width()) + QLatin1Char('x') +
-           QString::number(pixels.height());
+QString StillThumbCache::key(const QString &fileName, int maxPixel) {
+    return fileName + QLatin1Char('#') + QString::number(maxPixel);
 }
 
 std::optional<QImage> StillThumbCache::cached(const QString &key) {
@@ -84,9 +84,9 @@ std::optional<QImage> StillThumbCache::cached(const QString &key) {
     return it->image;
 }
 
-std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &fileName, QSize pixels,
+std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &fileName, int maxPixel,
                                                                   Deliver deliver) {
-    const QString k = key(fileName, pixels);
+    const QString k = key(fileName, maxPixel);
     if (auto image = cached(k)) {
         deliver(*image);
         return nullptr;
@@ -98,7 +98,7 @@ std::unique_ptr<StillThumbCache::Request> StillThumbCache::image(const QString &
     }
     auto load = std::make_shared<Load>();
     load->key = k;
-    load->pixels = pixels;
+    load->maxPixel = maxPixel;
     load->path = m_resolve(fileName);
     if (!load->path) {
         // Not a bare name: nothing to read, and nothing to retry later either.
@@ -162,10 +162,10 @@ void StillThumbCache::granted(const std::shared_ptr<Load> &load, bool granted) {
     m_decoding.insert(load);
     auto result = std::make_shared<QImage>();
     const QString path = *load->path;
-    const QSize pixels = load->pixels;
+    const int maxPixel = load->maxPixel;
     m_executor.runCancellable(
         BackgroundLane::decode, this, load->decodeCancel,
-        [result, path, pixels] { *result = decodeImage(path, pixels); },
+        [result, path, maxPixel] { *result = decodeImage(path, maxPixel); },
         [this, load, result](bool) {
             m_decoding.remove(load);
             m_gate.release();
@@ -207,7 +207,7 @@ void StillThumbCache::store(const QString &key, const QImage &image) {
     }
 }
 
-QImage StillThumbCache::decodeImage(const QString &path, QSize pixels) {
+QImage StillThumbCache::decodeImage(const QString &path, int maxPixel) {
     // Only a regular file is read: a link or a folder under the name gives
     // nothing.
     const QFileInfo info(path);
@@ -216,17 +216,19 @@ QImage StillThumbCache::decodeImage(const QString &path, QSize pixels) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (!full.isValid() || pixels.isEmpty())
+    if (!full.isValid() || maxPixel <= 0)
         return {};
-    // The JPEG reader scales while it decodes, so the full-size picture is
-    // never held in memory, and the card draws the result as it is.
-    if (full != pixels)
-        reader.setScaledSize(pixels);
+    const int longer = std::max(full.width(), full.height());
+    if (longer > maxPixel) {
+        // The JPEG reader scales while it decodes, so the full-size picture is
+        // never held in memory.
+        const double f = static_cast<double>(maxPixel) / longer;
+        reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(full.width() * f))),
+                                   std::max(1, static_cast<int>(std::lround(full.height() * f)))));
+    }
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    if (image.size() != pixels)
-        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

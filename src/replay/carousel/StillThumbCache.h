@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QSet>
 #include <QImage>
-#include <QSize>
-#include <QSizeF>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,16 +20,17 @@ class DecodeGate;
 class ScreenScale;
 class StillStore;
 
-// The device pixels of a card `size` points large on a screen of `scale` (2
-// without a main screen), rounded up, at least 1 × 1: the size a thumbnail
-// is decoded at, so that a card at rest draws it without scaling.
-QSize thumbnailPixelSize(QSizeF size, std::optional<double> scale);
-QSize thumbnailPixelSize(QSizeF size, const ScreenScale *screen);
+// The pixel size to ask for a card `cardWidth` points wide on a screen of
+// `scale` (2 without a main screen): the device pixels rounded up to a
+// multiple of 160, at least 160. The buckets keep a resize that stays within
+// one from loading anything again.
+int thumbnailPixelSize(double cardWidth, std::optional<double> scale);
+int thumbnailPixelSize(double cardWidth, const ScreenScale *screen);
 
 // The process's thumbnails of stills, by file name and pixel size. A lookup
 // is answered from the cache, by joining a load of the same key that is in
 // flight, or by a new load: the gate grants it a decode slot, the file is
-// decoded at the asked size on the executor's decode lane, and the image is
+// decoded at reduced size on the executor's decode lane, and the image is
 // cached (at most countLimit images and costLimit bytes, least recently used
 // first out). A load ends when no caller waits for it any more: still at the
 // gate, it is withdrawn; granted but not started, its decode is skipped;
@@ -74,17 +73,17 @@ public:
     // as the model (the life of the process).
     static StillThumbCache &shared(AppModel &model);
 
-    static QString key(const QString &fileName, QSize pixels);
+    static QString key(const QString &fileName, int maxPixel);
 
     // Answers a cached image at once (`deliver` runs before this returns, and
     // the answer is null); otherwise `deliver` runs once the load ends, unless
     // the returned request is destroyed first.
-    std::unique_ptr<Request> image(const QString &fileName, QSize pixels, Deliver deliver);
+    std::unique_ptr<Request> image(const QString &fileName, int maxPixel, Deliver deliver);
     std::optional<QImage> cached(const QString &key);
 
-    // Decodes `path` at exactly `pixels` (the proportions follow the card,
-    // not the file), letting the reader scale while it decodes. Any thread.
-    static QImage decodeImage(const QString &path, QSize pixels);
+    // Decodes `path` at most `maxPixel` pixels along its longer side, letting
+    // the reader scale while it decodes. Any thread.
+    static QImage decodeImage(const QString &path, int maxPixel);
 
     // The executor the thumbnails are decoded on.
     BackgroundExecutor &executor() const { return m_executor; }

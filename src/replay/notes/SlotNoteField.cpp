@@ -8,6 +8,7 @@
 #include "platform/RowBands.h"
 #include "platform/Scheduler.h"
 #include "replay/common/ReplayMotion.h"
+#include "replay/common/SoftShadow.h"
 #include "replay/session/DayReplaySession.h"
 
 #include <QAbstractSpinBox>
@@ -96,7 +97,7 @@ SlotNoteField::SlotNoteField(AppModel &model, DayReplaySession &session, Schedul
     : QWidget(parent), m_model(&model), m_session(&session), m_scheduler(scheduler), m_clock(clock),
       m_env(std::move(environment)), m_day(day), m_slotStart(slotStart), m_maxWidth(maxWidth) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::IBeamCursor);
+    setMouseTracking(true); // the hover and the I-beam follow the capsule, not its shadow
     m_editor = new Editor(this);
     m_editor->setObjectName(QStringLiteral("replay.slotNote"));
     m_editor->setAcceptRichText(false);
@@ -378,6 +379,18 @@ double SlotNoteField::borderWidth() const { return m_contrast ? 1.5 : mix(1, 1.5
 
 double SlotNoteField::shadowOpacity() const { return mix(0.25, 0.4, focusAmount()); }
 
+double SlotNoteField::shadowRadius() const { return mix(restingShadowRadius, focusedShadowRadius, focusAmount()); }
+
+double SlotNoteField::shadowY() const { return mix(restingShadowY, focusedShadowY, focusAmount()); }
+
+QMargins SlotNoteField::shadowMargins() {
+    const int side = int(std::ceil(focusedShadowRadius));
+    return QMargins(side, int(std::ceil(focusedShadowRadius - focusedShadowY)), side,
+                    int(std::ceil(focusedShadowRadius + focusedShadowY)));
+}
+
+QRectF SlotNoteField::capsuleRect() const { return QRectF(rect().marginsRemoved(shadowMargins())); }
+
 void SlotNoteField::setMaxWidth(double maxWidth) {
     if (maxWidth == m_maxWidth)
         return;
@@ -404,7 +417,9 @@ QSize SlotNoteField::sizeHint() const {
     }
     m_hintText = text;
     m_hintWidth = m_maxWidth;
-    m_hint = QSize(static_cast<int>(std::ceil(textWidth + 2 * hPad)), static_cast<int>(std::ceil(lines * line + 2 * vPad)));
+    const QMargins m = shadowMargins();
+    m_hint = QSize(static_cast<int>(std::ceil(textWidth + 2 * hPad)) + m.left() + m.right(),
+                   static_cast<int>(std::ceil(lines * line + 2 * vPad)) + m.top() + m.bottom());
     return m_hint;
 }
 
@@ -412,8 +427,8 @@ void SlotNoteField::updateGeometryForText() {
     const QSize hint = sizeHint();
     if (size() != hint)
         resize(hint);
-    m_editor->setGeometry(QRect(static_cast<int>(hPad), static_cast<int>(vPad), hint.width() - 2 * int(hPad),
-                                hint.height() - 2 * int(vPad)));
+    const QRect capsule = QRect(QPoint(), hint).marginsRemoved(shadowMargins());
+    m_editor->setGeometry(capsule.adjusted(int(hPad), int(vPad), -int(hPad), -int(vPad)));
     updateGeometry();
 }
 
@@ -424,18 +439,15 @@ void SlotNoteField::updateAccessibility() {
 void SlotNoteField::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -3); // room for the shadow
+    const QRectF r = capsuleRect();
     const double radius = r.height() / 2;
-    // A soft shadow below the capsule: stronger and lower while focused.
-    // Repainted with the carousel under it: in bands, so that no fill waits
-    // on worker threads.
+    // A blurred shadow under the capsule: stronger, wider and lower while
+    // focused. Repainted with the carousel under it: in bands, so that no
+    // fill waits on worker threads.
     const double w = borderWidth();
     paintInRowBands(p, QRectF(rect()), [&] {
-        QColor shadow(0, 0, 0);
-        shadow.setAlphaF(shadowOpacity() * 0.5);
+        paintSoftShadow(p, r.translated(0, shadowY()), radius, shadowRadius(), shadowOpacity());
         p.setPen(Qt::NoPen);
-        p.setBrush(shadow);
-        p.drawRoundedRect(r.translated(0, mix(1, 2, focusAmount())), radius, radius);
         QColor fill(0, 0, 0);
         fill.setAlphaF(backgroundOpacity());
         p.setBrush(fill);
@@ -452,19 +464,38 @@ void SlotNoteField::paintEvent(QPaintEvent *) {
 }
 
 void SlotNoteField::mousePressEvent(QMouseEvent *event) {
+    // A press on the shadow goes on to the card under it.
+    if (!capsuleRect().contains(event->position())) {
+        event->ignore();
+        return;
+    }
     setFocused();
     event->accept();
 }
 
+void SlotNoteField::mouseMoveEvent(QMouseEvent *event) {
+    setHovering(capsuleRect().contains(event->position()));
+    QWidget::mouseMoveEvent(event);
+}
+
 void SlotNoteField::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
-    m_hovering = true;
-    followLook();
+    setHovering(capsuleRect().contains(event->position()));
 }
 
 void SlotNoteField::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
-    m_hovering = false;
+    setHovering(false);
+}
+
+void SlotNoteField::setHovering(bool hovering) {
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    if (hovering)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
     followLook();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Date.h"
 #include "platform/DesktopPrefs.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
@@ -51,6 +52,13 @@ public:
     static constexpr double minimumWidth = 160;
     // The capsule's room left and right of the text.
     static constexpr double horizontalPadding = 14;
+    // The capsule's shadow: blurred over `shadowRadius` and moved down by
+    // `shadowY`, at rest and while focused.
+    static constexpr double restingShadowRadius = 6, restingShadowY = 2;
+    static constexpr double focusedShadowRadius = 10, focusedShadowY = 4;
+    // The room the widget leaves around the capsule for its widest shadow;
+    // only the capsule takes the pointer.
+    static QMargins shadowMargins();
     // The capsule eases out into its focused or hovered look over these.
     static constexpr int focusEaseMs = 150;
     static constexpr int hoverEaseMs = 120;
@@ -82,6 +90,13 @@ public:
     double borderOpacity() const;
     double borderWidth() const;
     double shadowOpacity() const;
+    double shadowRadius() const;
+    double shadowY() const;
+    // The capsule within the widget, and within the widget's parent.
+    QRectF capsuleRect() const;
+    QRect capsuleGeometry() const { return geometry().marginsRemoved(shadowMargins()); }
+    // The widget's geometry for a capsule at `capsule` (parent coordinates).
+    static QRect geometryForCapsule(const QRect &capsule) { return capsule.marginsAdded(shadowMargins()); }
     void setContrastIncreased(bool increased);
     bool isContrastIncreased() const { return m_contrast; }
 
@@ -90,6 +105,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -112,6 +128,8 @@ private:
     void updateAccessibility();
     // Starts the eases towards the present focus and hover, when they changed.
     void followLook();
+    // The pointer over the capsule (not its shadow) or not.
+    void setHovering(bool hovering);
     double focusAmount() const;
     double hoverAmount() const;
 

@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QPainter>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
@@ -124,15 +125,24 @@ protected:
     StillPileTest() {
         executor.hold = true;
         cache = std::make_unique<StillThumbCache>(
-            [](const QString &name) { return std::optional<QString>("/nonexistent/" + name); }, executor, gate);
+            [this](const QString &name) { return std::optional<QString>(files.filePath(name)); }, executor, gate);
         pile = std::make_unique<StillPile>(*model, *session, *cache, world.scheduler, world.clock, &world.screenScale,
                                            [this] { return reduceMotion; });
         pile->setOnStep([this](int d) { steps.append(d); });
         pile->setNoteSlot(at(0, 0), at(9, 30));
         pile->resize(1000, 500);
     }
+    // Writes the stills' files (by default there are none: their cards
+    // show the placeholder).
+    void writeFiles(const QList<ReplayStill> &stills) {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        for (const ReplayStill &still : stills)
+            ASSERT_TRUE(image.save(files.filePath(still.fileName), "JPEG", 62));
+    }
     bool reduceMotion = false;
     QList<int> steps;
+    QTemporaryDir files;
     SimBackgroundExecutor executor;
     DecodeGate gate;
     std::unique_ptr<StillThumbCache> cache;
@@ -155,11 +165,11 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     EXPECT_EQ(pile->cardView(stills[0].id)->geometry().left(), 4);
     EXPECT_EQ(pile->cardView(stills[4].id)->geometry().right(), 1000 - 6);
     EXPECT_DOUBLE_EQ(pile->cardView(stills[0].id)->opacity(), 0.55);
-    // Each card's thumbnail is asked for at its place's size in device pixels (scale 2).
+    // Every card's thumbnail is asked for at the card width's size, whatever its place.
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(pile->cardView(stills[i].id)->pixels(), placed(1000, i - 2).size() * 2) << i;
+        EXPECT_EQ(pile->cardView(stills[i].id)->maxPixel(), thumbnailPixelSize(cw, 2.0)) << i;
     // The note field on the front card: at most 420 wide (plus its padding), 8 above the card's bottom.
-    const QRect note = pile->noteField()->geometry();
+    const QRect note = pile->noteField()->capsuleGeometry();
     EXPECT_EQ(note.width(), 420 + 28);
     EXPECT_EQ(note.center().x(), 500 - 1);
     EXPECT_NEAR(note.bottom() + 1, placed(1000, 0).bottom() + 1 - 8, 1);
@@ -212,7 +222,7 @@ TEST_F(StillPileTest, SideCardsEndInsideAndTheNoteKeepsClearOfTheBadge) {
                 EXPECT_GE(card.left(), 0) << what;
                 EXPECT_LE(card.right(), width - 1) << what;
             }
-            const QRect note = pile->noteField()->geometry();
+            const QRect note = pile->noteField()->capsuleGeometry();
             const QRect badge = pile->badge()->geometry();
             EXPECT_LE(note.right() + 6, badge.left()) << what << ": note " << note.right() << ", badge " << badge.left();
             EXPECT_GE(note.width(), SlotNoteField::minimumWidth) << what;
@@ -285,14 +295,9 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     pile->setStillIndex(3);
     EXPECT_TRUE(pile->isAnimating());
     EXPECT_EQ(pile->badge()->text(), "4/6");
-    // While the cards move, each asks once for the size of the place it
-    // goes to: no load per frame.
-    EXPECT_EQ(kept->pixels(), placed(1000, 0).size() * 2);
     world.scheduler.advance(0.1);
     EXPECT_GT(pile->position(), 2.0);
     EXPECT_LT(pile->position(), 3.0);
-    EXPECT_NE(kept->size() * 2, kept->pixels()); // drawn scaled meanwhile
-    EXPECT_EQ(kept->pixels(), placed(1000, 0).size() * 2);
     EXPECT_EQ(cache->inFlightCount(), pile->cardViewIDs().size()); // one load per card shown
     // The card entering from the right fades in while moving.
     ASSERT_TRUE(pile->cardView(stills[5].id));
@@ -308,6 +313,66 @@ TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     pile->setStillIndex(4);
     EXPECT_FALSE(pile->isAnimating());
     EXPECT_DOUBLE_EQ(pile->position(), 4.0);
+}
+
+TEST_F(StillPileTest, AWrapPassesOverTheStillsBetweenWithoutShowingThem) {
+    const auto stills = makeStills(12);
+    pile->setStills(stills, 11);
+    pile->show();
+    pile->setStills(stills, 0); // → at the last still wraps to the first
+    QSet<QUuid> ends;
+    for (int i : {9, 10, 11, 0, 1, 2})
+        ends.insert(stills[i].id);
+    bool between = false;
+    for (int frame = 0; frame < 60; ++frame) {
+        world.scheduler.advance(StillPile::frameSeconds);
+        between = between || (pile->position() > 1 && pile->position() < 10);
+        for (const QUuid &id : pile->cardViewIDs())
+            EXPECT_TRUE(ends.contains(id)) << "frame " << frame;
+    }
+    EXPECT_TRUE(between) << "the cards moved, not jumped";
+    world.scheduler.advance(2);
+    EXPECT_FALSE(pile->isAnimating());
+    const QList<QUuid> shown = pile->cardViewIDs();
+    EXPECT_EQ(QSet<QUuid>(shown.cbegin(), shown.cend()), QSet<QUuid>({stills[0].id, stills[1].id, stills[2].id}));
+}
+
+TEST_F(StillPileTest, StepsAndResizesWithinOneSizeLoadNoThumbnailAgain) {
+    const auto stills = makeStills(5);
+    writeFiles(stills);
+    pile->setStills(stills, 0);
+    pile->show();
+    executor.finishPending();
+    // Ten steps as the slot row makes them, back and forth over the five.
+    qsizetype front = 0;
+    for (int step = 0; step < 10; ++step) {
+        front = step < 4 || step >= 8 ? front + 1 : front - 1;
+        pile->setStills(stills, front);
+        world.scheduler.advance(0.05);
+        executor.finishPending();
+    }
+    world.scheduler.advance(2);
+    executor.finishPending();
+    EXPECT_EQ(cache->decodesStarted(), 5); // each still's once
+    EXPECT_EQ(pile->front(), 2);
+
+    // Wider within the same 160-pixel size: nothing loads again.
+    const int pixels = pile->thumbnailPixels();
+    pile->resize(1010, 505);
+    ASSERT_EQ(pile->thumbnailPixels(), pixels);
+    EXPECT_EQ(cache->inFlightCount(), 0);
+    // Past it: the cards load the new size and keep showing the old image until it comes.
+    StillThumb *card = pile->cardView(stills[2].id);
+    const qint64 old = card->image().cacheKey();
+    ASSERT_FALSE(card->image().isNull());
+    pile->resize(1200, 600);
+    ASSERT_GT(pile->thumbnailPixels(), pixels);
+    EXPECT_TRUE(card->isLoading());
+    EXPECT_EQ(card->image().cacheKey(), old);
+    executor.finishPending();
+    EXPECT_NE(card->image().cacheKey(), old);
+    EXPECT_EQ(card->image().width(), 320); // the file is smaller than the size asked for: never scaled up
+    EXPECT_EQ(cache->decodesStarted(), 10);
 }
 
 } // namespace

@@ -14,23 +14,25 @@ using namespace velmora;
 
 namespace {
 
-TEST(ThumbnailPixelSize, IsTheCardsSizeInDevicePixelsRoundedUp) {
+TEST(ThumbnailPixelSize, FollowsTheCardWidthAndTheScreenScale) {
     struct Case {
-        QSizeF size;
+        double width;
         std::optional<double> scale;
-        QSize pixels;
+        int pixels;
     } cases[] = {
-        {{800, 500}, 2.0, {1600, 1000}}, {{800, 500}, 1.0, {800, 500}},  {{624.4, 390.2}, 1.0, {625, 391}},
-        {{100, 62.5}, 1.5, {150, 94}},   {{0, -5}, 2.0, {1, 1}},         {{160, 100}, std::nullopt, {320, 200}},
+        {160, 2.0, 320}, {400, 2.0, 800}, {401, 2.0, 960}, {0, 2.0, 160},  {-5, 2.0, 160},
+        {0.5, 1.0, 160}, {161, 1.0, 320}, {800, 1.0, 800}, {160, std::nullopt, 320}, {100, 1.5, 160},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(thumbnailPixelSize(c.size, c.scale), c.pixels) << c.size.width() << " at " << c.scale.value_or(-1);
+        EXPECT_EQ(thumbnailPixelSize(c.width, c.scale), c.pixels) << c.width << " at " << c.scale.value_or(-1);
+
+    EXPECT_EQ(StillThumbCache::key("a.jpg", 800), "a.jpg#800");
 
     SimScreenScale screen;
     screen.scale = std::nullopt; // no main screen: taken as 2
-    EXPECT_EQ(thumbnailPixelSize(QSizeF(160, 100), &screen), QSize(320, 200));
+    EXPECT_EQ(thumbnailPixelSize(160, &screen), 320);
     screen.scale = 1;
-    EXPECT_EQ(thumbnailPixelSize(QSizeF(160, 100), &screen), QSize(160, 100));
+    EXPECT_EQ(thumbnailPixelSize(160, &screen), 160);
 }
 
 TEST(DecodeGate, GrantsTwoThenServesWaitersInArrivalOrderSkippingWithdrawnOnes) {
@@ -85,7 +87,7 @@ protected:
         ASSERT_TRUE(image.save(dir.filePath(name), "JPEG", 62));
     }
     // Asks for a thumbnail; the answer lands in `into`.
-    std::unique_ptr<StillThumbCache::Request> ask(const QString &name, QSize px, std::optional<QImage> &into) {
+    std::unique_ptr<StillThumbCache::Request> ask(const QString &name, int px, std::optional<QImage> &into) {
         return cache->image(name, px, [&into](const QImage &image) { into = image; });
     }
 
@@ -95,24 +97,23 @@ protected:
     std::unique_ptr<StillThumbCache> cache;
 };
 
-TEST_F(StillThumbCacheTest, DecodesAtExactlyTheAskedSize) {
-    writeJpeg("wide.jpg", QSize(1280, 720));
+TEST_F(StillThumbCacheTest, DecodesAtReducedSizeWithinTheLongerSide) {
+    writeJpeg("wide.jpg", QSize(1280, 800));
     writeJpeg("small.jpg", QSize(100, 50));
-    // The card's proportions, not the file's: the card draws it as it is.
-    EXPECT_EQ(StillThumbCache::decodeImage(dir.filePath("wide.jpg"), QSize(320, 200)).size(), QSize(320, 200));
-    EXPECT_EQ(StillThumbCache::decodeImage(dir.filePath("wide.jpg"), QSize(1280, 720)).size(), QSize(1280, 720));
-    EXPECT_EQ(StillThumbCache::decodeImage(dir.filePath("small.jpg"), QSize(320, 200)).size(), QSize(320, 200));
-    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("wide.jpg"), QSize()).isNull());
-    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("missing.jpg"), QSize(320, 200)).isNull());
+    const QImage wide = StillThumbCache::decodeImage(dir.filePath("wide.jpg"), 320);
+    EXPECT_EQ(wide.size(), QSize(320, 200));
+    // Never scaled up.
+    EXPECT_EQ(StillThumbCache::decodeImage(dir.filePath("small.jpg"), 320).size(), QSize(100, 50));
+    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("missing.jpg"), 320).isNull());
     QDir().mkpath(dir.filePath("folder.jpg"));
-    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("folder.jpg"), QSize(320, 200)).isNull());
+    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("folder.jpg"), 320).isNull());
 }
 
 TEST_F(StillThumbCacheTest, TwoCallersShareOneDecodeAndAThirdIsServedFromTheCache) {
     writeJpeg("a.jpg");
     std::optional<QImage> first, second, third;
-    auto r1 = ask("a.jpg", QSize(320, 200), first);
-    auto r2 = ask("a.jpg", QSize(320, 200), second);
+    auto r1 = ask("a.jpg", 320, first);
+    auto r2 = ask("a.jpg", 320, second);
     EXPECT_EQ(cache->decodesStarted(), 1);
     EXPECT_EQ(executor.pendingCount(), 1);
     executor.finishPending();
@@ -121,7 +122,7 @@ TEST_F(StillThumbCacheTest, TwoCallersShareOneDecodeAndAThirdIsServedFromTheCach
     EXPECT_EQ(first->cacheKey(), second->cacheKey()); // one image for both
     EXPECT_EQ(gate.active(), 0);
 
-    auto r3 = ask("a.jpg", QSize(320, 200), third);
+    auto r3 = ask("a.jpg", 320, third);
     EXPECT_EQ(r3, nullptr); // answered at once
     ASSERT_TRUE(third);
     EXPECT_EQ(third->cacheKey(), first->cacheKey());
@@ -130,10 +131,10 @@ TEST_F(StillThumbCacheTest, TwoCallersShareOneDecodeAndAThirdIsServedFromTheCach
 
     // Another pixel size is another key.
     std::optional<QImage> bigger;
-    auto r4 = ask("a.jpg", QSize(640, 400), bigger);
+    auto r4 = ask("a.jpg", 640, bigger);
     executor.finishPending();
     EXPECT_EQ(cache->decodesStarted(), 2);
-    EXPECT_EQ(bigger->size(), QSize(640, 400));
+    EXPECT_EQ(bigger->width(), 640);
 }
 
 TEST_F(StillThumbCacheTest, AtMostTwoDecodesAndTheThirdStartsBeforeLaterOnes) {
@@ -156,10 +157,10 @@ TEST_F(StillThumbCacheTest, AtMostTwoDecodesAndTheThirdStartsBeforeLaterOnes) {
     QStringList done;
     std::vector<std::unique_ptr<StillThumbCache::Request>> requests;
     for (const QString name : {"1.jpg", "2.jpg", "3.jpg"})
-        requests.push_back(stepped.image(name, QSize(160, 100), [&done, name](const QImage &) { done << name; }));
+        requests.push_back(stepped.image(name, 160, [&done, name](const QImage &) { done << name; }));
     EXPECT_EQ(stepped.decodesStarted(), 2);
     EXPECT_EQ(stepper.jobs.size(), 2);
-    requests.push_back(stepped.image("4.jpg", QSize(160, 100), [&done](const QImage &) { done << "4.jpg"; }));
+    requests.push_back(stepped.image("4.jpg", 160, [&done](const QImage &) { done << "4.jpg"; }));
 
     stepper.finishOldest(); // 1 ends: its grant goes to 3, not 4
     EXPECT_EQ(done, QStringList({"1.jpg"}));
@@ -178,9 +179,9 @@ TEST_F(StillThumbCacheTest, CancellingWhileWaitingWithdrawsTheWaiterAndGivesNoth
     for (const char *name : {"1.jpg", "2.jpg", "3.jpg"})
         writeJpeg(name, QSize(320, 200));
     std::optional<QImage> i1, i2, i3;
-    auto r1 = ask("1.jpg", QSize(160, 100), i1);
-    auto r2 = ask("2.jpg", QSize(160, 100), i2);
-    auto r3 = ask("3.jpg", QSize(160, 100), i3);
+    auto r1 = ask("1.jpg", 160, i1);
+    auto r2 = ask("2.jpg", 160, i2);
+    auto r3 = ask("3.jpg", 160, i3);
     ASSERT_EQ(gate.waitingCount(), 1);
     r3.reset(); // its view went away while it waited
     EXPECT_EQ(gate.waitingCount(), 0);
@@ -190,22 +191,22 @@ TEST_F(StillThumbCacheTest, CancellingWhileWaitingWithdrawsTheWaiterAndGivesNoth
     executor.finishPending();
     EXPECT_EQ(cache->decodesStarted(), 2);
     EXPECT_EQ(gate.active(), 0);
-    EXPECT_FALSE(cache->cached(StillThumbCache::key("3.jpg", QSize(160, 100))));
+    EXPECT_FALSE(cache->cached(StillThumbCache::key("3.jpg", 160)));
 }
 
 TEST_F(StillThumbCacheTest, CancellingWhileDecodingFinishesTheDecodeFreesTheGrantAndCachesNothing) {
     writeJpeg("a.jpg");
     std::optional<QImage> image;
-    auto r = ask("a.jpg", QSize(320, 200), image);
+    auto r = ask("a.jpg", 320, image);
     ASSERT_EQ(executor.pendingCount(), 1);
     r.reset();
     EXPECT_EQ(cache->inFlightCount(), 0);
     executor.finishPending();
     EXPECT_EQ(gate.active(), 0);
     EXPECT_FALSE(image);
-    EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", QSize(320, 200))));
+    EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", 320)));
     // The next ask loads afresh.
-    auto again = ask("a.jpg", QSize(320, 200), image);
+    auto again = ask("a.jpg", 320, image);
     executor.finishPending();
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->isNull());
@@ -222,10 +223,10 @@ TEST_F(StillThumbCacheTest, ASharedLoadGoesOnWhileAnotherCallerStillWaits) {
         if (whileWaiting) {
             writeJpeg("x.jpg", QSize(200, 100));
             writeJpeg("y.jpg", QSize(200, 100));
-            b1 = ask("x.jpg", QSize(160, 100), blockerA);
-            b2 = ask("y.jpg", QSize(160, 100), blockerB);
+            b1 = ask("x.jpg", 160, blockerA);
+            b2 = ask("y.jpg", 160, blockerB);
         }
-        const QSize px = whileWaiting ? QSize(640, 400) : QSize(480, 300);
+        const int px = whileWaiting ? 640 : 480;
         std::optional<QImage> starter, joiner;
         auto first = ask("a.jpg", px, starter);
         auto second = ask("a.jpg", px, joiner);
@@ -241,21 +242,21 @@ TEST_F(StillThumbCacheTest, ASharedLoadGoesOnWhileAnotherCallerStillWaits) {
 
 TEST_F(StillThumbCacheTest, MissingFilesAndNamesThatAreNotBareGiveNothingAndAreRetried) {
     std::optional<QImage> image;
-    auto r = ask("gone.jpg", QSize(320, 200), image);
+    auto r = ask("gone.jpg", 320, image);
     executor.finishPending();
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->isNull());
     EXPECT_EQ(cache->cachedCount(), 0);
     writeJpeg("gone.jpg");
     image.reset();
-    auto again = ask("gone.jpg", QSize(320, 200), image);
+    auto again = ask("gone.jpg", 320, image);
     executor.finishPending();
     EXPECT_FALSE(image->isNull());
 
     // A record's fileName that climbs out of the folder never reaches the reader.
     writeJpeg("outside.jpg");
     std::optional<QImage> escaped;
-    auto bad = ask("../" + QDir(dir.path()).dirName() + "/outside.jpg", QSize(320, 200), escaped);
+    auto bad = ask("../" + QDir(dir.path()).dirName() + "/outside.jpg", 320, escaped);
     ASSERT_TRUE(escaped);
     EXPECT_TRUE(escaped->isNull());
     EXPECT_EQ(executor.pendingCount(), 0);
@@ -265,15 +266,15 @@ TEST_F(StillThumbCacheTest, KeepsAtMost64ImagesDroppingTheLeastRecentlyUsed) {
     writeJpeg("a.jpg", QSize(200, 100));
     std::optional<QImage> image;
     executor.hold = false;
-    for (int px = 16; px < 16 * 66; px += 16) { // 65 keys of one small file
-        auto r = ask("a.jpg", QSize(px, 10), image);
-        if (px == 16 * 2) {
-            auto touch = ask("a.jpg", QSize(16, 10), image); // keep the first one fresh
+    for (int px = 160; px < 160 * 66; px += 160) { // 65 keys of one small file
+        auto r = ask("a.jpg", px, image);
+        if (px == 160 * 2) {
+            auto touch = ask("a.jpg", 160, image); // keep the first one fresh
         }
     }
     EXPECT_EQ(cache->cachedCount(), StillThumbCache::countLimit);
-    EXPECT_TRUE(cache->cached(StillThumbCache::key("a.jpg", QSize(16, 10))));
-    EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", QSize(32, 10))));
+    EXPECT_TRUE(cache->cached(StillThumbCache::key("a.jpg", 160)));
+    EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", 320)));
 }
 
 TEST_F(StillThumbCacheTest, StillThumbKeepsItsImageUntilTheNewKeyArrivesAndWithdrawsWhenHidden) {
@@ -281,14 +282,14 @@ TEST_F(StillThumbCacheTest, StillThumbKeepsItsImageUntilTheNewKeyArrivesAndWithd
     writeJpeg("b.jpg");
     StillThumb thumb(*cache);
     thumb.resize(160, 100);
-    thumb.setSource("a.jpg", QSize(160, 100));
+    thumb.setSource("a.jpg", 320);
     thumb.show();
     EXPECT_TRUE(thumb.isLoading());
     executor.finishPending();
     ASSERT_FALSE(thumb.image().isNull());
     const qint64 first = thumb.image().cacheKey();
 
-    thumb.setSource("b.jpg", QSize(160, 100));
+    thumb.setSource("b.jpg", 320);
     EXPECT_EQ(thumb.image().cacheKey(), first); // the old image stays meanwhile
     thumb.hide();
     EXPECT_FALSE(thumb.isLoading());
@@ -317,9 +318,9 @@ TEST(StillThumbCacheLife, ACacheThatGoesAwayMidDecodeGivesItsGrantsBack) {
     auto cache = std::make_unique<StillThumbCache>(
         [&dir](const QString &name) { return std::optional<QString>(dir.filePath(name)); }, executor, gate);
     int heard = 0;
-    auto a = cache->image("a.jpg", QSize(160, 100), [&heard](const QImage &) { ++heard; });
-    auto b = cache->image("b.jpg", QSize(160, 100), [&heard](const QImage &) { ++heard; });
-    auto c = cache->image("c.jpg", QSize(160, 100), [&heard](const QImage &) { ++heard; });
+    auto a = cache->image("a.jpg", 160, [&heard](const QImage &) { ++heard; });
+    auto b = cache->image("b.jpg", 160, [&heard](const QImage &) { ++heard; });
+    auto c = cache->image("c.jpg", 160, [&heard](const QImage &) { ++heard; });
     ASSERT_EQ(gate.active(), 2);
     cache.reset();
     EXPECT_EQ(gate.active(), 0);

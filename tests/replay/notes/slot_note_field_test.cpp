@@ -95,9 +95,67 @@ TEST_F(SlotNoteFieldTest, TheCapsuleIsDrawnWithoutWorkerThreads) {
     EXPECT_FALSE(handsWorkToThePool([&] { field->render(&image); }));
 }
 
-// The pointer entering or leaving a field, as the window system reports it.
+// The capsule's shadow is blurred: under the capsule it fades a little at a
+// time and ends within its radius past the offset (6 and 2 at rest, 10 and 4
+// while focused), reaching further and darker while focused. The pointer
+// over the shadow is not over the field: a press there goes on to the card.
+TEST_F(SlotNoteFieldTest, TheShadowIsBlurredAndOnlyTheCapsuleTakesThePointer) {
+    showWindow();
+    world.scheduler.advance(1);
+    ASSERT_TRUE(field->isFocused());
+    ASSERT_FALSE(other->isFocused());
+    struct Reach {
+        SlotNoteField *field;
+        double radius, y, opacity;
+    };
+    for (const Reach &r : {Reach{other, 6, 2, 0.25}, Reach{field, 10, 4, 0.4}}) {
+        EXPECT_DOUBLE_EQ(r.field->shadowRadius(), r.radius);
+        EXPECT_DOUBLE_EQ(r.field->shadowY(), r.y);
+        EXPECT_DOUBLE_EQ(r.field->shadowOpacity(), r.opacity);
+        QImage image(r.field->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        r.field->render(&image, {}, {}, QWidget::RenderFlags());
+        const QRectF capsule = r.field->capsuleRect();
+        const int x = int(capsule.center().x());
+        const int bottom = int(std::ceil(capsule.bottom()));
+        const auto alpha = [&](int y) { return y < image.height() ? qAlpha(image.pixel(x, y)) : 0; };
+        EXPECT_GE(alpha(bottom + 1), 10) << r.radius;
+        int lastSeen = bottom;
+        for (int y = bottom + 2; y < image.height(); ++y) {
+            EXPECT_LE(alpha(y), alpha(y - 1) + 1) << r.radius << " at " << y;
+            EXPECT_LE(alpha(y - 1) - alpha(y), 25) << r.radius << " at " << y << ": a hard edge";
+            if (alpha(y) > 2)
+                lastSeen = y;
+        }
+        // Several rows of fading, ending by the radius past the offset.
+        EXPECT_GE(lastSeen - bottom, int(r.radius / 2)) << r.radius;
+        EXPECT_LE(lastSeen - bottom, int(r.radius + r.y)) << r.radius;
+        // Nothing of it beside or above the capsule but the blur.
+        EXPECT_LE(qAlpha(image.pixel(0, 0)), 2);
+    }
+
+    const QPoint onShadow(int(field->capsuleRect().center().x()), int(field->capsuleRect().bottom()) + 3);
+    QMouseEvent press(QEvent::MouseButtonPress, onShadow, field->mapToGlobal(onShadow), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    field->editor()->clearFocus();
+    QApplication::sendEvent(field, &press);
+    EXPECT_FALSE(press.isAccepted());
+    EXPECT_FALSE(field->isFocused());
+    QMouseEvent move(QEvent::MouseMove, onShadow, field->mapToGlobal(onShadow), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    EXPECT_FALSE(field->isHovering());
+    const QPoint onCapsule = field->capsuleRect().topLeft().toPoint() + QPoint(4, 4);
+    QMouseEvent moveIn(QEvent::MouseMove, onCapsule, field->mapToGlobal(onCapsule), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(field, &moveIn);
+    EXPECT_TRUE(field->isHovering());
+}
+
+// The pointer entering or leaving a field's capsule, as the window system reports it.
 void hover(SlotNoteField *field, bool inside) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    const QPointF at = field->capsuleRect().topLeft() + QPointF(5, 5);
+    QEnterEvent enter(at, at, at);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(field, inside ? static_cast<QEvent *>(&enter) : &leave);
 }

@@ -4,6 +4,8 @@
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/slotlist/SlotListView.h"
 #include "replay/carousel/StillPile.h"
+#include "replay/carousel/StillThumb.h"
+#include "store/JpegEncoding.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -65,6 +67,66 @@ TEST_F(DayReplayPartsTest, TheCarouselFollowsTheSelectedSlotAndItsStepsMoveTheSe
         EXPECT_EQ(first->stills().size(), 3);
         EXPECT_EQ(first->noteField()->slotStart(), at(9, 0));
     }
+}
+
+// How far a card has come from `from` towards `to`, by its left edge: 0 at
+// the one, 1 at the other.
+double travelled(const QRect &card, const QRect &from, const QRect &to) {
+    return double(card.left() - from.left()) / double(to.left() - from.left());
+}
+
+TEST_F(DayReplayPartsTest, AStepMovesTheCardsOnTheSpringAndANewSetIsPlacedAtOnce) {
+    // The first slot, three stills, selected and in view.
+    const ReplaySegment first = view->session().segments().first();
+    view->followSlotJump(first.id);
+    world.scheduler.advance(1);
+    StillPile *pile = pileOf(first.id);
+    ASSERT_TRUE(pile && pile->isVisible());
+    const QRect front = pile->placedCardRect(0), right = pile->placedCardRect(1), left = pile->placedCardRect(-1);
+    ASSERT_EQ(pile->cardView(first.stills[1].id)->geometry(), right);
+
+    // → through the window: the next card comes to the front on the spring,
+    // the front one goes to the left, and both are between places at 0.1 s.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->session().stillIndex(), 1);
+    EXPECT_EQ(pile->badge()->text(), "2/3");
+    world.scheduler.advance(0.1);
+    const double coming = travelled(pile->cardView(first.stills[1].id)->geometry(), right, front);
+    const double going = travelled(pile->cardView(first.stills[0].id)->geometry(), front, left);
+    EXPECT_GT(coming, 0.2);
+    EXPECT_LT(coming, 0.98);
+    EXPECT_GT(going, 0.2);
+    EXPECT_LT(going, 0.98);
+    EXPECT_LT(pile->cardView(first.stills[1].id)->opacity(), 1.0);
+
+    // Another step while they move goes on from where they are: no jump.
+    const double position = pile->position();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->session().stillIndex(), 2);
+    EXPECT_NEAR(pile->position(), position, 1e-9);
+    world.scheduler.advance(2);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_EQ(pile->cardView(first.stills[2].id)->geometry(), front);
+    EXPECT_EQ(pile->cardView(first.stills[1].id)->geometry(), left);
+
+    // A still recorded into the shown slot is a new set: placed at once.
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
+    captured.isStoredForm = true;
+    world.clock.setNow(at(9, 2));
+    model->recordStill(captured, FrontmostInfo{"Editor", "org.example.Editor", "Window", 7u});
+    QApplication::processEvents();
+    ASSERT_EQ(pile->stills().size(), 4);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_EQ(pile->cardView(pile->stills().at(view->session().stillIndex()).id)->geometry(), front);
+
+    // Under reduced motion a step is settled at once.
+    world.desktopPrefs.setReduceMotion(true);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_EQ(pile->cardView(pile->stills().at(view->session().stillIndex()).id)->geometry(), front);
 }
 
 TEST_F(DayReplayPartsTest, TheCarouselsFollowTheDesktopsContrast) {

@@ -1,4 +1,6 @@
-#include "replay/carousel/SoftShadow.h"
+#include "replay/common/SoftShadow.h"
+
+#include "platform/RowBands.h"
 
 #include <QHash>
 #include <QImage>
@@ -41,11 +43,14 @@ QImage shadowTile(int corner, int reach) {
     QImage shape(size, size, QImage::Format_Alpha8);
     shape.fill(0);
     {
+        // In bands: a tile is made on the main thread too (for the note
+        // capsule), where a tall antialiased fill would wait on worker threads.
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(reach, reach, inner, inner), corner, corner);
+        paintInRowBands(p, QRectF(0, 0, size, size),
+                        [&] { p.drawRoundedRect(QRectF(reach, reach, inner, inner), corner, corner); });
     }
     std::vector<float> plane(size_t(size) * size);
     for (int y = 0; y < size; ++y)
