@@ -22,7 +22,11 @@ HorizontalScrollStepper::~HorizontalScrollStepper() {
 void HorizontalScrollStepper::reset() {
     m_accumulated = 0;
     m_horizontalGesture = false;
-    m_stepsInGesture = 0;
+}
+
+void HorizontalScrollStepper::step(double dx) {
+    if (m_onStep)
+        m_onStep(dx < 0 ? +1 : -1);
 }
 
 bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
@@ -38,12 +42,32 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
 
-    const double dx = wheel->angleDelta().x();
-    const double dy = wheel->angleDelta().y();
+    // A gesture's phases come with smooth scrolling only (its end may carry no delta).
+    const bool smooth = !wheel->pixelDelta().isNull() || wheel->phase() != Qt::NoScrollPhase;
+    QPointF delta = smooth ? QPointF(wheel->pixelDelta()) : QPointF(wheel->angleDelta());
+    // Shift+wheel scrolls sideways, as it does elsewhere on the desktop.
+    if (!smooth && delta.x() == 0 && (wheel->modifiers() & Qt::ShiftModifier))
+        delta = delta.transposed();
+    const double dx = delta.x();
+    const double dy = delta.y();
     const auto startsGesture = [&] {
         const QPoint p = m_area->mapFromGlobal(wheel->globalPosition().toPoint());
         return m_area->rect().contains(p) && std::abs(dx) > std::abs(dy) && dx != 0;
     };
+
+    if (!smooth) {
+        // A wheel event stands alone: it ends any smooth gesture and makes
+        // one step or passes.
+        if (m_horizontalGesture) {
+            reset();
+            m_silence.reset();
+        }
+        if (!startsGesture())
+            return false;
+        step(dx);
+        return true;
+    }
+
     // Outside a taken gesture nothing is kept, so an event that does not
     // start one passes without any bookkeeping: every row's stepper sees
     // every wheel event of the window, at every widget it passes.
@@ -77,14 +101,9 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     m_accumulated += dx;
-    if (std::abs(m_accumulated) >= stepDistance) {
-        const int step = m_accumulated < 0 ? +1 : -1;
+    if (std::abs(m_accumulated) >= pixelsPerStep) {
+        step(m_accumulated);
         m_accumulated = 0; // what lies beyond one step is dropped
-        if (m_stepsInGesture < maxStepsPerGesture) {
-            ++m_stepsInGesture;
-            if (m_onStep)
-                m_onStep(step);
-        }
     }
     return true;
 }

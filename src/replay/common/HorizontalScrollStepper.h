@@ -11,31 +11,33 @@ namespace velmora {
 class Scheduler;
 class TimerHandle;
 
-// Turns horizontal scrolling that starts over an area (the still carousel,
-// the kind legend chip) into single steps of +1 or −1 and leaves vertical
-// scrolling to the scroll views. It watches the wheel events of the area's
-// window as an application event filter, so it covers its area without
-// taking clicks.
+// Turns horizontal scrolling that starts over an area (the still carousel)
+// into single steps of +1 or −1 and leaves vertical scrolling to the scroll
+// views. It watches the wheel events of the area's window as an application
+// event filter, so it covers its area without taking clicks. A leftward
+// delta steps forward.
 //
-// A gesture is judged once: its events pass until one lies inside the area,
+// A wheel (events with an angle delta only: X11's wheel buttons, the
+// horizontal ones 6 and 7 among them) is judged event by event: one over the
+// area that moves more horizontally than vertically makes exactly one step,
+// whatever its size; Shift turns a vertical wheel sideways.
+//
+// Smooth scrolling (events with a pixel delta, such as a touchpad's) is
+// judged once per gesture: its events pass until one lies inside the area,
 // moves more horizontally than vertically and has a horizontal delta; from
-// then on the whole gesture is taken, its vertical motion included. X11
-// wheel events carry no gesture phases, so a gesture ends after
-// `gestureSilenceSeconds` without events (events that do carry phases end it
-// at their end phase). The horizontal angle delta is summed; every
-// `stepDistance` of it gives one step (a leftward delta steps forward), at
-// most `maxStepsPerGesture` per gesture, so one swipe cannot run through the
-// whole carousel. While the settings show every event passes and a gesture
-// in progress is forgotten. Main thread only.
+// then on the whole gesture is taken, its vertical motion and its coasting
+// included, and every `pixelsPerStep` of horizontal travel makes one step
+// (what lies beyond one step is dropped), with no bound per gesture. A
+// gesture ends at its end phase or, as X11 gives no phases, after
+// `gestureSilenceSeconds` without events. While the settings show every
+// event passes and a gesture in progress is forgotten. Main thread only.
 class HorizontalScrollStepper : public QObject {
     Q_OBJECT
 public:
     using OnStep = std::function<void(int step)>;
 
-    // One notch of a wheel, in Qt's angle units (eighths of a degree).
-    static constexpr double stepDistance = 120;
+    static constexpr double pixelsPerStep = 36;
     static constexpr double gestureSilenceSeconds = 0.2;
-    static constexpr int maxStepsPerGesture = 3;
 
     HorizontalScrollStepper(QWidget *area, Scheduler &scheduler, OnStep onStep = {});
     ~HorizontalScrollStepper() override;
@@ -48,13 +50,13 @@ protected:
 
 private:
     void reset();
+    void step(double dx);
 
     QPointer<QWidget> m_area;
     Scheduler &m_scheduler;
     OnStep m_onStep;
     double m_accumulated = 0;
     bool m_horizontalGesture = false;
-    int m_stepsInGesture = 0;
     std::unique_ptr<TimerHandle> m_silence; // running while a phaseless gesture lasts
 };
 
