@@ -1,6 +1,7 @@
 #include "settings/CheckInSettingsSection.h"
 
 #include "model/AppModel.h"
+#include "settings/AccessibleValue.h"
 #include "settings/Stepper.h"
 #include "settings/ReadableText.h"
 
@@ -39,6 +40,7 @@ CheckInSettingsSection::CheckInSettingsSection(AppModel &model, QWidget *parent)
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("settings.checkInMode"));
     m_mode->setAccessibleName(QStringLiteral("Ask"));
+    nameComboBoxByLabel(m_mode);
     for (Mode mode : FocusCheckInPolicy::allModes)
         m_mode->addItem(modeTitle(mode), int(mode));
     rows()->addWidget(labelledRow(QStringLiteral("Ask"), m_mode, this));
@@ -63,6 +65,7 @@ CheckInSettingsSection::CheckInSettingsSection(AppModel &model, QWidget *parent)
     m_unit = new QComboBox(editor);
     m_unit->setObjectName(QStringLiteral("settings.checkInUnit"));
     m_unit->setAccessibleName(QStringLiteral("Unit"));
+    nameComboBoxByLabel(m_unit);
     m_unit->setFixedWidth(100);
     for (Unit unit : FocusCheckInPolicy::allUnits)
         m_unit->addItem(unitTitle(unit), int(unit));

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "platform/Platform.h"
+#include "settings/AccessibleValue.h"
 #include "settings/CheckInSettingsSection.h"
 #include "settings/OpenAtLoginRow.h"
 #include "settings/SettingsSection.h"
@@ -90,6 +91,7 @@ QWidget *pickerRow(const QString &title, const QString &subtitle, QComboBox *pic
     grid->setColumnStretch(0, 1);
     picker->setAccessibleName(title);
     picker->setAccessibleDescription(subtitle);
+    nameComboBoxByLabel(picker);
     return row;
 }
 

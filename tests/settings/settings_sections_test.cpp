@@ -9,6 +9,7 @@
 #include "store/StorageUsageMeasure.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,30 @@ TEST_F(GeneralPaneTest, PickersWriteTheModelAndTheRetentionIgnoresAStrayWheel) {
     Q_EMIT retention->activated(0);
     EXPECT_EQ(m.stillRetention(), StillRetention::sixHours);
     EXPECT_EQ(world.defaults.integerValue("stillRetentionHours"), 6);
+}
+
+// A screen reader names each picker of the settings by its label and reads
+// its choice as the value (Qt's own combo box gives its choice as the name).
+TEST_F(GeneralPaneTest, PickersAreNamedByTheirLabelsAndReadTheirChoiceAsTheValue) {
+    AppModel &m = makeModel();
+    GeneralPane pane(m);
+    pane.show();
+    QStringList names;
+    for (QComboBox *box : pane.findChildren<QComboBox *>()) {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(element, nullptr);
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(element->role(), QAccessible::ComboBox);
+        EXPECT_EQ(element->text(QAccessible::Value), box->currentText());
+        EXPECT_EQ(element->childCount(), 1); // the list of choices
+        names << element->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names.join(", ").toStdString(), "Group stills every, Keep stills, Ask, Unit");
+    // The name stays the label as the choice changes.
+    QAccessibleInterface *retention = QAccessible::queryAccessibleInterface(pane.retentionPicker());
+    Q_EMIT pane.retentionPicker()->activated(4);
+    EXPECT_EQ(retention->text(QAccessible::Name), "Keep stills");
+    EXPECT_EQ(retention->text(QAccessible::Value), "7 days");
 }
 
 // A retention that stands in for a choice lost with the preferences file

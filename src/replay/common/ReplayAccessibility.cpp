@@ -7,12 +7,15 @@
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 namespace velmora {
 
 namespace {
 
 const char *const singleRoleProperty = "velmoraSingleElementRole";
+const char *const decorativeProperty = "velmoraDecorativeElement";
+const char *const orderByPlaceProperty = "velmoraChildrenByPlace";
 const char *const valueProperty = "velmoraReplayValue";
 const QString selectSlotAction = QStringLiteral("Select slot");
 
@@ -31,9 +34,43 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (role() == QAccessible::NoRole)
+        if (widget()->property(decorativeProperty).toBool())
             s.invisible = true;
         return s;
+    }
+};
+
+// A container whose children are read in the order they are placed.
+class PlacedChildrenElement final : public QAccessibleWidget {
+public:
+    explicit PlacedChildrenElement(QWidget *widget) : QAccessibleWidget(widget) {}
+    int childCount() const override { return int(ordered().size()); }
+    QAccessibleInterface *child(int index) const override {
+        const QList<QWidget *> children = ordered();
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        if (!child)
+            return -1;
+        return int(ordered().indexOf(qobject_cast<QWidget *>(child->object())));
+    }
+
+private:
+    QList<QWidget *> ordered() const {
+        QList<QWidget *> children;
+        for (QObject *object : widget()->children())
+            if (auto *w = qobject_cast<QWidget *>(object); w && !w->isWindow())
+                children.append(w);
+        std::stable_sort(children.begin(), children.end(), [](const QWidget *a, const QWidget *b) {
+            if (a->isVisible() != b->isVisible())
+                return a->isVisible();
+            if (a->y() != b->y())
+                return a->y() < b->y();
+            return a->x() < b->x();
+        });
+        return children;
     }
 };
 
@@ -139,6 +176,8 @@ QAccessibleInterface *replayFactory(const QString &, QObject *object) {
     const QVariant role = widget->property(singleRoleProperty);
     if (role.isValid())
         return new SingleElement(widget, QAccessible::Role(role.toInt()));
+    if (widget->property(orderByPlaceProperty).toBool())
+        return new PlacedChildrenElement(widget);
     return nullptr;
 }
 
@@ -160,6 +199,19 @@ void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role) {
     // this mark would be kept as it is. Drop it, so the marked one is made.
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
     if (made && !dynamic_cast<SingleElement *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void markDecorativeAccessibleElement(QWidget *widget) {
+    widget->setProperty(decorativeProperty, true);
+    markSingleAccessibleElement(widget, QAccessible::Graphic);
+}
+
+void orderAccessibleChildrenByPlace(QWidget *container) {
+    installReplayAccessibility();
+    container->setProperty(orderByPlaceProperty, true);
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(container);
+    if (made && !dynamic_cast<PlacedChildrenElement *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -80,6 +80,7 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     verticalScrollBar()->setAccessibleName(QStringLiteral("Slots"));
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("replay.slotListContent"));
+    orderAccessibleChildrenByPlace(m_content);
     setWidget(m_content);
     // Qt moves the drawn pixels on a scroll step only when nothing lies over
     // the viewport: the trailing column (where the settings gear lies) is a

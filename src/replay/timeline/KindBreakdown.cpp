@@ -140,7 +140,7 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
 
     auto *bar = new KindStackedBar(8, this);
     bar->setMix(mix);
-    markSingleAccessibleElement(bar, QAccessible::NoRole);
+    markDecorativeAccessibleElement(bar);
     column->addWidget(bar);
 
     // One element per row, read as one; the cells line up in columns.

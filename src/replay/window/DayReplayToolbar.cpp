@@ -83,7 +83,8 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     m_notesToggle->setObjectName(QStringLiteral("replay.notesToggle"));
     m_notesToggle->setIcon(QIcon::fromTheme(QStringLiteral("view-right-pane"),
                                             style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
-    m_notesToggle->setCheckable(true);
+    // A plain button: its name says what a press does ("Hide notes"), which a
+    // checked state beside it would contradict.
     m_notesToggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
     m_notesToggle->setShortcutContext(Qt::WindowShortcut);
     addAction(m_notesToggle);
@@ -103,11 +104,7 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     connect(m_previous, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { Q_EMIT stepDayRequested(+1); });
     connect(m_today, &QToolButton::clicked, this, &DayReplayToolbar::todayRequested);
-    connect(m_notesToggle, &QAction::triggered, this, [this] {
-        // The view decides; the check mark follows its answer.
-        m_notesToggle->setChecked(!m_notesToggle->isChecked());
-        Q_EMIT notesToggleRequested();
-    });
+    connect(m_notesToggle, &QAction::triggered, this, &DayReplayToolbar::notesToggleRequested);
     connect(&model, &AppModel::selectedDateChanged, this, &DayReplayToolbar::updateDayState);
     connect(&model, &AppModel::todayChanged, this, &DayReplayToolbar::updateDayState);
     updateDayState();
@@ -118,8 +115,6 @@ void DayReplayToolbar::setNotesShown(bool shown) {
     const QString label = shown ? QStringLiteral("Hide notes") : QStringLiteral("Show notes");
     m_notesToggle->setText(label);
     m_notesToggle->setToolTip(label + QStringLiteral(" (Ctrl+Alt+0)"));
-    m_notesToggle->setChecked(shown);
-    // Its checked state tells assistive technology whether the notes show.
     if (QWidget *button = widgetForAction(m_notesToggle))
         button->setAccessibleName(label);
 }

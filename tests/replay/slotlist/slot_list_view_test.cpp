@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,36 @@ static QStringList headingsUnder(QAccessibleInterface *root) {
     for (int i = 0; i < root->childCount(); ++i)
         found += headingsUnder(root->child(i));
     return found;
+}
+
+// Rows are made only near the viewport and reused for other slots as the
+// list scrolls; a screen reader still meets the shown rows in time order.
+TEST_F(SlotListViewTest, ShownRowsReachTheAccessibleTreeInTimeOrderWhateverRowsWereReused) {
+    fillSlots(24);
+    open(1000, 600);
+    QAccessibleInterface *content = QAccessible::queryAccessibleInterface(list()->widget());
+    ASSERT_NE(content, nullptr);
+    const auto shownHeadings = [&] {
+        QStringList found;
+        for (int i = 0; i < content->childCount(); ++i) {
+            QAccessibleInterface *child = content->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            EXPECT_EQ(content->indexOfChild(child), i);
+            found += headingsUnder(child);
+        }
+        return found;
+    };
+    // Up to the start and back down, so rows are hidden, kept and placed again.
+    for (int value : {bar()->maximum() / 2, 0, bar()->maximum() / 3, bar()->maximum()}) {
+        bar()->setValue(value);
+        QApplication::processEvents();
+        const QStringList headings = shownHeadings();
+        ASSERT_GE(headings.size(), 2) << value;
+        QStringList sorted = headings;
+        std::sort(sorted.begin(), sorted.end()); // "09:00 – 09:15, …" sorts by time
+        EXPECT_EQ(headings, sorted) << "at offset " << value;
+    }
 }
 
 TEST_F(SlotListViewTest, RowsOfADayNoLongerShownLeaveTheAccessibleTree) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -73,6 +74,28 @@ TEST(KindBreakdownPopup, RowsTotalAndNote) {
 
     KindBreakdown empty({});
     EXPECT_EQ(empty.findChild<QWidget *>("breakdown.row.total"), nullptr);
+}
+
+// Every element of the popover has a role a screen reader knows (none is
+// "invalid"); the bar, which repeats the rows, is a picture it does not show.
+TEST(KindBreakdownPopup, EveryElementHasARoleAndTheBarIsNotShown) {
+    KindBreakdown popup({{"coding", 14, 14.0 / 22}, {"communication", 8, 8.0 / 22}});
+    popup.show();
+    QStringList roleless;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::NoRole)
+            roleless << (node->object() ? node->object()->metaObject()->className() : "?");
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                visit(child);
+    };
+    visit(QAccessible::queryAccessibleInterface(&popup));
+    EXPECT_EQ(roleless.join(", ").toStdString(), "");
+    auto *bar = popup.findChild<KindStackedBar *>();
+    ASSERT_NE(bar, nullptr);
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(bar);
+    EXPECT_EQ(element->role(), QAccessible::Graphic);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 TEST(ReplayAccessibilityMarks, AnInterfaceMadeBeforeTheMarkGivesWayToTheMarkedOne) {

@@ -413,6 +413,26 @@ TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     EXPECT_EQ(view->settingsGearTrailingPadding(), 16);
 }
 
+// The toggle's name says what a press does; it carries no checked state
+// that could say the opposite ("Hide notes", checked, while they show).
+TEST_F(DayReplayViewTest, TheNotesTogglesNameAndStateAgreeWithWhatShows) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    QWidget *button = view->toolbar()->widgetForAction(view->toolbar()->notesToggle());
+    ASSERT_NE(button, nullptr);
+    for (bool shown : {true, false, true}) {
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(view->showNotesPane(), shown);
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(element->text(QAccessible::Name), shown ? "Hide notes" : "Show notes");
+        EXPECT_FALSE(element->state().checkable);
+        EXPECT_FALSE(element->state().checked);
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        world.scheduler.advance(1);
+    }
+}
+
 TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlong) {
     makeModel();
     fillThreeSlots();
