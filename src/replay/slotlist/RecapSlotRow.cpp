@@ -190,12 +190,22 @@ void RecapSlotRow::rebuild() {
             m_carousel = m_carouselFactory(this);
             m_carousel->setObjectName(QStringLiteral("replay.stillCarousel"));
             connect(m_carousel, &SlotCarousel::stepRequested, this, &RecapSlotRow::carouselStepped);
-            m_layout->addWidget(m_carousel);
+            QSizePolicy policy = m_carousel->sizePolicy();
+            policy.setHorizontalPolicy(QSizePolicy::Expanding);
+            m_carousel->setSizePolicy(policy);
+            m_carousel->setMaximumWidth(2 * m_carouselHeight);
+            m_layout->addWidget(m_carousel, 0, Qt::AlignHCenter);
             m_carousel->setNearView(m_nearView);
         }
     }
     applyState();
     update();
+}
+
+void RecapSlotRow::setCarouselHeight(int height) {
+    m_carouselHeight = std::max(1, height);
+    if (m_carousel)
+        m_carousel->setMaximumWidth(2 * m_carouselHeight);
 }
 
 void RecapSlotRow::applyState() {

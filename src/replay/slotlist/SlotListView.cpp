@@ -129,11 +129,19 @@ QRect SlotListView::rowRect(const QUuid &segmentID) const {
     return QRect(sideMargin, e.y, rowWidth(m_content->width()), e.height);
 }
 
+int SlotListView::carouselHeight(int width) const {
+    // A carousel no lower than its smallest cards.
+    constexpr int lowest = 100;
+    const int fitting = viewport()->height() - (10 + m_headerHeight + 10 + 8);
+    return std::min(std::max(0, rowWidth(width) - 16) / 2, std::max(lowest, fitting));
+}
+
 int SlotListView::rowHeight(const ReplaySegment &segment, int width) const {
-    // Padding 10 above and below; the carousel takes the row's inner width and half of it as height.
+    // Padding 10 above and below; the carousel takes the row's inner width
+    // and half of it as height, as far as the list's height allows.
     int height = 10 + m_headerHeight + 10;
     if (!segment.stills.isEmpty())
-        height += 8 + std::max(0, rowWidth(width) - 16) / 2;
+        height += 8 + carouselHeight(width);
     return height;
 }
 
@@ -294,6 +302,7 @@ void SlotListView::placeRowsOnce() {
         // viewport ahead in the direction the list moves (a step of the
         // replay's arrows moves it by about a row), a quarter behind.
         row->setNearView(it->y + it->height > nearFrom && it->y < nearTo);
+        row->setCarouselHeight(carouselHeight(m_laidOutWidth));
         row->setInput(inputFor(it->segment, currentID));
         row->setGeometry(place);
         row->show();
@@ -399,7 +408,11 @@ void SlotListView::scrollToSlot(const QUuid &segmentID) {
     const QRect place = rowRect(segmentID);
     if (place.isNull())
         return;
-    const double target = place.y() + scrollAnchorY * place.height() - scrollAnchorY * viewport()->height();
+    const int viewHeight = viewport()->height();
+    double target = place.y() + scrollAnchorY * place.height() - scrollAnchorY * viewHeight;
+    // The whole row shows: its bottom (the note field on its carousel) too,
+    // and its top before anything.
+    target = std::min(std::max(target, double(place.bottom() + 1 - viewHeight)), double(place.top()));
     QScrollBar *bar = verticalScrollBar();
     const int clamped = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
     m_scroll->start(bar->value(), clamped, replaySpringCurve(), replaySpringDurationMs());

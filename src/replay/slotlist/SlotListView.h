@@ -104,6 +104,10 @@ private:
     void refreshInputs();
     void measureRows();
     int rowHeight(const ReplaySegment &segment, int width) const;
+    // A carousel's height in a row of this width: half the width, but never
+    // so tall that its row (header, carousel and the note on it) cannot show
+    // whole in the list.
+    int carouselHeight(int width) const;
     // The room right of the rows lies outside the scrolled viewport (see setTrailingMargin).
     int rowWidth(int contentWidth) const { return std::max(0, contentWidth - sideMargin); }
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;

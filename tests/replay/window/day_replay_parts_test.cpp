@@ -2,6 +2,7 @@
 #include "replay/ReplayWidgetFixture.h"
 #include "replay/notes/DayNotesPane.h"
 #include "replay/slotlist/RecapSlotRow.h"
+#include "replay/slotlist/SlotListController.h"
 #include "replay/slotlist/SlotListView.h"
 #include "replay/carousel/StillPile.h"
 #include "replay/carousel/StillThumb.h"
@@ -180,6 +181,60 @@ struct RowChange {
     const char *name;
     std::function<void(DayReplayView &, QMainWindow &)> apply;
 };
+
+// Revealing a slot shows its whole row, its carousel and the note field on
+// it, whatever the window's size and whether the notes pane shows.
+struct WindowShape {
+    QSize size;
+    bool notesShown;
+};
+
+void PrintTo(const WindowShape &shape, std::ostream *os) {
+    *os << shape.size.width() << "×" << shape.size.height() << (shape.notesShown ? " with notes" : " without notes");
+}
+
+class RevealedSlotShowsWhole : public DayReplayPartsTest, public ::testing::WithParamInterface<WindowShape> {};
+
+TEST_P(RevealedSlotShowsWhole, RowCarouselAndNoteField) {
+    window.resize(GetParam().size);
+    if (view->showNotesPane() != GetParam().notesShown)
+        view->toggleNotesPane();
+    world.scheduler.advance(1);
+    QApplication::processEvents();
+    QWidget *viewport = view->slotListView()->viewport();
+    const QList<ReplaySegment> segments = view->session().segments();
+    for (qsizetype i : {qsizetype(0), segments.size() - 1, qsizetype(1)}) {
+        SCOPED_TRACE(segments[i].timeLabel.toStdString());
+        view->slotListController().reveal(segments[i].id);
+        world.scheduler.advance(1);
+        QApplication::processEvents();
+        RecapSlotRow *row = view->slotListView()->row(segments[i].id);
+        StillPile *pile = pileOf(segments[i].id);
+        ASSERT_TRUE(row && pile);
+        const auto inViewport = [viewport](const QWidget *w) {
+            return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        };
+        EXPECT_TRUE(viewport->rect().contains(inViewport(row))) << "row " << inViewport(row).bottom();
+        EXPECT_TRUE(viewport->rect().contains(inViewport(row->carousel())));
+        ASSERT_TRUE(pile->noteField()->isVisible());
+        EXPECT_TRUE(viewport->rect().contains(inViewport(pile->noteField())))
+            << "note field bottom " << inViewport(pile->noteField()).bottom() << " of " << viewport->height();
+        // The cards keep their shape: the carousel is never cut by its row.
+        EXPECT_TRUE(row->rect().contains(QRect(row->carousel()->mapTo(row, QPoint(0, 0)), row->carousel()->size())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DayReplayParts, RevealedSlotShowsWhole,
+                         ::testing::Values(WindowShape{{980, 600}, true}, WindowShape{{1180, 740}, true},
+                                           WindowShape{{1180, 740}, false}, WindowShape{{1920, 1050}, true},
+                                           WindowShape{{1920, 1050}, false}, WindowShape{{2560, 1400}, false}),
+                         [](const ::testing::TestParamInfo<WindowShape> &info) {
+                             return QStringLiteral("%1x%2%3")
+                                 .arg(info.param.size.width())
+                                 .arg(info.param.size.height())
+                                 .arg(info.param.notesShown ? "WithNotes" : "WithoutNotes")
+                                 .toStdString();
+                         });
 
 class NoteStaysWithItsSlot : public DayReplayPartsTest, public ::testing::WithParamInterface<RowChange> {};
 
