@@ -1,5 +1,7 @@
 #include "settings/SettingsGear.h"
 
+#include "platform/PaletteStyleSheet.h"
+
 #include "core/ElapsedTime.h"
 #include "core/PopupPlacement.h"
 #include "model/AppModel.h"
@@ -53,10 +55,13 @@ SettingsGear::SettingsGear(AppModel &model, QWidget *parent) : QToolButton(paren
         setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     setFixedSize(gearDiameter, gearDiameter);
-    setStyleSheet(QStringLiteral("QToolButton { border-radius: %1px; border: 1px solid palette(mid);"
-                                 " background: palette(button); }"
-                                 "QToolButton:hover { background: palette(midlight); }")
-                      .arg(gearDiameter / 2));
+    setPaletteStyleSheet(this, [](const QPalette &palette) {
+        return QStringLiteral("QToolButton { border-radius: %1px; border: 1px solid %2; background: %3; }"
+                              "QToolButton:hover { background: %4; }")
+            .arg(gearDiameter / 2)
+            .arg(palette.color(QPalette::Mid).name(), palette.color(QPalette::Button).name(),
+                 palette.color(QPalette::Midlight).name());
+    });
     setToolTip(QStringLiteral("Settings (Ctrl+,)"));
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::TabFocus);

@@ -22,7 +22,8 @@
 namespace velmora {
 
 VelmoraApp::VelmoraApp(AppModel &model, QObject *parent)
-    : QObject(parent), m_model(model), m_scriptWindows(model.platform()), m_scriptReplay(model),
+    : QObject(parent), m_model(model), m_palette(std::make_unique<DesktopPalette>(model.platform().desktopPrefs)),
+      m_scriptWindows(model.platform()), m_scriptReplay(model),
       m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable) {
     scriptingModel() = &model;
     scriptingWindows() = &m_scriptWindows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DesktopPalette.h"
 #include "shell/ReplayWindowAccess.h"
 #include "shell/ReplayWindowLocator.h"
 #include "shell/ReplayScriptAccess.h"
@@ -54,6 +55,8 @@ public:
 
 private:
     AppModel &m_model;
+    // First: every window is made in the desktop's colours.
+    std::unique_ptr<DesktopPalette> m_palette;
     ReplayWindowAccess m_windowAccess;
     ScriptWindows m_scriptWindows;
     ReplayScriptAccess m_scriptReplay;

@@ -181,4 +181,26 @@ TEST(PortalDesktopPrefs, IncreasedContrastIsReadAgainWhenTheDesktopSaysItChanged
     EXPECT_TRUE(prefs.increasedContrast());
 }
 
+// The portal's colour scheme (GNOME's dark style, a KDE dark scheme): read
+// when made and again as the portal announces a change.
+TEST(PortalDesktopPrefs, ColourSchemeFromThePortalFollowedLive) {
+    VELMORA_REQUIRE(QDBusConnection::sessionBus().isConnected(), "a session bus (run under dbus-run-session)");
+    const QString key = QStringLiteral("org.freedesktop.appearance color-scheme");
+    for (const auto &[value, expected] : {std::pair{1u, ColorScheme::dark}, std::pair{2u, ColorScheme::light},
+                                          std::pair{0u, ColorScheme::noPreference}}) {
+        FakeDesktop desktop(false, false, {{key, QVariant::fromValue(value)}});
+        EXPECT_EQ(PortalDesktopPrefs().colorScheme(), expected) << value;
+    }
+    EXPECT_EQ(PortalDesktopPrefs().colorScheme(), ColorScheme::noPreference) << "no portal";
+
+    FakeDesktop desktop(false, false, {{key, QVariant::fromValue(0u)}});
+    PortalDesktopPrefs prefs;
+    QSignalSpy changed(&prefs, &DesktopPrefs::changed);
+    desktop.portal.values[key] = QVariant::fromValue(1u);
+    announceSettingChanged(desktop.bus, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                           QVariant::fromValue(1u));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(prefs.colorScheme(), ColorScheme::dark);
+}
+
 #include "portal_desktop_prefs_test.moc"

@@ -1,6 +1,11 @@
 #include "SettingsFixture.h"
 
-#include "core/TextContrast.h"
+#include "TextReadings.h"
+#include "core/DesktopPalette.h"
+#include "replay/timeline/DayActiveTimeline.h"
+#include "replay/timeline/KindBreakdown.h"
+#include "replay/window/DayReplayToolbar.h"
+#include "replay/window/DayReplayView.h"
 #include "settings/ConsentDialog.h"
 #include "settings/OnboardingView.h"
 #include "settings/PrivacyDialog.h"
@@ -12,6 +17,9 @@
 
 using namespace velmora;
 using velmora::testing::SettingsFixture;
+using velmora::testing::TextReading;
+using velmora::testing::textContrasts;
+using velmora::testing::backgroundOf;
 
 namespace {
 
@@ -48,46 +56,6 @@ QPalette darkPalette() {
     p.setColor(QPalette::Disabled, QPalette::Window, window);
     p.setColor(QPalette::Disabled, QPalette::Base, base);
     return p;
-}
-
-// What shows behind a widget: the nearest one, itself included, that fills
-// its background (a window always does).
-QColor backgroundOf(const QWidget *widget) {
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        if (w->autoFillBackground() || w->isWindow())
-            return composited(w->palette().color(w->backgroundRole()), Qt::white);
-    return Qt::white;
-}
-
-struct Reading {
-    QString where;
-    double ratio;
-};
-
-// Every text label that shows in `root`, with the contrast it is drawn at.
-// Labels of disabled controls are left out: they are meant to read as off.
-QList<Reading> labelContrasts(QWidget *root) {
-    QList<Reading> readings;
-    for (QLabel *label : root->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(root) || label->text().trimmed().isEmpty() || !label->pixmap().isNull()
-            || !label->isEnabled())
-            continue;
-        label->ensurePolished();
-        const QColor background = backgroundOf(label);
-        const QColor ink = composited(label->palette().color(QPalette::Active, label->foregroundRole()), background);
-        readings.append({(label->objectName().isEmpty() ? QString() : label->objectName() + ": ") + label->text(),
-                         contrastRatio(ink, background)});
-    }
-    // Read-only fields (the folder) draw their text on their own field.
-    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
-        if (!field->isVisibleTo(root) || !field->isReadOnly() || field->text().isEmpty())
-            continue;
-        field->ensurePolished();
-        const QColor background = composited(field->palette().color(QPalette::Active, QPalette::Base), Qt::white);
-        const QColor ink = composited(field->palette().color(QPalette::Active, QPalette::Text), background);
-        readings.append({field->objectName() + ": " + field->text(), contrastRatio(ink, background)});
-    }
-    return readings;
 }
 
 class ReadableColoursTest : public SettingsFixture {
@@ -153,9 +121,9 @@ TEST_F(ReadableColoursTest, EveryTextReadsAtFourAndAHalfToOneInLightAndDarkPalet
         QApplication::setPalette(scheme.palette);
         for (const auto &[name, screen] : screens(m)) {
             SCOPED_TRACE(name.toStdString());
-            const QList<Reading> readings = labelContrasts(screen);
+            const QList<TextReading> readings = textContrasts(screen);
             EXPECT_FALSE(readings.isEmpty());
-            for (const Reading &r : readings)
+            for (const TextReading &r : readings)
                 EXPECT_GE(r.ratio, minimumTextContrast) << r.where.toStdString();
             screen->close();
         }
@@ -182,4 +150,156 @@ TEST_F(ReadableColoursTest, SecondaryTextsFollowAPaletteChangeWhileShown) {
               minimumTextContrast);
     consent->close();
     (void)m;
+}
+
+namespace {
+
+// The desktops the program meets: the palette its Qt platform theme gives
+// and the colour scheme its portal states.
+struct DesktopCase {
+    const char *name;
+    std::function<QPalette()> themePalette;
+    ColorScheme scheme;
+    bool dark;
+};
+
+// A KDE dark colour scheme as Qt's KDE theme reads it: window #31363B, and
+// no secondary text colour of its own, so Qt's default (black at half
+// alpha) stands.
+QPalette kdeDarkPalette() {
+    QPalette p = darkPalette();
+    const QColor window(0x31, 0x36, 0x3b), view(0x1b, 0x1e, 0x20), text(0xfc, 0xfc, 0xfc);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::Base, view);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+        p.setColor(group, QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    }
+    return p;
+}
+
+void PrintTo(const DesktopCase &c, std::ostream *os) { *os << c.name; }
+
+class DesktopSchemeTest : public SettingsFixture, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void TearDown() override {
+        SettingsFixture::TearDown();
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+    // Every text of the Day Replay window (with its toolbar, timeline,
+    // legend, rows and notes), the open breakdown and the open settings.
+    void expectEveryTextReadable(AppModel &m) {
+        auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
+        ASSERT_NE(window, nullptr);
+        window->resize(1180, 740);
+        settle();
+        auto *view = window->findChild<DayReplayView *>();
+        ASSERT_NE(view, nullptr);
+        const auto expectReadable = [](QWidget *root, const char *what) {
+            const QList<TextReading> readings = textContrasts(root);
+            EXPECT_FALSE(readings.isEmpty()) << what;
+            for (const TextReading &r : readings)
+                EXPECT_GE(r.ratio, minimumTextContrast) << what << ": " << r.where.toStdString();
+        };
+        expectReadable(window, "Day Replay");
+        // Painted texts: the timeline's hour and break labels, the legend's
+        // kind and percent, from the palette they paint with.
+        for (QWidget *painted : {static_cast<QWidget *>(view->timeline()->strip()),
+                                 static_cast<QWidget *>(view->timeline()->legend())}) {
+            const QColor back = backgroundOf(painted);
+            for (const auto role : {QPalette::WindowText, QPalette::PlaceholderText})
+                EXPECT_GE(contrastRatio(composited(painted->palette().color(QPalette::Active, role), back), back),
+                          minimumTextContrast)
+                    << painted->objectName().toStdString() << " role " << int(role);
+        }
+        m.setShowsBreakdown(true);
+        settle();
+        auto *breakdown = findTopLevel<KindBreakdown>();
+        ASSERT_NE(breakdown, nullptr);
+        expectReadable(breakdown, "breakdown");
+        m.setShowsBreakdown(false);
+        m.openSettings();
+        settle();
+        ASSERT_NE(gear()->popover(), nullptr);
+        expectReadable(gear()->popover(), "settings");
+        m.closeSettings();
+        settle();
+    }
+    template <typename T>
+    static T *findTopLevel() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<T *>(w); found && found->isVisible())
+                return found;
+        return nullptr;
+    }
+    void fillDay(AppModel &m) {
+        m.setHasCompletedOnboarding(true);
+        QList<StillSample> stills;
+        const double start = 1738314300.0 - 3 * 3600; // 06:05 on the fixture's day
+        for (int i = 0; i < 12; ++i) {
+            StillSample s;
+            s.id = QUuid::createUuid();
+            s.capturedAt = Date(start + i * 600.0);
+            s.appName = i % 3 ? QStringLiteral("Xcode") : QStringLiteral("Mail");
+            s.bundleID = QStringLiteral("org.example.") + s.appName;
+            s.fileName = QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970));
+            s.didVisionSummarize = true;
+            s.summaryRevision = StillSample::currentSummaryRevision;
+            stills.append(s);
+        }
+        m.replaceStills(stills);
+        m.setSlotNote(QStringLiteral("wrote the parser"), Date(1738281600.0), Date(start - 300), true);
+    }
+};
+
+} // namespace
+
+// The palette follows the desktop's colour scheme (the portal first, then
+// the theme's palette), and every text reads at 4.5:1 or better on what lies
+// behind it.
+TEST_P(DesktopSchemeTest, EveryTextOfTheReplayTheBreakdownAndTheSettingsReads) {
+    const DesktopCase &c = GetParam();
+    QApplication::setPalette(c.themePalette());
+    world.desktopPrefs.setColorScheme(c.scheme);
+    AppModel &m = makeModel();
+    fillDay(m);
+    shell = std::make_unique<VelmoraApp>(m);
+    settle();
+    EXPECT_EQ(isDarkPalette(QApplication::palette()), c.dark);
+    expectEveryTextReadable(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopSchemeTest,
+    ::testing::Values(DesktopCase{"Light", lightPalette, ColorScheme::noPreference, false},
+                      DesktopCase{"GnomeDarkStyle", lightPalette, ColorScheme::dark, true},
+                      DesktopCase{"KdeDarkScheme", kdeDarkPalette, ColorScheme::noPreference, true},
+                      DesktopCase{"KdeDarkSchemeAndPortal", kdeDarkPalette, ColorScheme::dark, true},
+                      DesktopCase{"LightAskedOverADarkTheme", kdeDarkPalette, ColorScheme::light, false}),
+    [](const ::testing::TestParamInfo<DesktopCase> &info) { return std::string(info.param.name); });
+
+// The portal announcing a change while the window shows: the window turns
+// dark at once and back, every text still readable.
+TEST_F(DesktopSchemeTest, TheWindowFollowsTheSchemeLive) {
+    QApplication::setPalette(lightPalette());
+    AppModel &m = makeModel();
+    fillDay(m);
+    shell = std::make_unique<VelmoraApp>(m);
+    settle();
+    ASSERT_FALSE(isDarkPalette(QApplication::palette()));
+    world.desktopPrefs.setColorScheme(ColorScheme::dark);
+    settle();
+    EXPECT_TRUE(isDarkPalette(QApplication::palette()));
+    auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(isDarkPalette(window->palette()));
+    expectEveryTextReadable(m);
+    world.desktopPrefs.setColorScheme(ColorScheme::light);
+    settle();
+    EXPECT_FALSE(isDarkPalette(window->palette()));
+    expectEveryTextReadable(m);
 }

@@ -18,6 +18,7 @@ const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings"
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kReducedMotion = QStringLiteral("reduced-motion");
 const QString kContrast = QStringLiteral("contrast");
+const QString kColorScheme = QStringLiteral("color-scheme");
 const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString kGnomeA11yInterface = QStringLiteral("org.gnome.desktop.a11y.interface");
 const QString kHighContrast = QStringLiteral("high-contrast");
@@ -65,6 +66,20 @@ std::optional<bool> reduceMotionFrom(const QString &group, const QString &key, c
     if (group == kGnomeInterface && key == kEnableAnimations && isBool(value))
         return !value.toBool();
     return std::nullopt;
+}
+
+// The appearance key: 0 no preference, 1 prefer dark, 2 prefer light.
+ColorScheme colorSchemeFrom(const std::optional<QVariant> &value) {
+    if (!value || !value->canConvert<uint>())
+        return ColorScheme::noPreference;
+    switch (value->toUInt()) {
+    case 1:
+        return ColorScheme::dark;
+    case 2:
+        return ColorScheme::light;
+    default:
+        return ColorScheme::noPreference;
+    }
 }
 
 } // namespace
@@ -157,16 +172,19 @@ void PortalDesktopPrefs::refresh() {
                                      {kA11yStatus, kScreenReaderEnabled});
     const bool screenReader = reader && isBool(*reader) && reader->toBool();
     const bool contrast = readIncreasedContrast();
-    const bool differs = reduce != m_reduceMotion || contrast != m_increasedContrast || screenReader != m_screenReader;
+    const ColorScheme scheme = colorSchemeFrom(portalSetting(m_bus, kAppearance, kColorScheme));
+    const bool differs = reduce != m_reduceMotion || contrast != m_increasedContrast || screenReader != m_screenReader
+                         || scheme != m_colorScheme;
     m_reduceMotion = reduce;
     m_increasedContrast = contrast;
     m_screenReader = screenReader;
+    m_colorScheme = scheme;
     if (differs)
         Q_EMIT changed();
 }
 
 void PortalDesktopPrefs::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &) {
-    if ((group == kAppearance && (key == kReducedMotion || key == kContrast))
+    if ((group == kAppearance && (key == kReducedMotion || key == kContrast || key == kColorScheme))
         || (group == kGnomeInterface && key == kEnableAnimations)
         || (group == kGnomeA11yInterface && key == kHighContrast))
         refresh();

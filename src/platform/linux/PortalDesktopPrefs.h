@@ -14,7 +14,9 @@ namespace velmora {
 // increased contrast from the freedesktop "contrast" appearance key, else
 // GNOME's "high-contrast" (through the portal, or straight from GSettings
 // where no portal serves it); the screen reader from the accessibility bus's
-// org.a11y.Status. Read once when made and again whenever the portal, GSettings
+// org.a11y.Status; the colour scheme from the freedesktop "color-scheme"
+// appearance key (1 dark, 2 light; GNOME's dark style and KDE's dark
+// schemes set it). Read once when made and again whenever the portal, GSettings
 // or the accessibility bus announce a change; never starts any service.
 // Unreadable means off.
 class PortalDesktopPrefs final : public DesktopPrefs {
@@ -26,6 +28,7 @@ public:
     bool reduceMotion() const override { return m_reduceMotion; }
     bool increasedContrast() const override { return m_increasedContrast; }
     bool screenReaderRunning() const override { return m_screenReader; }
+    ColorScheme colorScheme() const override { return m_colorScheme; }
 
 private Q_SLOTS:
     void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
@@ -41,6 +44,7 @@ private:
     bool m_reduceMotion = false;
     bool m_increasedContrast = false;
     bool m_screenReader = false;
+    ColorScheme m_colorScheme = ColorScheme::noPreference;
 };
 
 } // namespace velmora

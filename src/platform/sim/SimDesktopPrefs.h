@@ -10,6 +10,7 @@ public:
     bool reduceMotion() const override { return m_reduceMotion; }
     bool increasedContrast() const override { return m_increasedContrast; }
     bool screenReaderRunning() const override { return m_screenReader; }
+    ColorScheme colorScheme() const override { return m_colorScheme; }
 
     void setReduceMotion(bool on) {
         if (m_reduceMotion == on)
@@ -30,7 +31,15 @@ public:
         Q_EMIT changed();
     }
 
+    void setColorScheme(ColorScheme scheme) {
+        if (m_colorScheme == scheme)
+            return;
+        m_colorScheme = scheme;
+        Q_EMIT changed();
+    }
+
 private:
+    ColorScheme m_colorScheme = ColorScheme::noPreference;
     bool m_reduceMotion = false;
     bool m_increasedContrast = false;
     bool m_screenReader = false;

@@ -1,6 +1,7 @@
 #include "replay/notes/DayNotesPane.h"
 
 #include "core/DayCalendar.h"
+#include "core/TextContrast.h"
 #include "model/AppModel.h"
 #include "platform/FocusRing.h"
 #include "platform/Scheduler.h"
@@ -31,8 +32,13 @@ namespace {
 
 QColor secondary(const QPalette &palette) {
     QColor c = palette.color(QPalette::WindowText);
-    c.setAlphaF(0.6);
+    c.setAlphaF(0.6f);
     return c;
+}
+
+// A colour as text on the window, as little changed as it takes to read at 4.5:1.
+QColor asText(const QColor &colour, const QPalette &palette) {
+    return readableOn(colour, palette.color(QPalette::Window), palette.color(QPalette::WindowText));
 }
 
 QString rgba(const QColor &c) {
@@ -135,14 +141,20 @@ QColor DayNotesPane::NoteRow::underlineColor() const {
 }
 
 void DayNotesPane::NoteRow::restyle() {
-    const QColor accent = palette().color(QPalette::Highlight);
-    const QColor text = m_active ? accent : palette().color(QPalette::WindowText);
+    const QColor text = m_active ? asText(palette().color(QPalette::Highlight), palette())
+                                 : palette().color(QPalette::WindowText);
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; font-family: monospace; }")
-                              .arg(rgba(secondary(palette()))));
+                              .arg(rgba(asText(secondary(palette()), palette()))));
     m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(text)));
     static_cast<UnderlinedButton *>(m_link)->setUnderlineColor(underlineColor());
     static_cast<UnderlinedLabel *>(m_note)->setUnderlineColor(underlineColor());
     m_link->setAccessibleDescription(m_active ? QStringLiteral("Selected") : QString());
+}
+
+void DayNotesPane::NoteRow::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 void DayNotesPane::NoteRow::copyNote() {
@@ -222,9 +234,7 @@ DayNotesPane::DayNotesPane(AppModel &model, Scheduler &scheduler, QWidget *paren
     emptyLayout->setContentsMargins(14, 0, 14, 0);
     m_empty = new QLabel(emptyText);
     m_empty->setWordWrap(true);
-    QPalette p = m_empty->palette();
-    p.setColor(QPalette::WindowText, secondary(p));
-    m_empty->setPalette(p);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
     emptyLayout->addWidget(m_empty);
     emptyLayout->addStretch(1);
     m_body->addWidget(emptyPage);

@@ -2,6 +2,7 @@
 
 #include "core/ActivityKinds.h"
 #include "core/PopupPlacement.h"
+#include "core/TextContrast.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "platform/FocusRing.h"
@@ -304,9 +305,10 @@ void KindLegend::paintEvent(QPaintEvent *) {
     const QString label = shortKindLabel(m_mix.first().kind);
     p.setPen(palette().color(QPalette::PlaceholderText));
     p.drawText(4, baseline, label);
+    // Fainter than the label, as far as it still reads at 4.5:1.
     QColor tertiary = palette().color(QPalette::PlaceholderText);
-    tertiary.setAlphaF(0.6f);
-    p.setPen(tertiary);
+    tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
+    p.setPen(readableOn(tertiary, palette().color(QPalette::Window), palette().color(QPalette::WindowText)));
     p.drawText(4 + metrics.horizontalAdvance(label) + 3, baseline, percentText(m_mix.first().share));
 }
 

@@ -1,5 +1,7 @@
 #include "replay/window/CheckInSaveBanner.h"
 
+#include "platform/PaletteStyleSheet.h"
+
 #include "model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -16,8 +18,10 @@ CheckInSaveBanner::CheckInSaveBanner(AppModel &model, QWidget *parent) : QLabel(
     setFont(f);
     setContentsMargins(14, 8, 14, 8);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("velmora--CheckInSaveBanner { background: palette(window); border: 1px solid "
-                                 "palette(mid); border-radius: 14px; }"));
+    setPaletteStyleSheet(this, [](const QPalette &palette) {
+        return QStringLiteral("velmora--CheckInSaveBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(palette.color(QPalette::Window).name(), palette.color(QPalette::Mid).name());
+    });
     setCursor(Qt::PointingHandCursor);
     hide();
     connect(&model, &AppModel::checkInSaveBannerChanged, this, &CheckInSaveBanner::follow);

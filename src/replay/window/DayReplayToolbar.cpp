@@ -6,6 +6,7 @@
 #include "replay/window/DayTitlePicker.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -117,6 +118,12 @@ void DayReplayToolbar::setNotesShown(bool shown) {
     m_notesToggle->setToolTip(label + QStringLiteral(" (Ctrl+Alt+0)"));
     if (QWidget *button = widgetForAction(m_notesToggle))
         button->setAccessibleName(label);
+}
+
+void DayReplayToolbar::changeEvent(QEvent *event) {
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateDayState();
 }
 
 void DayReplayToolbar::updateDayState() {

@@ -33,6 +33,11 @@ Q_SIGNALS:
     void todayRequested();
     void notesToggleRequested();
 
+protected:
+    // The Today button's colour is taken from the palette: a new palette (the
+    // desktop turning dark) takes it again.
+    void changeEvent(QEvent *event) override;
+
 private:
     void updateDayState();
 
