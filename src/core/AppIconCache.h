@@ -41,10 +41,6 @@ private:
     QHash<QString, QIcon> m_icons;
 };
 
-// The icon an icon source names: the first theme name the icon theme has,
-// else the image file. Nothing when neither gives an image.
-std::optional<QIcon> loadAppIcon(const AppIconSource &source);
-
 // Velmora's own icon as the program carries it (an SVG image).
 AppIconSource ownBuiltInIconSource();
 

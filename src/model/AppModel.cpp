@@ -1037,15 +1037,17 @@ void AppModel::chooseAppToExclude() {
     // A popup closes under a modal dialog anyway; closing it first keeps the
     // model's flag true to what shows.
     closeSettings();
-    const std::optional<QString> path = m_platform.appChooser->chooseDesktopEntry(
-        QStringLiteral("Choose an app to cut out of stills."), QStringLiteral("Exclude"));
-    if (!path || path->isEmpty())
+    // The desktop's applications by name and icon, as its own app picker
+    // offers them.
+    const QList<InstalledApp> apps = m_platform.apps ? m_platform.apps->installedApps() : QList<InstalledApp>();
+    const std::optional<InstalledApp> app = m_platform.appChooser->chooseApp(
+        apps, QStringLiteral("Choose an app to cut out of stills."), QStringLiteral("Exclude"));
+    if (!app)
         return;
-    const DesktopApp app = m_platform.apps->appAtDesktopFile(*path);
     PrivacyExclusion exclusion;
     exclusion.id = QUuid::createUuid();
-    exclusion.appName = app.name;
-    exclusion.bundleID = app.desktopFileId;
+    exclusion.appName = app->name;
+    exclusion.bundleID = app->desktopFileId;
     addPrivacyExclusion(exclusion);
 }
 

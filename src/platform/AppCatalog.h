@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppIcons.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,12 +22,13 @@ struct RunningApp {
     friend bool operator==(const RunningApp &, const RunningApp &) = default;
 };
 
-// An installed application as a chosen desktop entry names it.
-struct DesktopApp {
+// An installed application as the desktop's app lists show it.
+struct InstalledApp {
     QString name;          // the entry's Name in the user's language
-    QString desktopFileId; // empty when the file is not an application entry
+    QString desktopFileId;
+    AppIconSource icon;    // empty when the entry names none
 
-    friend bool operator==(const DesktopApp &, const DesktopApp &) = default;
+    friend bool operator==(const InstalledApp &, const InstalledApp &) = default;
 };
 
 // What the desktop knows about applications: the installed ones, by
@@ -40,10 +43,9 @@ public:
     // The user's running applications; an app with no known desktop entry
     // has an empty desktopFileId.
     virtual QList<RunningApp> runningApps() const = 0;
-    // The application a desktop entry file describes: its Name and its
-    // desktop-file ID. A file that is no readable application entry gives
-    // its file name without ".desktop" and no ID.
-    virtual DesktopApp appAtDesktopFile(const QString &path) const = 0;
+    // The applications the desktop's own app lists offer (entries shown in
+    // menus on this desktop whose program is there), by name.
+    virtual QList<InstalledApp> installedApps() const = 0;
 };
 
 } // namespace velmora

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "platform/AppCatalog.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
 namespace velmora {
 
-// Lets the user pick one installed application: a modal dialog over the
-// applications folders' desktop entries. Main thread.
+// Lets the user pick one installed application by its name and icon: a
+// modal, searchable list of the desktop's applications. Main thread.
 class AppChooser {
 public:
     virtual ~AppChooser() = default;
-    // The chosen desktop entry file; nothing when the user cancels.
-    // `message` tells what the choice is for, `acceptLabel` names the button.
-    virtual std::optional<QString> chooseDesktopEntry(const QString &message, const QString &acceptLabel) = 0;
+    // The chosen one of `apps`; nothing when the user cancels. `message`
+    // tells what the choice is for, `acceptLabel` names the button.
+    virtual std::optional<InstalledApp> chooseApp(const QList<InstalledApp> &apps, const QString &message,
+                                                  const QString &acceptLabel) = 0;
 };
 
 } // namespace velmora

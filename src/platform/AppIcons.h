@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,5 +27,9 @@ public:
     // compared without regard to case).
     virtual std::optional<AppIconSource> iconForAppName(const QString &appName) const = 0;
 };
+
+// The icon an icon source names: the first theme name the icon theme has,
+// else the image file. Nothing when neither gives an image.
+std::optional<QIcon> loadAppIcon(const AppIconSource &source);
 
 } // namespace velmora

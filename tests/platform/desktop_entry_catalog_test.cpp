@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,42 @@ TEST(DesktopEntryAppCatalog, FindsInstalledEntriesOverTheDataFolders) {
     german.applicationDirs = dirs;
     german.locale = "de_DE.UTF-8";
     EXPECT_EQ(DesktopEntryAppCatalog(german).entry("org.example.Editor")->name, "Bearbeiter");
+}
+
+// The app picker's list: what the desktop's menus show here, by name, with
+// each entry's icon.
+TEST(DesktopEntryAppCatalog, InstalledAppsAreTheMenusAppsByNameWithTheirIcons) {
+    QTemporaryDir tmp;
+    const QString bin = tmp.path() + "/bin", apps = tmp.path() + "/applications";
+    addProgram(bin + "/mail");
+    addProgram(bin + "/term");
+    const QString iconFile = tmp.path() + "/term.png";
+    QImage(16, 16, QImage::Format_RGB32).save(iconFile);
+    writeFile(apps + "/org.example.Mail.desktop",
+              "[Desktop Entry]\nType=Application\nName=mail client\nExec=mail\nIcon=mail-client\n");
+    writeFile(apps + "/term.desktop",
+              "[Desktop Entry]\nType=Application\nName=Terminal\nExec=term\nIcon=" + iconFile.toUtf8() + "\n");
+    writeFile(apps + "/helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nExec=term\nNoDisplay=true\n");
+    writeFile(apps + "/elsewhere.desktop",
+              "[Desktop Entry]\nType=Application\nName=Elsewhere\nExec=term\nOnlyShowIn=NoSuchDesktop;\n");
+    writeFile(apps + "/missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\nExec=no-such-program\n");
+    writeFile(apps + "/Alpha.desktop", "[Desktop Entry]\nType=Application\nName=Alpha\nExec=mail\n");
+
+    ScopedEnv env;
+    env.set("PATH", bin);
+    DesktopEntryAppCatalog::Options options;
+    options.applicationDirs = {apps};
+    options.locale = "C";
+    const DesktopEntryAppCatalog catalog(options);
+    const QList<InstalledApp> listed = catalog.installedApps();
+    QStringList names;
+    for (const InstalledApp &app : listed)
+        names << app.name + " (" + app.desktopFileId + ")";
+    EXPECT_EQ(names.join(", ").toStdString(), "Alpha (Alpha), mail client (org.example.Mail), Terminal (term)");
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[1].icon.themeNames.value(0), "mail-client");
+    EXPECT_EQ(listed[2].icon.filePath, iconFile);
+    EXPECT_TRUE(listed[0].icon.isEmpty());
 }
 
 TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {

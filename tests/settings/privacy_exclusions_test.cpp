@@ -247,9 +247,8 @@ TEST(PrivacyExclusionRows, AnAppChosenInTheChooserBecomesAnExclusion) {
     struct Case { const char *what; std::optional<QString> choice; int added; QString name, id; };
     const Case cases[] = {
         {"cancelled", std::nullopt, 0, {}, {}},
-        {"a desktop entry", apps + "/vendor/org.example.Editor.desktop", 1, "Text Editor", "vendor-org.example.Editor"},
-        {"the same app again", apps + "/vendor/org.example.Editor.desktop", 0, {}, {}},
-        {"not an application entry", apps + "/notes.txt", 1, "notes.txt", ""},
+        {"an installed app", "vendor-org.example.Editor", 1, "Text Editor", "vendor-org.example.Editor"},
+        {"the same app again", "vendor-org.example.Editor", 0, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +269,9 @@ TEST(PrivacyExclusionRows, AnAppChosenInTheChooserBecomesAnExclusion) {
     }
     EXPECT_EQ(desk.world.appChooser.messages.first(), "Choose an app to cut out of stills.");
     EXPECT_EQ(desk.world.appChooser.acceptLabels.first(), "Exclude");
-    // Chosen by its entry, the app is installed, so its row shows.
+    // The chooser was offered the catalog's applications, not its files.
+    ASSERT_EQ(desk.world.appChooser.offered.size(), 1);
+    EXPECT_EQ(desk.world.appChooser.offered.first().name, "Text Editor");
+    // Chosen from the list, the app is installed, so its row shows.
     EXPECT_EQ(exclusionRows(m.privacyExclusions(), catalog).first().appName, "Text Editor");
 }

@@ -82,10 +82,13 @@ TEST_F(PrivacyPopoverTest, AddWindowShowsThePickerInPlaceOfTheContentAndAPickRet
     EXPECT_EQ(privacyPane(popover)->exclusions()->rows().size(), rows + 1);
 }
 
-TEST_F(PrivacyPopoverTest, AddAppReopensTheSettingsAfterTheDialog) {
-    world.appChooser.choice = "/usr/share/applications/org.example.Mail.desktop";
-    world.apps.addEntryFile(*world.appChooser.choice, DesktopApp{"Mail", "org.example.Mail"});
-    world.apps.install("org.example.Mail");
+// "Add App…" offers the desktop's applications by name and icon (not files)
+// and excludes the one chosen under its name and desktop-file ID.
+TEST_F(PrivacyPopoverTest, AddAppOffersTheDesktopsAppsAndReopensTheSettingsAfterTheDialog) {
+    const QList<InstalledApp> installed{{"Files", "org.gnome.Nautilus", {{"system-file-manager"}, {}}},
+                                        {"Mail", "org.example.Mail", {{"mail-client"}, {}}}};
+    world.apps.setInstalledApps(installed);
+    world.appChooser.choice = "org.example.Mail";
     AppModel &m = startShell();
     SettingsPopover *popover = openPrivacy(m);
     ASSERT_TRUE(popover && privacyPane(popover));
@@ -98,8 +101,19 @@ TEST_F(PrivacyPopoverTest, AddAppReopensTheSettingsAfterTheDialog) {
     EXPECT_FALSE(shownDuringDialog);
     EXPECT_TRUE(m.showsSettings());
     ASSERT_TRUE(gear()->popover());
+    EXPECT_EQ(world.appChooser.offered, installed);
+    EXPECT_EQ(world.appChooser.messages, QStringList{"Choose an app to cut out of stills."});
+    EXPECT_EQ(world.appChooser.acceptLabels, QStringList{"Exclude"});
     EXPECT_EQ(m.privacyExclusions().last().appName, "Mail");
     EXPECT_EQ(m.privacyExclusions().last().bundleID, "org.example.Mail");
+    EXPECT_TRUE(m.privacyExclusions().last().windowTitle.isEmpty());
+
+    // Cancelled: nothing is added.
+    const qsizetype before = m.privacyExclusions().size();
+    world.appChooser.choice.reset();
+    privacyPane(gear()->popover())->exclusions()->addAppButton()->click();
+    settle();
+    EXPECT_EQ(m.privacyExclusions().size(), before);
 }
 
 TEST_F(PrivacyPopoverTest, TheGeneralPaneStartsWithOpenAtLogin) {

@@ -3,6 +3,7 @@
 #include "platform/linux/GLibHandles.h"
 
 #include <QDir>
+#include <QCollator>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -170,6 +172,7 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
     if (info.name.isEmpty())
         info.name = id;
     info.noDisplay = g_desktop_app_info_get_nodisplay(app.get());
+    info.shownInMenus = g_app_info_should_show(G_APP_INFO(app.get()));
     info.programFound = args.isEmpty()
         || !takeString(g_find_program_in_path(QFile::encodeName(args.first()).constData())).isEmpty();
     info.startupWMClass = QString::fromUtf8(g_desktop_app_info_get_startup_wm_class(app.get()));
@@ -502,14 +505,24 @@ QString DesktopEntryAppCatalog::desktopFileIdForWindowClass(const QString &insta
     return {};
 }
 
-DesktopApp DesktopEntryAppCatalog::appAtDesktopFile(const QString &path) const {
-    const QString id = desktopFileIdForPath(path);
-    if (const std::optional<DesktopEntryInfo> info = readDesktopEntry(path, id, m_options.locale))
-        return {info->name, info->id};
-    QString name = baseName(path);
-    if (name.endsWith(QLatin1String(".desktop")))
-        name.chop(8);
-    return {name, QString()};
+QList<InstalledApp> DesktopEntryAppCatalog::installedApps() const {
+    QList<InstalledApp> apps;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const DesktopEntryInfo &info : entriesLocked().byId)
+            if (info.shownInMenus && info.programFound)
+                apps.append({info.name, info.id, info.icon});
+    }
+    for (InstalledApp &app : apps)
+        if (!app.icon.isEmpty())
+            app.icon = withIconFile(app.icon);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(apps.begin(), apps.end(), [&collator](const InstalledApp &a, const InstalledApp &b) {
+        const int order = collator.compare(a.name, b.name);
+        return order != 0 ? order < 0 : a.desktopFileId < b.desktopFileId;
+    });
+    return apps;
 }
 
 std::optional<AppIconSource> DesktopEntryAppCatalog::iconForDesktopFileId(const QString &desktopFileId) const {

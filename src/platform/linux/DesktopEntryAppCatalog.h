@@ -17,6 +17,9 @@ struct DesktopEntryInfo {
     QString id;          // desktop-file ID ("org.gnome.Terminal", "kde-foo")
     QString name;        // Name in the user's language, else Name
     bool noDisplay = false;
+    // Shown in the desktop's menus here: not NoDisplay, and OnlyShowIn and
+    // NotShowIn allow the current desktop (GIO's should-show).
+    bool shownInMenus = true;
     // Its Exec program is on our path (or it names none): the desktop offers
     // only such apps as installed.
     bool programFound = true;
@@ -76,7 +79,10 @@ public:
 
     bool isInstalled(const QString &desktopFileId) const override;
     QList<RunningApp> runningApps() const override;
-    DesktopApp appAtDesktopFile(const QString &path) const override;
+    // The entries GIO would show in menus here whose program is there, by
+    // name (in the user's language's order), their icons as iconForDesktopFileId
+    // gives them.
+    QList<InstalledApp> installedApps() const override;
 
     std::optional<AppIconSource> iconForDesktopFileId(const QString &desktopFileId) const override;
     std::optional<AppIconSource> iconForAppName(const QString &appName) const override;
@@ -93,9 +99,6 @@ public:
     // The desktop-file ID that `path` has under one of the application folders
     // ("<dir>/kde/foo.desktop" → "kde-foo"), else the file's own base name.
     QString desktopFileIdForPath(const QString &path) const;
-
-    // The application folders this catalog reads, highest precedence first.
-    const QStringList &applicationDirs() const { return m_options.applicationDirs; }
 
 private:
     struct Entries {

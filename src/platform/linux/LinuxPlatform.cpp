@@ -1,10 +1,11 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/AppListChooser.h"
+
 #include "platform/linux/AppIdentity.h"
 #include "platform/linux/AtSpiAccessibilityBackend.h"
 #include "platform/linux/AtSpiAccessibilityTrust.h"
 #include "platform/linux/DesktopEntryAppCatalog.h"
-#include "platform/linux/FileDialogAppChooser.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/LinuxDayEvents.h"
 #include "platform/linux/LinuxSessionProbe.h"
@@ -43,7 +44,7 @@ struct LinuxPlatform::Services {
     X11WindowImages windowImages{display};
     ProcMediaDevices media;
     RandrDisplays displays{display};
-    FileDialogAppChooser appChooser{apps.applicationDirs()};
+    AppListChooser appChooser;
     XdgAutostartLoginItem loginItem;
     QtScreenScale screenScale;
     PortalDesktopPrefs desktopPrefs;

@@ -2,8 +2,6 @@
 
 #include "platform/AppCatalog.h"
 
-#include <QFileInfo>
-#include <QHash>
 #include <QMutex>
 #include <QSet>
 
@@ -24,15 +22,17 @@ public:
         return m_running;
     }
 
-    DesktopApp appAtDesktopFile(const QString &path) const override {
+    QList<InstalledApp> installedApps() const override {
         QMutexLocker lock(&m_mutex);
-        return m_entryFiles.value(path, DesktopApp{QFileInfo(path).completeBaseName(), QString()});
+        return m_listed;
     }
 
-    // A desktop entry file the catalog reads as this app.
-    void addEntryFile(const QString &path, DesktopApp app) {
+    // The apps the desktop's app lists offer (each also installed).
+    void setInstalledApps(QList<InstalledApp> apps) {
         QMutexLocker lock(&m_mutex);
-        m_entryFiles.insert(path, std::move(app));
+        for (const InstalledApp &app : apps)
+            m_installed.insert(app.desktopFileId);
+        m_listed = std::move(apps);
     }
     void install(const QString &desktopFileId) {
         QMutexLocker lock(&m_mutex);
@@ -54,7 +54,7 @@ private:
     mutable QMutex m_mutex;
     QSet<QString> m_installed;
     QList<RunningApp> m_running;
-    QHash<QString, DesktopApp> m_entryFiles;
+    QList<InstalledApp> m_listed;
     mutable int m_installedQueries = 0;
     mutable int m_runningQueries = 0;
 };
