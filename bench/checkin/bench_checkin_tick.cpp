@@ -64,7 +64,7 @@ class NoPresenter final : public FocusCheckInPresenter {
 public:
     void show(const FocusCheckInController::Prompt &, std::function<void(const QString &)>,
               std::function<void()>) override {}
-    void hide() override {}
+    void hide(std::function<void(const QString &)>) override {}
     void setTitle(const QString &) override {}
 };
 

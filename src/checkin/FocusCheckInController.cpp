@@ -27,6 +27,8 @@ void FocusCheckInController::setPrompt(Prompt prompt) {
         onPromptChanged(m_prompt);
 }
 
+bool FocusCheckInController::isPromptInUse() const { return promptInUse && promptInUse(); }
+
 void FocusCheckInController::reset() {
     m_accumulatedWork = 0;
     m_lastStillAt.reset();
@@ -52,15 +54,15 @@ void FocusCheckInController::tick() {
         m_lastStillAt.reset();
 
     if (m_prompt) {
-        // An unanswered prompt ages out even while the user types in it; its
-        // slot then counts as asked about.
-        if (at.timeIntervalSince(m_prompt->shownAt) >= autoHideTimeout) {
+        // An unanswered prompt ages out, unless the user is at it: it holds
+        // the keyboard or something typed. Its slot then counts as asked about.
+        if (at.timeIntervalSince(m_prompt->shownAt) >= autoHideTimeout && !isPromptInUse()) {
             const std::optional<QString> key = m_prompt->slotKey;
             if (key)
                 rememberPrompted(*key);
             reset();
         }
-    } else if (isEnabled) {
+    } else if (isEnabled && !isPromptInUse()) {
         evaluate(at);
     }
     m_lastCheckedAt = at;
@@ -91,7 +93,7 @@ void FocusCheckInController::recordStill() {
             m_accumulatedWork += gap;
     }
     m_lastStillAt = at;
-    if (m_accumulatedWork >= workInterval())
+    if (m_accumulatedWork >= workInterval() && !isPromptInUse())
         showTimedPrompt(at);
 }
 
@@ -115,22 +117,36 @@ void FocusCheckInController::showSessionPrompt(Date at, const FocusCheckInSessio
                      target.grainStart, target.key});
 }
 
+void FocusCheckInController::answer(const Prompt &prompt, const QString &trimmed) {
+    if (!trimmed.isEmpty())
+        fillNotes(NoteWrite{trimmed, now(), workInterval(), prompt.slotStart});
+    if (prompt.slotKey)
+        rememberPrompted(*prompt.slotKey);
+}
+
 void FocusCheckInController::submit(const QString &text) {
     if (!m_prompt)
         return;
-    if (isBlocked()) {
-        // Not written and not remembered: the question returns after the block.
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() && isBlocked()) {
+        // Not remembered: the question returns after the block.
         m_lastStillAt.reset();
         clearPrompt();
         return;
     }
     const Prompt answered = *m_prompt;
-    const QString answer = text.trimmed();
-    if (!answer.isEmpty())
-        fillNotes(NoteWrite{answer, now(), workInterval(), answered.slotStart});
-    if (answered.slotKey)
-        rememberPrompted(*answered.slotKey);
+    answer(answered, trimmed);
     reset();
+}
+
+void FocusCheckInController::keepAnswer(const Prompt &withdrawn, const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    answer(withdrawn, trimmed);
+    // Answered: a new interval is counted, unless another prompt is up by now.
+    if (!m_prompt)
+        reset();
 }
 
 } // namespace velmora

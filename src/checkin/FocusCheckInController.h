@@ -48,14 +48,23 @@ public:
     std::function<void(const std::optional<Prompt> &)> onPromptChanged;
     std::function<bool(Date end, double window)> hasRecordedStill;
     std::function<void(const NoteWrite &)> fillNotes;
+    // Whether the prompt on screen, or one on its way out, holds the keyboard
+    // or typed text. Such a prompt is not withdrawn for its age, and no new
+    // prompt comes while it is there.
+    std::function<bool()> promptInUse;
     bool isEnabled = false;
 
     // One evaluation at the current time.
     void tick();
     // A still has just been stored; its time is now().
     void recordStill();
-    // The panel's answer.
+    // The panel's answer. Typed text is written even while check-ins are
+    // blocked; only an empty answer then leaves the question to come back.
     void submit(const QString &text);
+    // What was typed into a prompt that a block or switching check-ins off
+    // took away, handed over once the prompt has gone: it is kept as the
+    // prompt's answer. Nothing typed leaves the question to come back.
+    void keepAnswer(const Prompt &withdrawn, const QString &text);
     // Forgets the counted work and the timestamps and withdraws a prompt.
     void reset();
 
@@ -70,6 +79,9 @@ private:
     void showTimedPrompt(Date at);
     void showSessionPrompt(Date at, const FocusCheckInSessions::Target &target);
     void setPrompt(Prompt prompt);
+    bool isPromptInUse() const;
+    // Writes a non-empty answer to the prompt's slot and remembers the slot.
+    void answer(const Prompt &prompt, const QString &trimmed);
 
     std::optional<Date> m_lastStillAt;
     std::optional<Date> m_lastCheckedAt;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QThread>
+#include <utility>
 
 namespace velmora {
 
@@ -86,6 +87,7 @@ FocusCheckInService::FocusCheckInService(CheckInModelAccess *model, const Platfo
         if (self)
             self->writeCheckInNotes(write);
     };
+    c.promptInUse = [self]() { return self && self->m_presenter->holdsInput(); };
 }
 
 FocusCheckInService::~FocusCheckInService() = default;
@@ -209,11 +211,17 @@ void FocusCheckInService::rememberPromptedSlot(const QString &key) {
 }
 
 void FocusCheckInService::promptChanged(const std::optional<FocusCheckInController::Prompt> &prompt) {
+    QPointer<FocusCheckInService> self(this);
     if (!prompt) {
-        m_presenter->hide();
+        // Withdrawn (not answered, not dismissed): what was typed is kept.
+        const std::optional<FocusCheckInController::Prompt> withdrawn = std::exchange(m_shownPrompt, std::nullopt);
+        m_presenter->hide([self, withdrawn](const QString &typed) {
+            if (self && withdrawn)
+                self->m_controller.keepAnswer(*withdrawn, typed);
+        });
         return;
     }
-    QPointer<FocusCheckInService> self(this);
+    m_shownPrompt = prompt;
     m_presenter->show(
         *prompt,
         [self](const QString &text) {

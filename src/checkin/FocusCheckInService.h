@@ -99,6 +99,8 @@ private:
     std::unique_ptr<TimerHandle> m_timer;
     FocusCheckInGate m_gate;
     FocusCheckInController m_controller;
+    // The prompt handed to the presenter last, until it is withdrawn.
+    std::optional<FocusCheckInController::Prompt> m_shownPrompt;
     StillTimeIndex m_stills;
     // The model's stills revision the time index has followed; another one
     // means a change went by unseen, and the index checks the list whole.

@@ -17,7 +17,8 @@ public:
         m_onSave = std::move(onSave);
         m_onDismiss = std::move(onDismiss);
     }
-    void hide() override {
+    // Nothing can be typed into it, so nothing is handed to `onGone`.
+    void hide(std::function<void(const QString &)> = {}) override {
         m_prompt.reset();
         m_onSave = nullptr;
         m_onDismiss = nullptr;

@@ -3,21 +3,57 @@
 #include "checkin/CheckInPanel.h"
 #include "checkin/CheckInPromptView.h"
 #include "checkin/CheckInTextField.h"
+#include "platform/Clock.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace velmora {
 
+namespace {
+
+// Tells of every key and input-method event the application delivers, with
+// its receiver; lets every event pass.
+class KeyWatch final : public QObject {
+public:
+    explicit KeyWatch(std::function<void(QObject *)> onKey) : m_onKey(std::move(onKey)) {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+    ~KeyWatch() override {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod)
+            m_onKey(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_onKey;
+};
+
+} // namespace
+
 PanelCheckInPresenter::PanelCheckInPresenter(Clock &clock, Scheduler &scheduler, Displays &displays,
                                              std::function<bool()> reduceMotion)
     : m_clock(clock), m_scheduler(scheduler), m_displays(displays), m_reduceMotion(std::move(reduceMotion)),
-      m_context(std::make_unique<QObject>()) {}
+      m_context(std::make_unique<QObject>()) {
+    m_keyWatch = std::make_unique<KeyWatch>([this](QObject *receiver) {
+        const auto *widget = qobject_cast<const QWidget *>(receiver);
+        if (widget && m_panel && widget->window() == m_panel)
+            m_lastKeyAt = m_clock.monotonicSeconds();
+    });
+}
 
 PanelCheckInPresenter::PanelCheckInPresenter(const Platform &platform, std::function<bool()> reduceMotion)
     : PanelCheckInPresenter(*platform.clock, *platform.scheduler, *platform.displays, std::move(reduceMotion)) {}
@@ -25,6 +61,8 @@ PanelCheckInPresenter::PanelCheckInPresenter(const Platform &platform, std::func
 PanelCheckInPresenter::~PanelCheckInPresenter() {
     m_entranceTask.reset();
     m_hideTask.reset();
+    m_typingWait.reset();
+    m_onGone = nullptr;
     releasePanel();
 }
 
@@ -76,6 +114,8 @@ void PanelCheckInPresenter::releasePanel() {
 void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
                                  std::function<void(const QString &)> onSave, std::function<void()> onDismiss) {
     m_entranceTask.reset();
+    // A panel still on its way out goes now, handing over what it holds.
+    finishLeaving();
     m_hideTask.reset();
     if (m_panel)
         m_panel->hide();
@@ -89,6 +129,8 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
     auto presentation = std::make_shared<CheckInPresentation>(prompt.title, reduceMotion);
     releasePanel();
     m_presentation = presentation;
+    m_closedByUser = false;
+    m_lastKeyAt = -1e300;
 
     const QSize size = panelSize(titleWidth(prompt.title), visible.width());
     const QPoint origin(int(std::round(visible.center().x() - size.width() / 2.0)),
@@ -96,11 +138,29 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
 
     QPointer<QObject> alive(m_context.get());
     std::weak_ptr<CheckInPresentation> weak = presentation;
-    auto save = [onSave, presentation]() {
+    // A prompt already taken away, still there while the user typed into
+    // it, goes at once: saved, with what was typed; dismissed, without.
+    auto save = [this, alive, onSave, presentation]() {
+        const bool current = alive && m_presentation == presentation;
+        if (current && m_onGone) {
+            leaveNow();
+            return;
+        }
+        if (current)
+            m_closedByUser = true;
         if (onSave)
             onSave(presentation->currentText());
     };
-    auto dismiss = [onDismiss]() {
+    auto dismiss = [this, alive, weak, onDismiss]() {
+        const auto p = weak.lock();
+        const bool current = alive && p && p == m_presentation;
+        if (current && m_onGone) {
+            m_onGone = nullptr;
+            leaveNow();
+            return;
+        }
+        if (current)
+            m_closedByUser = true;
         if (onDismiss)
             onDismiss();
     };
@@ -187,20 +247,69 @@ void PanelCheckInPresenter::focusNoteField(bool moveCaretToEnd) {
     }
 }
 
-void PanelCheckInPresenter::hide() {
+bool PanelCheckInPresenter::isBeingTyped() const {
+    return m_panel && m_panel->isActiveWindow() && m_clock.monotonicSeconds() - m_lastKeyAt < typingPause;
+}
+
+bool PanelCheckInPresenter::holdsInput() const {
+    if (!m_panel || !m_presentation)
+        return false;
+    if (m_onGone)
+        return true;
+    return m_presentation->visible() && (m_panel->isActiveWindow() || !m_presentation->currentText().isEmpty());
+}
+
+void PanelCheckInPresenter::hide(std::function<void(const QString &)> onGone) {
     m_entranceTask.reset();
     m_hideTask.reset();
+    m_typingWait.reset();
     if (!m_panel || !m_presentation)
         return;
+    if (!m_closedByUser && onGone)
+        m_onGone = std::move(onGone);
+    if (m_onGone) {
+        leaveAfterTyping();
+        return;
+    }
+    fadeOut();
+}
+
+void PanelCheckInPresenter::leaveAfterTyping() {
+    if (!isBeingTyped()) {
+        fadeOut();
+        return;
+    }
+    // The keyboard stays here until the user's last key: a panel gone in
+    // the middle of a word would send the rest of it to the window behind.
+    const double wait = typingPause - (m_clock.monotonicSeconds() - m_lastKeyAt);
+    m_typingWait = m_scheduler.after(std::max(wait, 0.0), m_context.get(), [this] { leaveAfterTyping(); });
+}
+
+void PanelCheckInPresenter::fadeOut() {
+    m_typingWait.reset();
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setMask(QRegion(0, 0, 1, 1));
     m_presentation->setReduceMotion(m_reduceMotion && m_reduceMotion());
     m_presentation->setVisible(false);
     QPointer<CheckInPanel> panel = m_panel;
-    m_hideTask = m_scheduler.after(CheckInPresentation::fadeSeconds, m_context.get(), [panel] {
+    m_hideTask = m_scheduler.after(CheckInPresentation::fadeSeconds, m_context.get(), [this, panel] {
         if (panel)
             panel->hide();
+        // Read as the keyboard leaves it: a key in the fade went into it too.
+        finishLeaving();
     });
+}
+
+void PanelCheckInPresenter::leaveNow() {
+    m_typingWait.reset();
+    if (!m_hideTask || !m_hideTask->isActive())
+        fadeOut();
+}
+
+void PanelCheckInPresenter::finishLeaving() {
+    m_typingWait.reset();
+    if (std::function<void(const QString &)> onGone = std::exchange(m_onGone, nullptr))
+        onGone(m_presentation ? m_presentation->currentText() : QString());
 }
 
 void PanelCheckInPresenter::setTitle(const QString &title) {

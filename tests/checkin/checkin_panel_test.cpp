@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -551,6 +552,113 @@ TEST(CheckInPanelEndToEnd, SessionEndPromptAnsweredInThePanel) {
     world.scheduler.advance(0.2);
     EXPECT_FALSE(presenter->panel()->isVisible());
     flushDeletes();
+}
+
+// The user answering a check-in on the simulated desktop, key by key. Keys go
+// where the keyboard is, as on X: to the focused widget of the active window,
+// and to the terminal behind once that window has gone.
+struct TypingRig {
+    TypingRig() {
+        world.clock.setNow(nine.addingTimeInterval(20 * 60));
+        for (Date t = nine; t <= nine.addingTimeInterval(14 * 60 + 30); t = t.addingTimeInterval(30))
+            model.addStill(t);
+        auto owned = std::make_unique<PanelCheckInPresenter>(world.platform);
+        presenter = owned.get();
+        service = std::make_unique<FocusCheckInService>(&model, world.platform, std::move(owned));
+        terminal.setObjectName(QStringLiteral("terminal"));
+        terminal.show();
+        QApplication::setActiveWindow(&terminal);
+        terminal.setFocus();
+    }
+    ~TypingRig() { flushDeletes(); }
+
+    QWidget *keyboard() {
+        QCoreApplication::processEvents();
+        QWidget *active = QApplication::activeWindow();
+        if (!active || !active->isVisible()) {
+            QApplication::setActiveWindow(&terminal);
+            active = &terminal;
+        }
+        return active->focusWidget() ? active->focusWidget() : active;
+    }
+    void type(const QString &text, double gap) {
+        for (const QChar c : text) {
+            QTest::keyClicks(keyboard(), QString(c));
+            world.scheduler.advance(gap);
+        }
+    }
+    // The prompt comes; `after` seconds later the user clicks its card.
+    void clickIntoPromptAfter(double after) {
+        service->setEnabled(true);
+        world.scheduler.advance(2);
+        ASSERT_TRUE(presenter->panel() && presenter->panel()->isVisible());
+        world.scheduler.advance(after);
+        ASSERT_NE(presenter->panel()->findChild<CheckInTextField *>(), nullptr);
+        CheckInContainerView *container = presenter->container();
+        QTest::mousePress(container, Qt::LeftButton, {}, QPoint(8, container->currentHitBox().bottom() - 8));
+        ASSERT_EQ(keyboard(), presenter->panel()->findChild<CheckInTextField *>());
+    }
+
+    const Date nine = Date::fromQDateTime(QDateTime::fromString(QStringLiteral("2023-11-14T09:00:00Z"), Qt::ISODate));
+    SimWorld world;
+    FakeCheckInModel model;
+    PanelCheckInPresenter *presenter = nullptr;
+    std::unique_ptr<FocusCheckInService> service;
+    QLineEdit terminal;
+};
+
+// A meeting starts (the camera comes on) in the middle of the answer: the
+// prompt waits for the typing to pause, keeps every key, and its text
+// becomes the answer; only then does the keyboard go back.
+TEST(CheckInPanelEndToEnd, AMeetingStartingMidAnswerKeepsEveryKeyAndTheAnswer) {
+    TypingRig t;
+    t.clickIntoPromptAfter(4);
+    t.type(QStringLiteral("Reviewed the "), 0.15);
+    t.world.media.video = QList<SimVideoDevice>{{QStringLiteral("camera"), true}};
+    t.type(QStringLiteral("patch with Ana, then"), 0.15);
+    t.type(QStringLiteral(" the tests"), 0.4);
+    EXPECT_TRUE(t.presenter->panel()->isVisible()); // the typing goes on
+    t.world.scheduler.advance(PanelCheckInPresenter::typingPause + CheckInPresentation::fadeSeconds + 0.1);
+
+    EXPECT_EQ(t.terminal.text(), "");
+    EXPECT_EQ(t.model.noteWrites,
+              (QList<FakeCheckInModel::NoteWrite>{{"Reviewed the patch with Ana, then the tests", t.nine, true}}));
+    EXPECT_FALSE(t.presenter->panel()->isVisible());
+    EXPECT_FALSE(t.service->controller().prompt());
+    EXPECT_EQ(t.keyboard(), &t.terminal);
+    // Answered: the meeting's end does not bring the question back.
+    t.world.media.video = QList<SimVideoDevice>{};
+    t.world.scheduler.advance(10);
+    EXPECT_FALSE(t.service->controller().prompt());
+}
+
+// An answer typed slowly goes on past the prompt's minute: the prompt stays
+// while it holds the keyboard, and Return saves the whole text.
+TEST(CheckInPanelEndToEnd, ASlowAnswerOutlastsThePromptsMinute) {
+    TypingRig t;
+    t.clickIntoPromptAfter(50);
+    t.type(QStringLiteral("Parser: two bugs fixed"), 1.0);
+    QTest::keyClick(t.keyboard(), Qt::Key_Return);
+    t.world.scheduler.advance(1);
+    EXPECT_EQ(t.terminal.text(), "");
+    EXPECT_EQ(t.model.noteWrites, (QList<FakeCheckInModel::NoteWrite>{{"Parser: two bugs fixed", t.nine, true}}));
+    EXPECT_FALSE(t.presenter->panel()->isVisible());
+}
+
+// Something typed and left there: the minute does not take it away; once the
+// user has gone (idle), the prompt goes and what was typed is the answer.
+TEST(CheckInPanelEndToEnd, TextLeftInThePromptIsKeptWhenTheUserLeaves) {
+    TypingRig t;
+    t.clickIntoPromptAfter(2);
+    t.type(QStringLiteral("Half a tho"), 0.2);
+    QApplication::setActiveWindow(&t.terminal); // the user clicks elsewhere
+    t.world.scheduler.advance(120);
+    ASSERT_TRUE(t.service->controller().prompt());
+    EXPECT_TRUE(t.model.noteWrites.isEmpty());
+    t.world.session.idleSeconds = 1300;
+    t.world.scheduler.advance(2 + CheckInPresentation::fadeSeconds);
+    EXPECT_FALSE(t.presenter->panel()->isVisible());
+    EXPECT_EQ(t.model.noteWrites, (QList<FakeCheckInModel::NoteWrite>{{"Half a tho", t.nine, true}}));
 }
 
 // The prompt in motion, on the simulated scheduler. Tolerances allow for the

@@ -36,6 +36,7 @@ struct Harness {
             return false;
         };
         c.fillNotes = [this](const FocusCheckInController::NoteWrite &w) { writes.push_back(w); };
+        c.promptInUse = [this] { return inUse; };
         c.isEnabled = true;
     }
 
@@ -49,6 +50,7 @@ struct Harness {
     FocusCheckInController c;
     Date clock = start;
     bool blocked = false;
+    bool inUse = false;
     int blockChecks = 0;
     Mode mode = Mode::timed;
     FocusCheckInPolicy::Interval interval{15, FocusCheckInPolicy::Unit::minutes};
@@ -183,6 +185,76 @@ TEST(FocusCheckInController, PromptAgesOutAtSixtySeconds) {
     }
 }
 
+// The user at the prompt (the keyboard in it, or something typed) keeps it
+// past its age, and no other prompt comes while a prompt is in use.
+TEST(FocusCheckInController, APromptInUseDoesNotAgeOutNorMakeWayForAnother) {
+    for (Mode mode : {Mode::sessionEnd, Mode::timed}) {
+        SCOPED_TRACE(mode == Mode::timed ? "timed" : "session end");
+        Harness h;
+        h.mode = mode;
+        h.interval = {1, FocusCheckInPolicy::Unit::minutes};
+        h.still(0);
+        h.still(30);
+        h.target = slotTarget();
+        h.still(60);
+        ASSERT_TRUE(h.c.prompt());
+        h.inUse = true;
+        h.at(200);
+        h.c.tick();
+        EXPECT_TRUE(h.c.prompt());
+        EXPECT_TRUE(h.remembered.empty());
+        h.inUse = false;
+        h.at(202);
+        h.c.tick();
+        EXPECT_FALSE(h.c.prompt()); // aged out once let go
+
+        // A prompt on its way out still holds the keyboard: nothing new yet.
+        h.inUse = true;
+        for (double t : {210, 240, 270, 300})
+            h.still(t);
+        h.at(302);
+        h.c.tick();
+        EXPECT_FALSE(h.c.prompt());
+        h.inUse = false;
+        h.still(330);
+        h.c.tick();
+        EXPECT_TRUE(h.c.prompt());
+    }
+}
+
+// A prompt taken away by a block hands over what was typed once it has gone:
+// that is its answer. Nothing typed: the question comes back as before.
+TEST(FocusCheckInController, KeptTextOfAWithdrawnPromptIsItsAnswer) {
+    const auto slot = slotTarget();
+    for (const QString &typed : {QStringLiteral(" Reviewed the patch "), QStringLiteral(" \n")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const bool hasText = !typed.trimmed().isEmpty();
+        Harness h;
+        h.mode = Mode::sessionEnd;
+        h.still(0);
+        h.still(30);
+        h.target = slot;
+        h.at(40);
+        h.c.tick();
+        ASSERT_TRUE(h.c.prompt());
+        const Prompt shown = *h.c.prompt();
+        h.blocked = true;
+        h.at(42);
+        h.c.tick();
+        EXPECT_FALSE(h.c.prompt());
+        h.at(45);
+        h.c.keepAnswer(shown, typed);
+        if (hasText) {
+            EXPECT_EQ(h.writes, (std::vector<FocusCheckInController::NoteWrite>{
+                                    {"Reviewed the patch", start.addingTimeInterval(45), 900, slot.grainStart}}));
+            EXPECT_EQ(h.remembered, std::vector<QString>{slot.key});
+        } else {
+            EXPECT_TRUE(h.writes.empty());
+            EXPECT_TRUE(h.remembered.empty());
+        }
+    }
+}
+
 TEST(FocusCheckInController, BlockWithdrawsThePromptButKeepsTheWork) {
     for (Mode mode : {Mode::timed, Mode::sessionEnd}) {
         Harness h;
@@ -227,7 +299,10 @@ TEST(FocusCheckInController, SubmitWritesRemembersAndResets) {
     } cases[] = {
         {"answer", true, false, "  Fixed the parser \n", true, true, false},
         {"blank answer", true, false, " \n\t", false, true, false},
-        {"blocked", true, true, "Fixed the parser", false, false, true},
+        // What was typed is kept, block or not; only an empty answer waits
+        // for the question to come back.
+        {"blocked", true, true, "Fixed the parser", true, true, false},
+        {"blocked blank answer", true, true, "  ", false, false, true},
         {"no prompt", false, false, "Fixed the parser", false, false, true},
     };
     for (const auto &c : cases) {

@@ -27,7 +27,7 @@ public:
         dismiss = std::move(onDismiss);
         visible = true;
     }
-    void hide() override {
+    void hide(std::function<void(const QString &)> = {}) override {
         ++hides;
         visible = false;
     }
