@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "core/DayCalendar.h"
 #include "capture/ScreenRecordingSettings.h"
+#include "replay/window/DayReplayView.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ VelmoraCommands::VelmoraCommands(QMenuBar *menuBar, AppModel *model)
     m_settings = addItem(app, QStringLiteral("menu.settings"), QStringLiteral("Settings…"),
                          QKeySequence(Qt::CTRL | Qt::Key_Comma));
     app->addSeparator();
+    m_closeWindow = addItem(app, QStringLiteral("menu.closeWindow"), QStringLiteral("Close Window"),
+                            QKeySequence(Qt::CTRL | Qt::Key_W));
     // Quit lives here as well as in the tray: without a tray it is the only way out.
     m_quit = addItem(app, QStringLiteral("menu.quit"), QStringLiteral("Quit Velmora"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -46,12 +49,19 @@ VelmoraCommands::VelmoraCommands(QMenuBar *menuBar, AppModel *model)
     m_nextDay = addItem(day, QStringLiteral("menu.day.next"), QStringLiteral("Next Day"),
                         QKeySequence(Qt::CTRL | Qt::Key_Right));
     m_today = addItem(day, QStringLiteral("menu.day.today"), QStringLiteral("Today"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    day->addSeparator();
+    // The same key asks from the window's key handler first, a note being
+    // typed included; the item shows it and serves where that handler lets
+    // the key pass.
+    m_deleteStill = addItem(day, QStringLiteral("menu.day.deleteStill"), QStringLiteral("Delete Still…"),
+                            DayReplayView::deleteStillShortcut);
 
     connect(m_settings, &QAction::triggered, this, [this] {
         if (m_model)
             m_model->openSettings();
     });
     connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_closeWindow, &QAction::triggered, this, [menuBar] { menuBar->window()->close(); });
     connect(m_pause, &QAction::triggered, this, [this] {
         if (m_model)
             m_model->togglePause();
@@ -60,6 +70,10 @@ VelmoraCommands::VelmoraCommands(QMenuBar *menuBar, AppModel *model)
     connect(m_previousDay, &QAction::triggered, this, [this] { stepSelectedDay(-1); });
     connect(m_nextDay, &QAction::triggered, this, [this] { stepSelectedDay(+1); });
     connect(m_today, &QAction::triggered, this, &VelmoraCommands::goToToday);
+    connect(m_deleteStill, &QAction::triggered, this, [menuBar] {
+        if (auto *replay = menuBar->window()->findChild<DayReplayView *>())
+            replay->askToDeleteShownStill();
+    });
 
     if (m_model) {
         connect(m_model, &AppModel::isPausedChanged, this, &VelmoraCommands::updatePauseItem);
@@ -78,7 +92,7 @@ void VelmoraCommands::updatePauseItem() {
 
 void VelmoraCommands::updateDayItems() {
     const bool enabled = m_model && !m_model->showsSettings();
-    for (QAction *action : {m_previousDay, m_nextDay, m_today})
+    for (QAction *action : {m_previousDay, m_nextDay, m_today, m_deleteStill})
         action->setEnabled(enabled);
 }
 

@@ -17,8 +17,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace velmora;
@@ -84,6 +86,47 @@ TEST_F(CommandsTest, DayItemsAreDisabledWhileTheSettingsShow) {
     m.setShowsSettings(false);
     for (QAction *a : dayItems)
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+// "Delete Still…" shows the key that asks from a note too (none of the
+// desktops' text-editing keys) and asks about the still in view.
+TEST_F(CommandsTest, DeleteStillItemShowsItsKeyAndAsks) {
+    AppModel &m = makeModel();
+    StillSample still;
+    still.id = QUuid::createUuid();
+    still.capturedAt = world.clock.now().addingTimeInterval(-600);
+    still.appName = QStringLiteral("Xcode");
+    still.fileName = QStringLiteral("a.jpg");
+    m.replaceStills({still});
+    QMainWindow window;
+    auto *view = new DayReplayView(m, &window);
+    window.setCentralWidget(view);
+    auto *commands = new VelmoraCommands(window.menuBar(), &m);
+    window.show();
+    QApplication::processEvents();
+    QAction *item = commands->deleteStillAction();
+    EXPECT_EQ(item->text(), "Delete Still…");
+    EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Alt+Del")));
+    EXPECT_TRUE(window.findChild<QMenu *>("menu.day")->actions().contains(item));
+    m.setShowsSettings(true);
+    EXPECT_FALSE(item->isEnabled());
+    m.setShowsSettings(false);
+    item->trigger();
+    EXPECT_EQ(view->pendingDelete().size(), 1);
+    view->cancelDelete();
+}
+
+TEST_F(CommandsTest, CtrlWClosesTheWindow) {
+    AppModel &m = makeModel();
+    VelmoraCommands &commands = makeCommands(m);
+    auto *window = qobject_cast<QMainWindow *>(commands.parent()->parent());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(commands.closeWindowAction()->text(), "Close Window");
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(CommandsTest, DayItemsStepTheSelectedDayAndReturnToToday) {

@@ -147,16 +147,11 @@ bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
     case Qt::Key_Backtab:
         return moveFocusInReadingOrder(event.key() == Qt::Key_Tab && mods == Qt::NoModifier);
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: {
-        const bool asks = mods == Qt::ControlModifier || (mods == Qt::NoModifier && !isEditingText);
-        if (!asks || !bringSelectionToSlotInView())
+    case Qt::Key_Delete:
+        // Plain Delete and Backspace edit a note; outside text they ask too.
+        if (!isDeleteStillKey(event) && (mods != Qt::NoModifier || isEditingText))
             return false;
-        const std::optional<ReplayStill> still = m_session->currentStill();
-        if (!still)
-            return false;
-        setPendingDelete({*still});
-        return true;
-    }
+        return askToDeleteShownStill();
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (mods != Qt::NoModifier || !bringSelectionToSlotInView())
@@ -181,6 +176,20 @@ bool DayReplayView::handleKey(const QKeyEvent &event, bool isEditingText) {
     default:
         return false;
     }
+}
+
+bool DayReplayView::isDeleteStillKey(const QKeyEvent &event) {
+    return deleteStillShortcut[0] == QKeyCombination(ReplayKeyView::significantModifiers(event), Qt::Key(event.key()));
+}
+
+bool DayReplayView::askToDeleteShownStill() {
+    if (!m_model || m_model->showsSettings() || !m_pendingDelete.isEmpty() || !bringSelectionToSlotInView())
+        return false;
+    const std::optional<ReplayStill> still = m_session->currentStill();
+    if (!still)
+        return false;
+    setPendingDelete({*still});
+    return true;
 }
 
 void DayReplayView::setPendingDelete(QList<ReplayStill> stills) {

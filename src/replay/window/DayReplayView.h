@@ -6,6 +6,7 @@
 #include "replay/slotlist/SlotListView.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -133,6 +134,15 @@ public:
     bool moveSlot(int by);
 
     // --- Keys and still deletion ---
+    // Asks to delete the shown still from anywhere in the window, a note
+    // being typed included: Alt+Delete, which neither GNOME's nor KDE's text
+    // editing uses (Ctrl+Backspace, Ctrl+Delete and Shift+Delete edit text).
+    static inline const QKeySequence deleteStillShortcut{Qt::ALT | Qt::Key_Delete};
+    static bool isDeleteStillKey(const QKeyEvent &event);
+    // The confirmation for the still shown in the slot in view; false (and
+    // nothing asked) while the settings or a confirmation show, or without
+    // a still.
+    bool askToDeleteShownStill();
     // The key monitor; none while the settings show.
     ReplayKeyView *keyMonitor() const { return m_keyMonitor; }
     bool handleKey(const QKeyEvent &event, bool isEditingText);

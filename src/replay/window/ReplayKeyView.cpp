@@ -1,6 +1,7 @@
 #include "replay/window/ReplayKeyView.h"
 
 #include "model/AppModel.h"
+#include "replay/window/DayReplayView.h"
 #include "platform/Clock.h"
 
 #include <QAbstractSpinBox>
@@ -17,7 +18,6 @@ namespace {
 double s_lastKeyDownTimestamp = 0;
 
 bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
-bool isDelete(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
 
 // Tab and Shift+Tab (which some keyboards send as Backtab).
 bool isFocusKey(const QKeyEvent &event) {
@@ -83,8 +83,7 @@ ReplayKeyView::Outcome ReplayKeyView::decide(QWidget *window, const QKeyEvent &e
     bool editing = false;
     if (isTextControl(focus)) {
         const Qt::KeyboardModifiers mods = significantModifiers(event);
-        const bool offered =
-            (isArrow(event.key()) && mods == Qt::NoModifier) || (isDelete(event.key()) && mods == Qt::ControlModifier);
+        const bool offered = (isArrow(event.key()) && mods == Qt::NoModifier) || DayReplayView::isDeleteStillKey(event);
         if (!offered)
             return isDayMenuKey(event) ? Outcome::toMenu : Outcome::pass;
         editing = true;

@@ -22,10 +22,11 @@ class Clock;
 // the first of the two it sees:
 // - settings shown, or the focus outside the window's content (the toolbar):
 //   the key passes;
-// - a text control has the focus: only the plain arrows and Ctrl+Backspace /
-//   Ctrl+Delete are offered (`isEditingText` true); every other key goes to
-//   the text control, except the Day menu's Ctrl+← and Ctrl+→, which the text
-//   control may not claim so the menu gets them;
+// - a text control has the focus: only the plain arrows and the delete-still
+//   key (Alt+Delete, which no desktop's text editing uses) are offered
+//   (`isEditingText` true); every other key goes to the text control, except
+//   the Day menu's Ctrl+← and Ctrl+→, which the text control may not claim so
+//   the menu gets them;
 // - otherwise every key is offered (`isEditingText` false).
 // Tab and Shift+Tab are offered wherever the focus is in the window, so the
 // window decides its reading order.

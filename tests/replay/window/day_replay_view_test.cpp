@@ -741,7 +741,7 @@ TEST_P(ReplayKeyTable, Key) {
         view->setFocus();
     }
     if (row.confirming) {
-        QTest::keyClick(target, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Delete, Qt::AltModifier);
         ASSERT_EQ(view->pendingDelete().size(), 1);
     }
     if (row.settings)
@@ -779,15 +779,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeyRow{"AltUpIgnored", Qt::Key_Up, alt, false, false, false, P{2, 0}, false, false, 0},
         KeyRow{"BackspaceAsks", Qt::Key_Backspace, none, false, false, false, P{2, 0}, true, false, 0},
         KeyRow{"DeleteAsks", Qt::Key_Delete, none, false, false, false, P{2, 0}, true, false, 0},
-        KeyRow{"CtrlBackspaceAsks", Qt::Key_Backspace, ctrl, false, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"AltDeleteAsks", Qt::Key_Delete, alt, false, false, false, P{2, 0}, true, false, 0},
+        KeyRow{"CtrlBackspaceIgnored", Qt::Key_Backspace, ctrl, false, false, false, P{2, 0}, false, false, 0},
         KeyRow{"ShiftDeleteIgnored", Qt::Key_Delete, shift, false, false, false, P{2, 0}, false, false, 0},
         KeyRow{"AltBackspaceIgnored", Qt::Key_Backspace, alt, false, false, false, P{2, 0}, false, false, 0},
         KeyRow{"EditingRightStepsTheStill", Qt::Key_Right, none, true, false, false, P{2, 1}, false, false, 0},
         KeyRow{"EditingUpMovesASlot", Qt::Key_Up, none, true, false, false, P{1, 0}, false, false, 0},
         KeyRow{"EditingShiftRightSelectsText", Qt::Key_Right, shift, true, false, false, P{2, 0}, false, true, 0},
         KeyRow{"EditingBackspaceEditsTheNote", Qt::Key_Backspace, none, true, false, false, P{2, 0}, false, true, 0},
-        KeyRow{"EditingCtrlBackspaceAsks", Qt::Key_Backspace, ctrl, true, false, false, P{2, 0}, true, false, 0},
-        KeyRow{"EditingCtrlDeleteAsks", Qt::Key_Delete, ctrl, true, false, false, P{2, 0}, true, false, 0},
+        // The desktops' own text-editing keys edit the note; only the delete-
+        // still key asks from a note.
+        KeyRow{"EditingDeleteEditsTheNote", Qt::Key_Delete, none, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"EditingCtrlBackspaceDeletesAWord", Qt::Key_Backspace, ctrl, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"EditingCtrlDeleteDeletesAWord", Qt::Key_Delete, ctrl, true, false, false, P{2, 0}, false, true, 0},
+        KeyRow{"EditingShiftDeleteIsNotAsked", Qt::Key_Delete, shift, true, false, false, P{2, 0}, false, false, 0},
+        KeyRow{"EditingAltDeleteAsks", Qt::Key_Delete, alt, true, false, false, P{2, 0}, true, false, 0},
         KeyRow{"EditingCtrlLeftGoesToTheDayMenu", Qt::Key_Left, ctrl, true, false, false, P{2, 0}, false, false, 1},
         KeyRow{"EditingLetterTypes", Qt::Key_A, none, true, false, false, P{2, 0}, false, true, 0},
         KeyRow{"SettingsRightIgnored", Qt::Key_Right, none, false, true, false, P{2, 0}, false, false, 0},
