@@ -8,6 +8,7 @@
 #include "settings/SettingsSection.h"
 #include "settings/StorageSettingsRow.h"
 #include "settings/ReadableText.h"
+#include "settings/WheelNeedsFocus.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -15,21 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace velmora {
-
-FocusWheelComboBox::FocusWheelComboBox(QWidget *parent) : QComboBox(parent) {
-    // The wheel must not give it the focus either.
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void FocusWheelComboBox::wheelEvent(QWheelEvent *event) {
-    if (hasFocus())
-        QComboBox::wheelEvent(event);
-    else
-        event->ignore(); // the form scrolls instead
-}
 
 QString displayFolderPath(const QString &path, const QString &home) {
     QString shown = QDir::cleanPath(path);
@@ -125,7 +113,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     layout->addWidget(timeslots);
 
     auto *data = new SettingsSection(QStringLiteral("Data"), this);
-    m_retention = new FocusWheelComboBox(data);
+    m_retention = new QComboBox(data);
     m_retention->setObjectName(QStringLiteral("settings.stillRetention"));
     for (StillRetention retention : allStillRetentions())
         m_retention->addItem(retentionOptionText(retention), int(rawValue(retention)));
@@ -165,6 +153,7 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_checkIn = new CheckInSettingsSection(model, this);
     layout->addWidget(m_checkIn);
     layout->addStretch(1);
+    wheelNeedsKeyboardFocus(this);
 
     connect(&model, &AppModel::slotGrainChanged, this, &GeneralPane::refresh);
     connect(&model, &AppModel::stillRetentionChanged, this, &GeneralPane::refresh);

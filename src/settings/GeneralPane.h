@@ -14,18 +14,6 @@ class CheckInSettingsSection;
 class OpenAtLoginRow;
 class StorageSettingsRow;
 
-// A picker that a mouse wheel passing over it leaves alone: only once it has
-// the keyboard focus does the wheel step it. (A stray scroll over the
-// retention picker would otherwise delete stills at once.)
-class FocusWheelComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    explicit FocusWheelComboBox(QWidget *parent = nullptr);
-
-protected:
-    void wheelEvent(QWheelEvent *event) override;
-};
-
 // `path` with the home folder written as "~", ending in "/".
 QString displayFolderPath(const QString &path, const QString &home);
 

@@ -16,7 +16,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 using namespace velmora;
@@ -184,6 +187,51 @@ TEST_F(SettingsGearTest, TabInThePopoverGoesFromTheMarkedSectionPickerToTheForms
     ASSERT_TRUE(next);
     EXPECT_TRUE(popover->form()->widget()->isAncestorOf(next)) << next->metaObject()->className();
     EXPECT_LT(highlightPixels(general) * 4, general->width() + general->height()) << "the mark stays behind";
+}
+
+// The wheel turned over the settings' pickers, one just chosen with the mouse
+// included, scrolls the pane and changes no setting; a picker reached with Tab
+// takes it.
+TEST_F(SettingsGearTest, TheWheelOverAPickerScrollsThePaneUnlessTheKeyboardIsInIt) {
+    AppModel &m = startShell();
+    m.setCheckInPromptEnabled(true);
+    m.setCheckInMode(FocusCheckInPolicy::Mode::timed);
+    findReplayWindow()->activateWindow();
+    gear()->click();
+    QPointer<SettingsPopover> popover = gear()->popover();
+    ASSERT_TRUE(popover);
+    settle();
+    QScrollArea *form = popover->form();
+    QScrollBar *bar = form->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane scrolls at this size";
+    const auto turnWheel = [](QWidget *over, bool down) {
+        QWheelEvent wheel(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, down ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    QStringList pickers;
+    for (QComboBox *picker : form->widget()->findChildren<QComboBox *>()) {
+        if (!picker->isVisible())
+            continue;
+        pickers << picker->objectName();
+        form->ensureWidgetVisible(picker);
+        QTest::mouseClick(picker, Qt::LeftButton); // its list opens
+        picker->hidePopup();
+        const int index = picker->currentIndex();
+        const int scrolled = bar->value();
+        turnWheel(picker, scrolled < bar->maximum());
+        EXPECT_EQ(picker->currentIndex(), index) << picker->objectName().toStdString();
+        EXPECT_NE(bar->value(), scrolled) << picker->objectName().toStdString();
+    }
+    EXPECT_EQ(pickers, (QStringList{"settings.slotGrain", "settings.stillRetention", "settings.checkInMode",
+                                    "settings.checkInUnit"}));
+    EXPECT_EQ(m.stillRetention(), StillRetention::oneDay);
+    EXPECT_EQ(m.slotGrain(), SlotGrain::fifteenMinutes);
+
+    auto *retention = form->findChild<QComboBox *>(QStringLiteral("settings.stillRetention"));
+    retention->setFocus(Qt::TabFocusReason);
+    turnWheel(retention, true);
+    EXPECT_EQ(m.stillRetention(), StillRetention::threeDays);
 }
 
 TEST_F(SettingsGearTest, ThePopoverIsAWindowScreenReadersWalkWithAPopoversManners) {
