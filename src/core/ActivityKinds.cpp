@@ -1,5 +1,7 @@
 #include "core/ActivityKinds.h"
 
+#include "core/AppKey.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -179,8 +181,8 @@ SlotKindSummary summarizeSlot(const QList<StillSample> &stills, QList<TapeEvent>
     QSet<QString> seen;
     const auto addApp = [&](const QString &name) {
         const QString app = name.trimmed();
-        if (!app.isEmpty() && !seen.contains(app)) {
-            seen.insert(app);
+        if (!app.isEmpty() && !seen.contains(appKey(app))) {
+            seen.insert(appKey(app));
             summary.apps.append(app);
         }
     };

@@ -49,7 +49,7 @@ QString slotKind(const KindCounts &counts, qint64 total);
 
 struct SlotKindSummary {
     QString kind;
-    QStringList apps; // still apps in order of first appearance, then tape-only apps
+    QStringList apps; // still apps in order of first appearance, then tape-only apps; one name per appKey
 };
 
 // Kind and apps of one slot. Wallpaper-only stills are never counted; the tape

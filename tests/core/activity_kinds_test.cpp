@@ -169,6 +169,13 @@ TEST(ActivityKinds, SummarizeSlotListsAppsAndCountsVisibleStillsFirst) {
         EXPECT_EQ(s.kind, "browsing");
     }
     {
+        // One app whatever the case of its name: the window's class says
+        // "Velmora", the process's name "velmora".
+        const SlotKindSummary s = summarizeSlot({still(10, "Velmora"), still(20, "XLogo"), still(30, "xlogo")},
+                                                {tapeEvent(15, "velmora"), tapeEvent(25, "VELMORA ")});
+        EXPECT_EQ(s.apps, (QStringList{"Velmora", "XLogo"}));
+    }
+    {
         // Only wallpaper stills: the tape decides the kind.
         const SlotKindSummary s = summarizeSlot({still(10, "Finder", true)},
                                                 {tapeEvent(2, "Zed"), tapeEvent(1, "Mail"), tapeEvent(3, "Zed")});

@@ -1,6 +1,7 @@
 #include "replay/session/DayReplaySession.h"
 
 #include "core/ActivityKinds.h"
+#include "core/AppKey.h"
 #include "core/DayCalendar.h"
 #include "core/ObservedProperty.h"
 #include "core/TimeTexts.h"
@@ -76,7 +77,7 @@ void gatherStill(const StillSample &still, QList<ReplayApp> &apps, QList<ReplayS
                  QHash<QString, QString> &kindByApp) {
     const QString &key = still.bundleID.isEmpty() ? still.appName : still.bundleID;
     if (!key.isEmpty() &&
-        std::none_of(apps.cbegin(), apps.cend(), [&](const ReplayApp &app) { return app.id == key; }))
+        std::none_of(apps.cbegin(), apps.cend(), [&](const ReplayApp &app) { return appKey(app.id) == appKey(key); }))
         apps.append({key, still.appName, still.bundleID});
 
     std::optional<QString> kind;

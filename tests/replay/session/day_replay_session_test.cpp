@@ -372,7 +372,9 @@ TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
     wallpaper.isWallpaperOnly = true;
     model->replaceStills({makeStill(clock(9, 0), "Xcode", "com.example.xcode"), wallpaper,
                        makeStill(clock(9, 1), "Xcode Beta", "com.example.xcode"),
-                       makeStill(clock(9, 2), "Safari", QString())});
+                       makeStill(clock(9, 2), "Safari", QString()),
+                       makeStill(clock(9, 3), "Xcode", "com.example.Xcode"),
+                       makeStill(clock(9, 4), "safari", QString())});
     model->setSlotNote("Wrote the parser", clock(0, 0), clock(11, 0), true);
     session->reload(*model, true);
 
@@ -387,11 +389,11 @@ TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
     EXPECT_EQ(slot.timeLabel, timeLabel(slot.start) + QStringLiteral(" – ") + timeLabel(slot.end));
     EXPECT_EQ(slot.kind, blocks[0].kind);
     // One app per bundle, named as first seen; an app without a bundle by its
-    // name; the desktop's still counts like any other.
+    // name; either whatever its case; the desktop's still counts like any other.
     EXPECT_EQ(slot.apps, (QList<ReplayApp>{{"com.example.xcode", "Xcode", "com.example.xcode"},
                                            {"org.example.Finder", "Finder", "org.example.Finder"},
                                            {"Safari", "Safari", ""}}));
-    ASSERT_EQ(slot.stills.size(), 4);
+    ASSERT_EQ(slot.stills.size(), 6);
     EXPECT_EQ(slot.stills[0].kind, std::optional<QString>("coding"));
     EXPECT_EQ(slot.stills[1].kind, std::nullopt);
     EXPECT_EQ(slot.stills[1].fileName, wallpaper.fileName);
