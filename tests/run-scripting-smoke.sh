@@ -81,6 +81,11 @@ expect 0 "" "" -- hide settings
 expect 0 "false" "" -- get settings-showing
 expect 0 '{"end":'"$("$ctl" get slot 3 end)"',"id":"'"$("$ctl" get slot 3 id)"'","index":3,"kind":"coding","kindMix":"coding 100%","name":"'"$("$ctl" get slot 3 name)"'","start":1738317900,"stillCount":1,"timeRange":"10:05 – 10:05"}' "" \
   -- --json get slot 3
+# Options anywhere on the line, as the README writes them.
+expect 0 "$("$ctl" --json get slots)" "" -- get slots --json
+expect 0 "$("$ctl" --json get slot 3)" "" -- get slot --json 3 --timeout 5
+expect 2 "" "velmoractl: unknown option: --jsn
+$("$ctl" 2>&1)" -- get slots --jsn
 
 # One case per error class.
 expect 1 "" "velmoractl: execution error: show slot needs a slot number, such as: show slot 1 (-1715)" -- show slot two

@@ -12,8 +12,8 @@ inline const QString screenRecordingRecords = QStringLiteral(
     "of the window in front, with the app's name and the window's title. Windows of excluded apps, such as "
     "password managers, are never recorded.");
 inline const QString accessibilityRecords = QStringLiteral(
-    "While capture runs, Velmora notes which app is in front, which control has focus and which menu items "
-    "you choose. It never records keystrokes, the text you type or anything in a password field.");
+    "While capture runs, Velmora notes which app is in front and which control has focus. It never records "
+    "keystrokes, the text you type or anything in a password field.");
 inline const QString staysHere = QStringLiteral(
     "Everything stays on this computer, in your own folder. Nothing is sent anywhere.");
 inline const QString needsX11Session = QStringLiteral(

@@ -55,7 +55,7 @@ const char usage[] =
     "FIELD: name, kind, kindMix, start, end, index, id, stillCount, timeRange\n"
     "DATE: now | today | yesterday | YYYY-MM-DD | an ISO 8601 date-time\n"
     "\n"
-    "Options:\n"
+    "Options (anywhere on the line; -- ends them):\n"
     "  --json               print slots and values as JSON\n"
     "  --timeout SECONDS    how long to wait for an answer (default 25)\n"
     "  --help               print this help\n"
@@ -331,23 +331,33 @@ int getCommand(Client &client, const QStringList &args) {
 
 int run(const QStringList &arguments) {
     Options options;
-    QStringList args = arguments;
-    while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QStringLiteral("--help")) {
+    // Options may stand anywhere on the line ("get slots --json"); after "--"
+    // every word is the command's, so a name may begin with "--".
+    QStringList args;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (word == QStringLiteral("--")) {
+            args += arguments.mid(i + 1);
+            break;
+        }
+        if (!word.startsWith(QStringLiteral("--"))) {
+            args.append(word);
+            continue;
+        }
+        if (word == QStringLiteral("--help")) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (option == QStringLiteral("--json")) {
+        if (word == QStringLiteral("--json")) {
             options.json = true;
-        } else if (option == QStringLiteral("--timeout")) {
+        } else if (word == QStringLiteral("--timeout")) {
             bool ok = false;
-            const double seconds = args.isEmpty() ? 0 : args.takeFirst().toDouble(&ok);
+            const double seconds = i + 1 < arguments.size() ? arguments.at(++i).toDouble(&ok) : 0;
             if (!ok || !(seconds > 0) || seconds > 24 * 3600)
                 return usageError(QStringLiteral("--timeout needs a number of seconds"));
             options.timeoutMs = int(seconds * 1000);
         } else {
-            return usageError(QStringLiteral("unknown option: ") + option);
+            return usageError(QStringLiteral("unknown option: ") + word);
         }
     }
     if (args.isEmpty())

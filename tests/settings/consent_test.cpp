@@ -133,6 +133,13 @@ TEST_F(ConsentTest, TheTapeStartsOnlyOnAllowAndStopsAtOnceWhenRevoked) {
     requestAccessibility(m);
     ConsentDialog *ask = shown<ConsentDialog>("consent.accessibility");
     ASSERT_NE(ask, nullptr);
+    // It promises only what the tape records: the desktop reports no menu
+    // choices, so none are taped.
+    const QString records = ask->findChild<QLabel *>("consent.whatIsRecorded")->text();
+    EXPECT_TRUE(records.startsWith("While capture runs, Velmora notes which app is in front and which control has "
+                                   "focus."))
+        << records.toStdString();
+    EXPECT_FALSE(records.contains("menu")) << records.toStdString();
     world.accessibility.trusted = false; // the allow turns the desktop's support on again
     click(ask, "consent.allow");
     EXPECT_TRUE(world.accessibility.trusted);
