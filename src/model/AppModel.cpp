@@ -153,7 +153,8 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
         watcher->setFuture(m_recordsLoad);
     }
     setSlotSummaries(m_store.loadSummaries());
-    setSlotNotes(toHash(m_store.loadSlotNotes()));
+    m_savedSlotNotes = m_store.loadSlotNotes();
+    setSlotNotes(toHash(m_savedSlotNotes));
 
     // Stored grain and retention, through their setters.
     if (const auto minutes = storedInteger(defaults, Key::slotGrainMinutes))
@@ -946,7 +947,14 @@ void AppModel::saveSlotNotesAfterDelay() {
 }
 
 void AppModel::writeSlotNotes() {
-    m_store.writeJSON(toMap(m_slotNotes), m_store.supportFilePath(StillStore::slotNotesFile));
+    const SlotNotesSave save = m_store.saveSlotNotes(toMap(m_slotNotes), m_savedSlotNotes);
+    m_savedSlotNotes = save.saved;
+    // Notes changed in the file outside the program show here too.
+    QHash<QString, QString> notes = toHash(save.notes);
+    if (notes == m_slotNotes)
+        return;
+    setSlotNotes(std::move(notes));
+    raiseSlotNotesRevision();
 }
 
 void AppModel::flushPendingSlotNotes() {

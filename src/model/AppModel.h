@@ -301,6 +301,9 @@ private:
     bool m_tapeInTimeOrder = true;
     QList<SlotSummary> m_slotSummaries;
     QHash<QString, QString> m_slotNotes;
+    // What "slot-notes.json" held when last read or written here, so a save
+    // keeps what changed in it outside the program.
+    SlotNotes m_savedSlotNotes;
     qint64 m_slotNotesRevision = 0;
     std::optional<QString> m_checkInSaveBanner;
     std::optional<Date> m_pendingCheckInSlotStart;

@@ -331,17 +331,33 @@ QString ensurePrivateSubfolder(const QString &parent, const QString &name) {
     return dir;
 }
 
+namespace {
+
+// "<path>.<label>-<UTC time>", with "-2", "-3"... when that is taken.
+QString asidePath(const QString &path, const QString &label) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + QLatin1Char('.') + label + QLatin1Char('-') + stamp;
+    QString target = base;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    return target;
+}
+
+} // namespace
+
 QString keepCorruptFileAside(const QString &path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString target = asidePath(path, QStringLiteral("corrupt"));
     // rename(2) itself: the entry moves, whatever it is or points to.
     return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target
                                                                                                     : QString();
+}
+
+QString keepCopyAside(const QString &path, const QByteArray &data, const QString &label) {
+    const QString target = asidePath(path, label);
+    return writeFileAtomically(target, data) ? target : QString();
 }
 
 QString keepDamagedFileAside(const QString &path, const QString &outcome) {

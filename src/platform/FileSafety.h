@@ -135,6 +135,10 @@ QString ensurePrivateSubfolder(const QString &parent, const QString &name);
 // non-regular entry at `path` is moved itself, never what it points to.
 // Returns the new path, or an empty string when nothing was moved.
 QString keepCorruptFileAside(const QString &path);
+// Writes `data` (0600, atomically) beside `path` as "<name>.<label>-<UTC
+// time>", a copy of what a file held that is about to be replaced. Returns
+// the copy's path, or an empty string when it could not be written.
+QString keepCopyAside(const QString &path, const QByteArray &data, const QString &label);
 // The same, and one log line saying what was kept aside, where, and
 // `outcome`: what the program goes on with instead.
 QString keepDamagedFileAside(const QString &path, const QString &outcome);

@@ -125,18 +125,54 @@ bool StillStore::writeJSON(const QList<PrivacyExclusion> &exclusions, const QStr
     return writeFileAtomically(path, encodePrivacyExclusions(exclusions));
 }
 
-bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
+namespace {
+
+QByteArray encodeSlotNotes(const SlotNotes &notes) {
     QJsonObject object;
     for (auto it = notes.begin(); it != notes.end(); ++it)
         object.insert(it.key(), it.value());
-    const QByteArray data = encodeJsonDocument(object);
-    // Every focus loss of a note field commits its note, mostly unchanged: a
-    // file that holds these very bytes is on disk already, and a synced
-    // rewrite can wait tens of milliseconds on a busy disk.
-    const RegularFileRead current = readRegularFile(path);
+    return encodeJsonDocument(object);
+}
+
+// Every focus loss of a note field commits its note, mostly unchanged: a
+// file that holds these very bytes is on disk already, and a synced rewrite
+// can wait tens of milliseconds on a busy disk.
+bool writeUnlessHeld(const QString &path, const QByteArray &data, const RegularFileRead &current) {
     if (current.outcome == RegularFileRead::Outcome::read && current.data == data)
         return true;
     return writeFileAtomically(path, data);
+}
+
+} // namespace
+
+bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
+    return writeUnlessHeld(path, encodeSlotNotes(notes), readRegularFile(path));
+}
+
+SlotNotesSave StillStore::saveSlotNotes(const SlotNotes &ours, const SlotNotes &saved) const {
+    const QString path = supportFilePath(slotNotesFile);
+    const RegularFileRead current = readRegularFile(path);
+    // Missing, not ours to read, or gone aside below: nothing is known to
+    // have changed outside.
+    SlotNotes theirs = saved;
+    if (current.outcome == RegularFileRead::Outcome::read) {
+        if (std::optional<SlotNotes> decoded = decodeSlotNotes(current.data))
+            theirs = std::move(*decoded);
+        else
+            keepDamagedFileAside(path, QStringLiteral("the notes in memory are written in its place"));
+    } else if (current.outcome == RegularFileRead::Outcome::notRegular) {
+        keepDamagedFileAside(path, QStringLiteral("the notes in memory are written in its place"));
+    }
+    SlotNotesMerge merge = mergeSlotNotes(saved, ours, theirs);
+    if (!merge.conflicts.isEmpty()) {
+        const QString copy = keepCopyAside(path, current.data, QStringLiteral("conflict"));
+        qWarning("%lld note(s) were changed both here and in %s; the notes typed here are kept, %s",
+                 qlonglong(merge.conflicts.size()), qUtf8Printable(path),
+                 copy.isEmpty() ? "the file's could not be kept aside"
+                                : qUtf8Printable(QStringLiteral("the file's are kept in ") + copy));
+    }
+    const bool written = writeUnlessHeld(path, encodeSlotNotes(merge.notes), current);
+    return {merge.notes, written ? merge.notes : theirs};
 }
 
 void StillStore::writeJSONInBackground(const QList<StillSample> &samples, const QString &path) {

@@ -13,6 +13,7 @@
 #include "platform/SupportFolder.h"
 #include "store/RecordFileLayout.h"
 #include "store/RecordJournal.h"
+#include "store/SlotNotesMerge.h"
 #include "store/StillFileList.h"
 
 #include <QByteArray>
@@ -34,9 +35,6 @@ class BackgroundFileWriter;
 class Clock;
 class UserDefaults;
 
-// Slot key -> note text, as kept in "slot-notes.json".
-using SlotNotes = QMap<QString, QString>;
-
 // Seconds a still or tape event is kept; none for forever.
 std::optional<double> retentionPeriodSeconds(StillRetention retention);
 
@@ -51,6 +49,15 @@ QString stillFileName(Date now, const QString &appName, const QString &suffix = 
 // The pruning pass over a stills folder (see StillStore::deleteExpiredStills).
 // Touches no shared state, so it may run on any thread.
 QSet<QString> deleteExpiredStillsIn(const QString &stillsFolder, Date now, double periodSeconds);
+
+// What saving the slot notes gave (StillStore::saveSlotNotes).
+struct SlotNotesSave {
+    // The notes the program goes on with: its own, with what changed in the
+    // file outside it.
+    SlotNotes notes;
+    // What the file holds now, as far as the program knows.
+    SlotNotes saved;
+};
 
 // What writing a new still's files gave (StillStore::writeStill).
 struct StillWrite {
@@ -122,6 +129,14 @@ public:
     bool writeJSON(const QList<TapeEvent> &events, const QString &path) const;
     bool writeJSON(const QList<PrivacyExclusion> &exclusions, const QString &path) const;
     bool writeJSON(const SlotNotes &notes, const QString &path) const;
+    // Writes the program's notes, `ours`, to "slot-notes.json" without
+    // undoing what changed in the file outside the program since `saved`
+    // (what it held when last read or written here): the file is read again
+    // and merged (mergeSlotNotes). The file's text of a note both changed is
+    // kept in a copy of the file beside it, with a log line. A missing or
+    // unreadable file counts as unchanged; a damaged one goes aside as at
+    // start-up.
+    SlotNotesSave saveSlotNotes(const SlotNotes &ours, const SlotNotes &saved) const;
 
     // Hands the list (an implicitly shared copy, so nothing is copied now) to
     // the file's background writer and returns at once. Writes of one file

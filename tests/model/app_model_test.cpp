@@ -516,10 +516,43 @@ TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    writeSupportFile("slot-notes.json", "{}");
+    const QByteArray compact =
+        QJsonDocument(QJsonObject{{candidateSlotKeys(day, slot, 15).first(), "abc"}}).toJson(QJsonDocument::Compact);
+    writeSupportFile("slot-notes.json", compact);
     model->setSlotNote("abc", day, slot, true);
     world.scheduler.advance(1.0);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_NE(written.readAll(), compact);
     EXPECT_EQ(makeModel()->slotNote(day, slot), "abc");
+}
+
+// "slot-notes.json" changed outside the program while it runs (a sync tool,
+// an editor): a keystroke in another note keeps that change, and the model
+// shows it.
+TEST_F(AppModelTest, AnOutsideNoteEditSurvivesAKeystrokeInAnotherNote) {
+    auto model = makeModel();
+    const Date day = startOfDay(world.clock.now());
+    const Date nine = day.addingTimeInterval(9 * 3600), ten = day.addingTimeInterval(10 * 3600);
+    model->setSlotNote("nine", day, nine, true);
+    model->setSlotNote("ten", day, ten, true);
+    QJsonObject edited = QJsonDocument::fromJson([&] {
+        QFile f(supportFile("slot-notes.json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }()).object();
+    ASSERT_EQ(edited.size(), 2);
+    edited.insert(candidateSlotKeys(day, nine, 15).first(), "nine, edited outside");
+    writeSupportFile("slot-notes.json", QJsonDocument(edited).toJson());
+
+    QSignalSpy revision(model.get(), &AppModel::slotNotesRevisionChanged);
+    model->setSlotNote("ten!", day, ten, false);
+    world.scheduler.advance(1.0);
+    EXPECT_EQ(model->slotNote(day, nine), "nine, edited outside");
+    EXPECT_EQ(model->slotNote(day, ten), "ten!");
+    EXPECT_EQ(revision.count(), 2) << "the keystroke, then the outside edit";
+    auto next = makeModel();
+    EXPECT_EQ(next->slotNote(day, nine), "nine, edited outside");
+    EXPECT_EQ(next->slotNote(day, ten), "ten!");
 }
 
 TEST_F(AppModelTest, NoteUnderAnUnroundedKeyMovesToThePrimaryKeyOnChange) {

@@ -1,6 +1,8 @@
 // Velmora started as a user starts it, on a day with stills, under a virtual
 // X11 desktop: text typed into the selected slot's note and the program told
-// to quit at once (before the note's delayed save) is in "slot-notes.json".
+// to quit at once (before the note's delayed save) is in "slot-notes.json";
+// a note changed in that file outside the program while it runs survives
+// the next note typed in it.
 #include "core/StillSample.h"
 #include "platform/SupportFolder.h"
 #include "platform/sim/MemoryUserDefaults.h"
@@ -10,6 +12,7 @@
 #include "Requirements.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,12 +34,10 @@ QString xdotool(const QStringList &args, int timeoutMs = 15000) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
-    VELMORA_REQUIRE_TOOL("xdotool");
-    RunningVelmora velmora;
+// Starts the program on three stills of the last minutes (the window opens
+// on their slot) and gives the keyboard to the selected slot's note.
+void startOnTodaysStills(RunningVelmora &velmora) {
     ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true}\n"));
-
-    // Three stills of the last minutes: the window opens on their slot.
     SimClock clock;
     MemoryUserDefaults defaults;
     StillStore store(SupportFolderLocation(velmora.supportFolder()), clock, defaults);
@@ -57,20 +58,64 @@ TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
     ASSERT_TRUE(store.writeJSON(samples, store.supportFilePath(StillStore::samplesFile)));
 
     ASSERT_TRUE(velmora.start(RunningVelmora::Accessibility::off));
-
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$"}).section('\n', 0, 0);
     ASSERT_FALSE(window.isEmpty());
     xdotool({"windowactivate", "--sync", window});
     QTest::qWait(1500); // the selected slot's note takes the keyboard
+}
+
+QJsonObject notesOnDisk(const RunningVelmora &velmora) {
+    QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
+    return notes.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(notes.readAll()).object() : QJsonObject();
+}
+
+TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    RunningVelmora velmora;
+    ASSERT_NO_FATAL_FAILURE(startOnTodaysStills(velmora));
     xdotool({"type", "--delay", "15", "typed right before quitting"});
     velmora.process.terminate(); // at once: well within the note's 0.45 s save delay
     ASSERT_TRUE(velmora.process.waitForFinished(10000));
 
-    QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
-    ASSERT_TRUE(notes.open(QIODevice::ReadOnly)) << "no slot-notes.json";
-    const QJsonObject map = QJsonDocument::fromJson(notes.readAll()).object();
+    const QJsonObject map = notesOnDisk(velmora);
     EXPECT_TRUE(map.toVariantMap().values().contains(QVariant("typed right before quitting")))
         << QJsonDocument(map).toJson().toStdString();
+}
+
+// A sync tool or an editor changes "slot-notes.json" while the program runs:
+// the next keystroke in a note of the program keeps that change.
+TEST(NoteAtQuitSmoke, ANoteChangedOutsideTheProgramSurvivesANoteTypedInIt) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    RunningVelmora velmora;
+    const QJsonObject before{{"1738278000-1738314000", "an older note"}};
+    {
+        QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
+        QDir().mkpath(velmora.supportFolder());
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write(QJsonDocument(before).toJson());
+    }
+    ASSERT_NO_FATAL_FAILURE(startOnTodaysStills(velmora));
+    xdotool({"type", "--delay", "15", "first"});
+    QTest::qWait(1500); // saved
+    QJsonObject edited = notesOnDisk(velmora);
+    ASSERT_EQ(edited.size(), 2) << QJsonDocument(edited).toJson().toStdString();
+    edited.insert("1738278000-1738314000", "an older note, edited outside");
+    edited.insert("1738191600-1738227600", "a note added outside");
+    {
+        QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        notes.write(QJsonDocument(edited).toJson());
+    }
+    xdotool({"type", "--delay", "15", " and second"});
+    QTest::qWait(1500);
+    velmora.process.terminate();
+    ASSERT_TRUE(velmora.process.waitForFinished(10000));
+
+    const QJsonObject map = notesOnDisk(velmora);
+    const QVariantList texts = map.toVariantMap().values();
+    EXPECT_TRUE(texts.contains(QVariant("an older note, edited outside"))) << QJsonDocument(map).toJson().toStdString();
+    EXPECT_TRUE(texts.contains(QVariant("a note added outside"))) << QJsonDocument(map).toJson().toStdString();
+    EXPECT_TRUE(texts.contains(QVariant("first and second"))) << QJsonDocument(map).toJson().toStdString();
 }
 
 } // namespace

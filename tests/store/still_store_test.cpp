@@ -5,6 +5,7 @@
 #include "store/JpegEncoding.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimClock.h"
+#include "LogLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,23 +451,41 @@ TEST_F(StillStoreTest, TheJournalIsReplayedOverTheRecordsOfADamagedFile) {
     EXPECT_EQ(corruptCopies(StillStore::samplesFile).size(), 1);
 }
 
-namespace {
+// A note saved here keeps what changed in the file outside the program;
+// where both changed one note, the program's text wins and the file's is
+// kept in a copy beside it, with a log line.
+TEST_F(StillStoreTest, SavingNotesKeepsOutsideChangesAndSetsTheFilesTextOfAConflictAside) {
+    const QString path = support() + "/" + StillStore::slotNotesFile;
+    const SlotNotes saved{{"1", "one"}, {"2", "two"}, {"3", "three"}};
+    ASSERT_TRUE(store.writeJSON(saved, path));
+    const QByteArray outside = R"({"1": "one", "2": "two, edited outside", "3": "three, edited outside", "4": "four"})";
+    writeBytes(path, outside);
+    LogLines log;
+    const SlotNotesSave save =
+        store.saveSlotNotes({{"1", "one, typed here"}, {"2", "two"}, {"3", "three, typed here"}}, saved);
+    const SlotNotes expected{{"1", "one, typed here"}, {"2", "two, edited outside"}, {"3", "three, typed here"},
+                             {"4", "four"}};
+    EXPECT_EQ(save.notes, expected);
+    EXPECT_EQ(save.saved, expected);
+    EXPECT_EQ(store.loadSlotNotes(), expected);
+    const QStringList copies = QDir(support()).entryList({StillStore::slotNotesFile + ".conflict-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(support() + "/" + copies.first()), outside);
+    const QStringList lines = log.take();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(copies.first())) << lines.first().toStdString();
 
-QStringList g_logged;
-void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message) { g_logged << message; }
-
-// Collects the log lines written while it lives.
-class LogLines {
-public:
-    LogLines() : m_previous(qInstallMessageHandler(keepLogLine)) { g_logged.clear(); }
-    ~LogLines() { qInstallMessageHandler(m_previous); }
-    QStringList take() { return std::exchange(g_logged, {}); }
-
-private:
-    QtMessageHandler m_previous;
-};
-
-} // namespace
+    // A file gone or damaged meanwhile loses nothing of the program's; the
+    // damaged one goes aside.
+    for (const QByteArray &file : {QByteArray(), QByteArray("{\"1\": ")}) {
+        QFile::remove(path);
+        if (!file.isEmpty())
+            writeBytes(path, file);
+        EXPECT_EQ(store.saveSlotNotes(expected, expected).notes, expected);
+        EXPECT_EQ(store.loadSlotNotes(), expected);
+    }
+    EXPECT_EQ(corruptCopies(StillStore::slotNotesFile).size(), 1);
+}
 
 // Every repair at start-up and every record that could not be written is one
 // log line that names the file, and where the damaged one now is.
