@@ -212,6 +212,7 @@ void AppModel::adoptRecords(std::optional<StoredRecords> records) {
     // would hold up the start; the pass runs on a worker like the one after
     // every still.
     upgradeStillRevisions();
+    removeUnrecordedStillsInBackground();
     pruneInBackground();
 
     // Capture loop and tape.
@@ -785,6 +786,35 @@ void AppModel::pruneInBackground() {
             // What the listing and the pruning used for a while is free now.
             if (listing.listed)
                 m_executor->run(this, [] { giveBackFreedMemory(); }, [] {});
+        });
+}
+
+void AppModel::removeUnrecordedStillsInBackground() {
+    // Without records, or with some of them lost to damage, nothing tells
+    // which files are without a record.
+    if (m_retentionOnHold || m_samples.isEmpty() || m_store.keepsDamagedStillRecords())
+        return;
+    QStringList names;
+    names.reserve(m_samples.size());
+    Date newest = m_samples.constFirst().capturedAt;
+    for (const StillSample &s : std::as_const(m_samples)) {
+        names.append(s.fileName);
+        newest = std::max(newest, s.capturedAt);
+    }
+    ListingPace pace;
+    if (m_firstListingPauses)
+        pace = {m_firstListingSlice, [pauses = m_firstListingPauses] { return pauses->rest(); }};
+    runInBackground<QStringList>(
+        *m_executor, this,
+        [folder = m_store.stillsFolder(), names = std::move(names), newest, pace = std::move(pace)] {
+            return removeUnrecordedStills(folder, names, newest, pace);
+        },
+        [this](QStringList removed) {
+            if (removed.isEmpty())
+                return;
+            m_store.stillFiles().forget(removed);
+            qInfo("Removed %lld still file(s) that no record names, left by a write cut short",
+                  qlonglong(removed.size()));
         });
 }
 

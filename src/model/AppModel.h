@@ -252,6 +252,10 @@ private:
     // store's list of still files while it is current, else from a listing
     // of the folder on a worker thread.
     void pruneInBackground();
+    // Once at start-up, on a worker: the still files that no record names
+    // and that are older than the newest record go (removeUnrecordedStills),
+    // unless damaged records are kept aside, which may name them.
+    void removeUnrecordedStillsInBackground();
     // The records read at start-up (on whichever thread).
     struct StoredRecords {
         QList<StillSample> stills;

@@ -141,6 +141,46 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     return listing;
 }
 
+QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringList &recordNames, Date newestRecord,
+                                   const ListingPace &pace) {
+    const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR *folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return {};
+    }
+    const int folderFd = ::dirfd(folder);
+    const KnownNames known(recordNames);
+    std::vector<QByteArray> unrecorded;
+    qsizetype sinceRest = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (pace.entries > 0 && ++sinceRest == pace.entries) {
+            sinceRest = 0;
+            if (pace.rest && !pace.rest()) {
+                ::closedir(folder);
+                return {};
+            }
+        }
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith('.') || !name.endsWith(".jpg") || known.find(QFile::decodeName(entry->d_name)))
+            continue;
+        unrecorded.emplace_back(entry->d_name);
+    }
+    QStringList removed;
+    for (const QByteArray &name : unrecorded) {
+        struct stat info;
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || !isBefore(modifiedMsOf(info), newestRecord))
+            continue;
+        if (::unlinkat(folderFd, name.constData(), 0) == 0)
+            removed.append(QFile::decodeName(name));
+    }
+    ::closedir(folder);
+    return removed;
+}
+
 void StillFileList::markStale() {
     m_current = false;
     ++m_generation;

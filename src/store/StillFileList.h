@@ -47,6 +47,17 @@ struct ListingPace {
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
                                             QStringList knownNames = {}, const ListingPace &pace = {});
 
+// Deletes the still files that no record names: a still whose file landed
+// while its record did not (a kill in between) shows nowhere and no deletion
+// or pruning by its record ever reaches it. Only regular files directly in
+// the folder, not hidden, named "*.jpg", absent from `recordNames` and
+// modified before `newestRecord` (the latest capturedAt of the records) go: a
+// newer one may be a still on its way. Links, folders and anything outside
+// the folder are never touched. Paced as listAndPruneStillsFolder; a listing
+// told to stop deletes nothing. Gives the names deleted. Any thread.
+QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringList &recordNames, Date newestRecord,
+                                   const ListingPace &pace = {});
+
 // The rests of a paced listing: `pause` each, until hurry() (the program is
 // quitting and waits for the listing), which stops the listing at its next
 // rest, or at once in the one it is in. Any thread.

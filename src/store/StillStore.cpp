@@ -552,6 +552,14 @@ bool StillStore::stillWritten(const StillWrite &write, const StillSample &record
     return true;
 }
 
+bool StillStore::keepsDamagedStillRecords() const {
+    const QStringList aside = QDir(supportFolder())
+                                  .entryList({samplesFile + QStringLiteral(".corrupt-*"),
+                                              samplesJournalFile + QStringLiteral(".corrupt-*")},
+                                             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return !aside.isEmpty();
+}
+
 StillSample StillStore::makeStillRecord(const QString &fileName, const FrontmostInfo &front,
                                         const CapturedJPEG &capture) const {
     StillSample sample;

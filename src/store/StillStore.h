@@ -221,6 +221,10 @@ public:
     // True when the still is stored.
     bool stillWritten(const StillWrite &write, const StillSample &record);
 
+    // Whether a damaged "samples.json" or "samples.journal" is kept aside in
+    // the support folder: the records it held may name still files.
+    bool keepsDamagedStillRecords() const;
+
     // The still files this store knows of and their times, for the pruning.
     StillFileList &stillFiles() { return m_stillFiles; }
 

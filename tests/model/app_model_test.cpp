@@ -10,6 +10,7 @@
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
 #include "platform/linux/JsonFileUserDefaults.h"
+#include "LogLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -787,6 +788,63 @@ TEST_F(AppModelTest, StillsGoToTheJournalAndTheFileIsRewrittenOnDeletionAndAtQui
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 3);
     EXPECT_EQ(QFileInfo(supportFile("samples.journal")).size(), 0);
+}
+
+// A kill between a still's file landing and its record leaves a file that
+// shows nowhere and that no deletion reaches: a later start removes it, with
+// a log line, once a newer record shows it is no still on its way; also when
+// stills are kept forever. Not while damaged records, which may name it, are
+// kept aside.
+TEST_F(AppModelTest, AStillFileWithoutARecordIsRemovedAtStartOnceANewerRecordExists) {
+    world.defaults.set("stillRetentionHours", 0);
+    QStringList recorded;
+    {
+        auto model = makeModel();
+        for (const char *app : {"Editor", "Browser"}) {
+            model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+            world.clock.advance(30);
+        }
+        for (const StillSample &s : model->samples())
+            recorded << s.fileName;
+    }
+    ASSERT_EQ(recorded.size(), 2);
+    const QString stills = world.supportPath() + "/stills/";
+    const auto place = [&](const QString &name, double secondsSince1970) {
+        QFile f(stills + name);
+        if (!f.exists()) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("jpeg");
+            f.close();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)),
+                                  QFileDevice::FileModificationTime));
+    };
+    // The records' own files are old; one stray file landed before the newest
+    // record, one after it.
+    for (const QString &name : recorded)
+        place(name, kMorning - 30 * 86400);
+    place("2025-01-31T09-05-20Z_Editor.jpg", kMorning + 20);
+    place("2025-01-31T09-06-00Z_Mail.jpg", kMorning + 60);
+
+    // With damaged records kept aside, nothing goes.
+    writeSupportFile("samples.journal.corrupt-20250131T090000Z", "{");
+    makeModel();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(stills + "2025-01-31T09-05-20Z_Editor.jpg"));
+    QFile::remove(supportFile("samples.journal.corrupt-20250131T090000Z"));
+
+    LogLines log;
+    auto model = makeModel();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(stills + "2025-01-31T09-05-20Z_Editor.jpg"));
+    EXPECT_TRUE(QFile::exists(stills + "2025-01-31T09-06-00Z_Mail.jpg")) << "newer than every record";
+    for (const QString &name : recorded)
+        EXPECT_TRUE(QFile::exists(stills + name)) << qPrintable(name);
+    EXPECT_EQ(model->samples().size(), 2);
+    EXPECT_TRUE(log.take().filter("Removed 1 still file(s) that no record names").size() == 1);
 }
 
 TEST_F(AppModelTest, AStartAfterACrashReplaysTheJournals) {

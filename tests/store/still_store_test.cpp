@@ -767,3 +767,52 @@ TEST_F(LinkedOutside, AStillsLinkToAnOutsideFolderIsNeverPruned) {
     EXPECT_FALSE(folder.isSymLink());
     EXPECT_EQ(QDir(support()).entryList({"stills.corrupt-*"}, QDir::System | QDir::AllEntries).size(), 1);
 }
+
+// A still file whose record never landed (a kill in between) goes, and only
+// such a file: one a record names, one newer than the newest record (it may
+// be on its way), anything hidden or not named like a still, and links and
+// folders stay, and nothing outside the folder is touched.
+TEST_F(LinkedOutside, StillFilesThatNoRecordNamesGoOnlyWhenOlderThanTheNewestRecord) {
+    const double newest = kNoon.secondsSince1970;
+    const QString outsideStill = outside() + "/theirs.jpg";
+    writeBytes(outsideStill, "theirs");
+    setModified(outsideStill, newest - 600);
+    struct Entry {
+        const char *name;
+        double age; // seconds before the newest record; negative: after it
+        bool recorded;
+        bool goes;
+    };
+    const Entry entries[] = {
+        {"2025-01-31T09-00-00Z_Editor.jpg", 300, true, false},
+        {"2025-01-31T08-00-00Z_Editor.jpg", 3600 * 24 * 30, true, false},
+        {"2025-01-31T09-04-30Z_Editor.jpg", 30, false, true},
+        {"2025-01-30T09-04-30Z_Mail.jpg", 86400, false, true},
+        {"2025-01-31T09-05-30Z_Editor.jpg", -30, false, false},
+        {".2025-01-31T09-00-00Z_Hidden.jpg", 300, false, false},
+        {"notes.txt", 300, false, false},
+    };
+    QStringList recorded;
+    for (const Entry &e : entries) {
+        writeBytes(stills() + "/" + e.name, "jpeg");
+        setModified(stills() + "/" + e.name, newest - e.age);
+        if (e.recorded)
+            recorded << e.name;
+    }
+    ASSERT_TRUE(QFile::link(outsideStill, stills() + "/linked.jpg"));
+    ASSERT_TRUE(QDir().mkpath(stills() + "/folder.jpg"));
+
+    QStringList removed = removeUnrecordedStills(stills(), recorded, kNoon);
+    removed.sort();
+    EXPECT_EQ(removed, QStringList({"2025-01-30T09-04-30Z_Mail.jpg", "2025-01-31T09-04-30Z_Editor.jpg"}));
+    for (const Entry &e : entries)
+        EXPECT_EQ(QFileInfo::exists(stills() + "/" + e.name), !e.goes) << e.name;
+    EXPECT_TRUE(QFileInfo(stills() + "/linked.jpg").isSymLink());
+    EXPECT_TRUE(QFileInfo(stills() + "/folder.jpg").isDir());
+    EXPECT_EQ(readBytes(outsideStill), "theirs");
+    // A listing told to stop on its way deletes nothing.
+    writeBytes(stills() + "/2025-01-31T09-04-40Z_Editor.jpg", "jpeg");
+    setModified(stills() + "/2025-01-31T09-04-40Z_Editor.jpg", newest - 20);
+    EXPECT_TRUE(removeUnrecordedStills(stills(), recorded, kNoon, ListingPace{1, [] { return false; }}).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(stills() + "/2025-01-31T09-04-40Z_Editor.jpg"));
+}
