@@ -8,6 +8,7 @@
 #include "core/RecordJsonWriter.h"
 #include "core/RecordSalvage.h"
 #include "store/JpegEncoding.h"
+#include "store/StillFileRead.h"
 #include "platform/Clock.h"
 #include "platform/FileSafety.h"
 #include "platform/UserDefaults.h"
@@ -649,7 +650,10 @@ void StillStore::recompressStill(const QString &fileName) {
     const std::optional<QString> path = existingStillPath(fileName);
     if (!path)
         return;
-    QImageReader reader(*path);
+    const std::unique_ptr<QFile> file = openStillFile(*path);
+    if (!file)
+        return;
+    QImageReader reader(file.get());
     // Let the decoder shrink while it reads; downscaleImage below settles the
     // exact size either way.
     const QSize size = reader.size();

@@ -5,9 +5,9 @@
 #include "model/AppModel.h"
 #include "replay/carousel/DecodeGate.h"
 #include "replay/carousel/PileFrame.h"
+#include "store/StillFileRead.h"
 #include "store/StillStore.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -208,12 +208,12 @@ void StillThumbCache::store(const QString &key, const QImage &image) {
 }
 
 QImage StillThumbCache::decodeImage(const QString &path, int maxPixel) {
-    // Only a regular file is read: a link or a folder under the name gives
-    // nothing.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink())
+    // Only a regular file of a still's size is read: a link, a folder or a
+    // file far larger than any still under the name gives nothing.
+    const std::unique_ptr<QFile> file = openStillFile(path);
+    if (!file)
         return {};
-    QImageReader reader(path);
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (!full.isValid() || maxPixel <= 0)

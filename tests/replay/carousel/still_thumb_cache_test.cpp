@@ -3,6 +3,7 @@
 #include "replay/carousel/StillThumb.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimScreenScale.h"
+#include "store/StillFileRead.h"
 
 #include <QDir>
 #include <QImage>
@@ -107,6 +108,10 @@ TEST_F(StillThumbCacheTest, DecodesAtReducedSizeWithinTheLongerSide) {
     EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("missing.jpg"), 320).isNull());
     QDir().mkpath(dir.filePath("folder.jpg"));
     EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("folder.jpg"), 320).isNull());
+    // A file far larger than a still (a sound JPEG, then gigabytes) is no still.
+    writeJpeg("huge.jpg", QSize(1280, 720));
+    ASSERT_TRUE(QFile::resize(dir.filePath("huge.jpg"), maxStillFileBytes + 1));
+    EXPECT_TRUE(StillThumbCache::decodeImage(dir.filePath("huge.jpg"), 320).isNull());
 }
 
 TEST_F(StillThumbCacheTest, TwoCallersShareOneDecodeAndAThirdIsServedFromTheCache) {
