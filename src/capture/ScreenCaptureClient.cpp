@@ -56,11 +56,21 @@ void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCa
 
 ImageCapture failed(CaptureError error) { return ImageCapture{std::nullopt, error}; }
 
-Grab windowGrab(const WindowImages *images, quint32 windowID) {
-    return [images, windowID] {
+Grab windowGrab(const WindowImages *images, const WindowServer *windows, quint32 windowID) {
+    return [images, windows, windowID] {
         if (!images)
             return failed(CaptureError::captureFailed);
-        std::optional<QImage> image = images->captureWindow(windowID);
+        // Read from the screen, the window is checked in the same step: an
+        // excluded app's popup over it, even one hidden a moment ago, would
+        // be in its pixels.
+        bool refused = false;
+        std::optional<QImage> image = images->captureWindowIfClear(windowID, [&] {
+            const auto stack = windows->screenStack();
+            refused = !stack || !ScreenCaptureClient::windowReadIsClear(*stack, windowID);
+            return !refused;
+        });
+        if (refused)
+            return failed(CaptureError::noImage);
         if (!image || image->isNull())
             return failed(CaptureError::captureFailed);
         return ImageCapture{std::move(image), CaptureError::noImage};
@@ -120,7 +130,7 @@ private:
         ++m_attempts;
         if (!isListedOnScreen(m_platform, m_windowID))
             return attemptFailed(CaptureError::noImage);
-        runGrab(m_client.executor(), this, windowGrab(m_platform.windowImages, m_windowID), m_client.encoder(),
+        runGrab(m_client.executor(), this, windowGrab(m_platform.windowImages, m_platform.windows, m_windowID), m_client.encoder(),
                 [this](GrabResult result) {
                     if (result.jpeg)
                         finish(JPEGCapture{std::move(result.jpeg), CaptureError::noImage});
@@ -187,7 +197,7 @@ void ScreenCaptureClient::captureSingleWindow(quint32 windowID, QObject *context
                                               std::function<void(ImageCapture)> done) const {
     if (!isListedOnScreen(m_platform, windowID))
         return done(failed(CaptureError::noImage));
-    runGrab(m_executor, context, windowGrab(m_platform.windowImages, windowID), {},
+    runGrab(m_executor, context, windowGrab(m_platform.windowImages, m_platform.windows, windowID), {},
             [done = std::move(done)](GrabResult result) { done(std::move(result.capture)); });
 }
 
@@ -242,6 +252,28 @@ std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID
     return crop;
 }
 
+namespace {
+
+// A window whose pixels the screen may show of an excluded app or title.
+// Also one not shown now: a popup may have been a moment ago, and the screen
+// keeps its pixels until the window below draws again.
+bool isExcludedWindow(const WindowInfo &w) {
+    return isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString()));
+}
+
+} // namespace
+
+bool ScreenCaptureClient::windowReadIsClear(const QList<WindowInfo> &stack, quint32 windowID) {
+    const auto target =
+        std::find_if(stack.begin(), stack.end(), [windowID](const WindowInfo &w) { return w.number == windowID; });
+    if (target == stack.end() || !target->bounds)
+        return false;
+    const QRectF reach = target->bounds->adjusted(-1, -1, 1, 1);
+    return std::none_of(stack.begin(), target, [&](const WindowInfo &w) {
+        return w.bounds && w.bounds->intersects(reach) && isExcludedWindow(w);
+    });
+}
+
 bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop) {
     // The crop is widened to whole pixels, so look a point beyond the
     // window's edges. Every window the screen shows counts, not only the
@@ -259,18 +291,12 @@ bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 wi
         }
         if (!w.bounds || !w.bounds->intersects(reach))
             continue;
-        // A popup not shown now may have been a moment ago, and the screen
-        // keeps its pixels until the window below draws again: an excluded
-        // app's counts as shown. Hidden popups of unknown apps are common
-        // (toolkits keep them for later) and say nothing.
-        if (!w.isOnScreen) {
-            if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
-                return false;
-            continue;
-        }
-        if (inFront && !w.ownerName && w.bundleID.isEmpty())
+        // An excluded app's popup counts shown or hidden. Hidden popups of
+        // unknown apps are common (toolkits keep them for later) and say
+        // nothing.
+        if (isExcludedWindow(w))
             return false;
-        if (isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString())))
+        if (w.isOnScreen && inFront && !w.ownerName && w.bundleID.isEmpty())
             return false;
     }
     // Moved, unmapped or shown anew since the plan: the crop would cut the

@@ -98,6 +98,13 @@ public:
     // appears after the plan is seen here, never in the still.
     static bool cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop);
 
+    // Whether the window may be read from the screen as `stack` shows it: no
+    // window of an excluded app or title in front of it reaches it, shown or
+    // hidden a moment ago (its pixels stay until the window below draws
+    // again). Other windows over it are the window images' to refuse. Asked
+    // in one step with the read (WindowImages::captureWindowIfClear).
+    static bool windowReadIsClear(const QList<WindowInfo> &stack, quint32 windowID);
+
     // Cuts `window` out of an image of the screen at `screenFrame`, scaling
     // points to the image's pixels and widening to whole pixels. None when
     // that rectangle is not wholly inside the image.

@@ -26,7 +26,16 @@ public:
     // without other windows' pixels (no compositing manager and the window
     // is overlapped), answer nullopt and let the caller fall back to
     // captureScreen, which checks what overlaps.
-    virtual std::optional<QImage> captureWindow(quint32 windowNumber) const = 0;
+    std::optional<QImage> captureWindow(quint32 windowNumber) const { return captureWindowIfClear(windowNumber, {}); }
+
+    // captureWindow, and when the pixels come from the screen (no
+    // compositing manager) in one step with `clear` (when given), as
+    // captureScreenIfClear: nothing mapped or unmapped over the window from
+    // the start of `clear` to the end of the read can slip into the image.
+    // No image, and none read, when `clear` answers false. Window pixels of
+    // the window's own storage need no check, and `clear` is not asked.
+    virtual std::optional<QImage> captureWindowIfClear(quint32 windowNumber,
+                                                       const std::function<bool()> &clear) const = 0;
 
     // What the screen shows inside `frame` (root coordinates, top-left
     // origin; a screen's whole frame in practice), everything on it included.

@@ -313,6 +313,60 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
     EXPECT_TRUE(result.jpeg.has_value());
 }
 
+// Without a compositing manager a window's pixels come from the screen: in
+// the same step as the read, no excluded app's window may lie over it, shown
+// or hidden a moment ago. With one they are the window's own, and nothing
+// over it matters.
+TEST_F(ScreenCaptureClientTest, AWindowReadFromTheScreenIsCheckedInTheSameStep) {
+    exclude("Vault");
+    WindowInfo hiddenVault = appWindow(8, QRectF(300, 200, 400, 300), "Vault");
+    hiddenVault.isOnScreen = false;
+    WindowInfo hiddenUnknown;
+    hiddenUnknown.number = 9;
+    hiddenUnknown.bounds = QRectF(300, 200, 200, 100);
+    hiddenUnknown.isOnScreen = false;
+    struct Case {
+        const char *name;
+        QList<WindowInfo> popups;
+        bool fromScreen;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"nothing over it", {}, true, true},
+        {"excluded app's popup hidden a moment ago over it", {hiddenVault}, true, false},
+        {"the same beside it", {appWindow(8, QRectF(1500, 200, 300, 300), "Vault")}, true, true},
+        {"hidden popup nobody can be told for over it", {hiddenUnknown}, true, true},
+        {"excluded app's popup over it, composited", {hiddenVault, appWindow(10, QRectF(300, 200, 400, 300), "Vault")},
+         false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.windows.unmanaged = c.popups;
+        world.windowImages.windowsFromScreen = c.fromScreen;
+        world.windowImages.calls.clear();
+        world.windows.calls.clear();
+        capture();
+        world.scheduler.advance(1.0);
+        EXPECT_EQ(result.jpeg.has_value(), c.captured);
+        EXPECT_EQ(world.windowImages.calls.filter("window:").size(), c.captured ? 1 : 0)
+            << "no pixels read when refused";
+    }
+    // Checked with the read, not before: a popup that shows up between the
+    // attempt and the read is seen.
+    world.windows.unmanaged.clear();
+    world.windowImages.windowsFromScreen = true;
+    executor.hold = true;
+    std::optional<ImageCapture> got;
+    ScreenCaptureClient(world.platform, executor).captureSingleWindow(kWindow, &context, [&](ImageCapture r) {
+        got = std::move(r);
+    });
+    world.windows.unmanaged = {hiddenVault};
+    executor.finishPending();
+    executor.hold = false;
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->image);
+}
+
 // The screen is read after the plan, on another thread: what appears in
 // between must be seen by the check made in the same step as the read.
 TEST_F(ScreenCaptureClientTest, TheScreenChangingAfterThePlanIsCheckedWithTheRead) {

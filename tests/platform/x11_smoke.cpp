@@ -401,6 +401,68 @@ TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesAScreenCrop) {
     exclusionRegistry().configure({}, {});
 }
 
+// The same excluded popup flickering over the window read directly: shown
+// at the read, or hidden a moment before it (the screen keeps its pixels
+// until the window below draws again, as another app's popup shows), it is
+// seen by the check made in the same step as the read, so no read holds it.
+TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesADirectWindowRead) {
+    const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
+    const quint32 number = static_cast<quint32>(front->winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto image = platform().windowImages->captureWindow(number);
+        return image && isSolid(*image, kFrontColour);
+    }, kWaitMs));
+    QProcess popup;
+    popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), {"300", "200", "160", "120"});
+    ASSERT_TRUE(popup.waitForStarted(kWaitMs));
+    ASSERT_TRUE(popup.waitForReadyRead(kWaitMs));
+    std::optional<WindowInfo> popupWindow;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
+            if (w.ownerPid == popup.processId())
+                popupWindow = w;
+        return popupWindow.has_value();
+    }, kWaitMs));
+    ASSERT_TRUE(popupWindow && popupWindow->ownerName);
+
+    const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
+    QObject context;
+    // Reads of the window alone: how many gave an image, and how many of
+    // those held anything but the window.
+    const auto readAll = [&](int attempts, int &reads, int &leaked) {
+        reads = leaked = 0;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            std::optional<ImageCapture> got;
+            client.captureSingleWindow(number, &context, [&](ImageCapture r) { got = std::move(r); });
+            if (!QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs) || !got->image)
+                continue;
+            ++reads;
+            leaked += isSolid(got->image->convertToFormat(QImage::Format_RGB32), kFrontColour) ? 0 : 1;
+        }
+    };
+    int reads = 0, leaked = 0;
+    readAll(60, reads, leaked);
+    std::cout << "flickering popup of another app, direct reads: " << reads << " of 60 taken, " << leaked
+              << " with its pixels\n";
+    const QList<PrivacyExclusion> list{
+        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
+    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
+                                  [](const QList<PrivacyExclusion> &) {});
+    readAll(60, reads, leaked);
+    std::cout << "flickering excluded popup, direct reads: " << reads << " of 60 taken, " << leaked
+              << " with its pixels\n";
+    EXPECT_EQ(leaked, 0);
+    EXPECT_EQ(reads, 0);
+    popup.kill();
+    popup.waitForFinished(kWaitMs);
+    // Refused for the popup's sake: once it is gone, the window is read again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        readAll(1, reads, leaked);
+        return reads == 1 && leaked == 0;
+    }, kWaitMs));
+    exclusionRegistry().configure({}, {});
+}
+
 TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {
     // A reader of its own, so it can go while its images live on.
     X11Display display;

@@ -265,6 +265,27 @@ bool isCovered(const X11Connection &x, xcb_window_t topLevel, const QRect &area)
 
 } // namespace
 
+namespace {
+
+// Keeps every other client's requests waiting while it lives: what this
+// connection reads meanwhile belongs to one moment. Released however the
+// holder leaves, exceptions included.
+class ServerHold {
+public:
+    explicit ServerHold(xcb_connection_t *c) : m_c(c) { xcb_grab_server(m_c); }
+    ~ServerHold() {
+        xcb_ungrab_server(m_c);
+        xcb_flush(m_c);
+    }
+    ServerHold(const ServerHold &) = delete;
+    ServerHold &operator=(const ServerHold &) = delete;
+
+private:
+    xcb_connection_t *m_c;
+};
+
+} // namespace
+
 X11WindowImages::X11WindowImages(const X11Display &display) : m_display(display) {}
 
 X11WindowImages::~X11WindowImages() = default;
@@ -323,15 +344,21 @@ std::optional<QImage> X11WindowImages::readPixels(const std::shared_ptr<X11Conne
     return image;
 }
 
-std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const {
-    const std::shared_ptr<X11Connection> connection = m_display.connection();
-    if (!connection || windowNumber == 0)
-        return std::nullopt;
-    const X11Connection &x = *connection;
-    xcb_connection_t *c = x.raw();
-    x.discardEvents();
+namespace {
 
-    const xcb_window_t window = windowNumber;
+// Where a window is and how its pixels are laid out.
+struct WindowPlace {
+    QRect area;     // the window less its client-drawn shadow, window coordinates
+    QPoint origin;  // of the window, root coordinates
+    xcb_window_t topLevel = XCB_WINDOW_NONE;
+    QPoint offset;  // of the window inside its top level
+    xcb_visualid_t visual = 0;
+    uint8_t depth = 0;
+};
+
+// None when the window is gone, not shown or not one with pixels.
+std::optional<WindowPlace> placeOf(const X11Connection &x, xcb_window_t window) {
+    xcb_connection_t *c = x.raw();
     const auto attributesCookie = xcb_get_window_attributes(c, window);
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, x.root(), 0, 0);
@@ -343,27 +370,46 @@ std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const
     if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE
         || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
         return std::nullopt;
-
-    // The same area the window list gives: the window less its client-drawn shadow.
-    const QRect area = x11WindowBounds(QRect(0, 0, geometry->width, geometry->height), x11ClientShadow(shadow.get()));
-
     const auto top = topLevelOf(x, window);
     if (!top)
         return std::nullopt;
-    const auto [topLevel, offset] = *top;
+    // The same area the window list gives: the window less its client-drawn shadow.
+    return WindowPlace{x11WindowBounds(QRect(0, 0, geometry->width, geometry->height), x11ClientShadow(shadow.get())),
+                       QPoint(origin->dst_x, origin->dst_y),
+                       top->first,
+                       top->second,
+                       attributes->visual,
+                       geometry->depth};
+}
+
+} // namespace
+
+std::optional<QImage> X11WindowImages::captureWindowIfClear(quint32 windowNumber,
+                                                            const std::function<bool()> &clear) const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection || windowNumber == 0)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    xcb_connection_t *c = x.raw();
+    x.discardEvents();
+    const xcb_window_t window = windowNumber;
 
     if (x.hasComposite() && x.compositingManagerRuns()) {
-        auto topAttributes = xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, topLevel),
-                                                                     xcb_get_window_attributes_reply);
-        auto topGeometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, topLevel), xcb_get_geometry_reply);
+        const std::optional<WindowPlace> place = placeOf(x, window);
+        if (!place)
+            return std::nullopt;
+        auto topAttributes = xcbReply<xcb_get_window_attributes_reply_t>(
+            c, xcb_get_window_attributes(c, place->topLevel), xcb_get_window_attributes_reply);
+        auto topGeometry =
+            xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, place->topLevel), xcb_get_geometry_reply);
         if (topAttributes && topGeometry) {
             const xcb_pixmap_t pixmap = xcb_generate_id(c);
             XcbReply<xcb_generic_error_t> error(
-                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, topLevel, pixmap)));
+                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, place->topLevel, pixmap)));
             if (!error) {
                 // The pixmap holds the top-level window's border too.
-                const QPoint inPixmap = offset + QPoint(topGeometry->border_width, topGeometry->border_width);
-                std::optional<QImage> image = readPixels(connection, pixmap, area.translated(inPixmap),
+                const QPoint inPixmap = place->offset + QPoint(topGeometry->border_width, topGeometry->border_width);
+                std::optional<QImage> image = readPixels(connection, pixmap, place->area.translated(inPixmap),
                                                          topAttributes->visual, topGeometry->depth);
                 xcb_free_pixmap(c, pixmap);
                 return image;
@@ -373,10 +419,18 @@ std::optional<QImage> X11WindowImages::captureWindow(quint32 windowNumber) const
         }
     }
 
-    if (isCovered(x, topLevel, area.translated(origin->dst_x, origin->dst_y)))
+    // From the screen: the window's place, what lies over it and its pixels
+    // belong to one moment, so nothing mapped or unmapped in between (a
+    // popup flickering over it) reaches the image.
+    QMutexLocker lock(&m_holdMutex);
+    const ServerHold hold(c);
+    const std::optional<WindowPlace> place = placeOf(x, window);
+    if (!place || (clear && !clear()))
+        return std::nullopt;
+    if (isCovered(x, place->topLevel, place->area.translated(place->origin)))
         return std::nullopt;
     // The server refuses areas partly off the screen; the caller then falls back.
-    return readPixels(connection, window, area, attributes->visual, geometry->depth);
+    return readPixels(connection, window, place->area, place->visual, place->depth);
 }
 
 std::optional<QImage> X11WindowImages::captureScreen(const QRectF &frame) const {
@@ -386,26 +440,6 @@ std::optional<QImage> X11WindowImages::captureScreen(const QRectF &frame) const 
     return readScreen(connection, frame);
 }
 
-namespace {
-
-// Keeps every other client's requests waiting while it lives: what this
-// connection reads meanwhile belongs to one moment. Released however the
-// holder leaves, exceptions included.
-class ServerHold {
-public:
-    explicit ServerHold(xcb_connection_t *c) : m_c(c) { xcb_grab_server(m_c); }
-    ~ServerHold() {
-        xcb_ungrab_server(m_c);
-        xcb_flush(m_c);
-    }
-    ServerHold(const ServerHold &) = delete;
-    ServerHold &operator=(const ServerHold &) = delete;
-
-private:
-    xcb_connection_t *m_c;
-};
-
-} // namespace
 
 std::optional<QImage> X11WindowImages::captureScreenIfClear(const QRectF &frame,
                                                             const std::function<bool()> &clear) const {

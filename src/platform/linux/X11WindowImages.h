@@ -14,7 +14,8 @@ struct X11SharedImageBuffer;
 // Window and screen pixels over a connection of our own. With a compositing
 // manager running, a window is read from its own off-screen storage
 // (Composite's window pixmap), so nothing above it shows; without one it is
-// read from the screen, and only when no other window covers any of it.
+// read from the screen, and only when no other window covers any of it at
+// the moment it is read.
 // Safe to call from any thread.
 //
 // Where the server offers it (MIT-SHM 1.2, a local server), pixels arrive in
@@ -27,7 +28,10 @@ class X11WindowImages final : public WindowImages {
 public:
     explicit X11WindowImages(const X11Display &display);
     ~X11WindowImages() override;
-    std::optional<QImage> captureWindow(quint32 windowNumber) const override;
+    // From the screen, the covering check, `clear` and the read happen in
+    // one hold of the server (a server grab), as in captureScreenIfClear.
+    std::optional<QImage> captureWindowIfClear(quint32 windowNumber,
+                                               const std::function<bool()> &clear) const override;
     std::optional<QImage> captureScreen(const QRectF &frame) const override;
     // Holds the server (a server grab) for `clear` and the read only; one
     // hold at a time, released on every way out.

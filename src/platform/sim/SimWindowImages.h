@@ -18,11 +18,17 @@ namespace velmora {
 // crop where it came from. Scripted faults: the first `failWindowCaptures`
 // window captures fail, `failScreenCaptures` makes every screen capture
 // fail, and `afterWindowCapture` runs after each window capture (a test
-// removes the window there to make it vanish between attempts). Calls are
+// removes the window there to make it vanish between attempts);
+// `windowsFromScreen` has window captures ask their check. Calls are
 // recorded as "window:<number>" and "screen:<x>,<y> <w>x<h>".
 class SimWindowImages final : public WindowImages {
 public:
-    std::optional<QImage> captureWindow(quint32 windowNumber) const override {
+    // Nothing else happens in the simulated world while this runs, so the
+    // check and the read belong to one moment, as on the real server.
+    std::optional<QImage> captureWindowIfClear(quint32 windowNumber,
+                                               const std::function<bool()> &clear) const override {
+        if (windowsFromScreen && clear && !clear())
+            return std::nullopt;
         std::optional<QImage> image;
         std::function<void(quint32)> hook;
         {
@@ -83,6 +89,8 @@ public:
     QHash<quint32, QImage> windowImages;
     mutable int failWindowCaptures = 0;
     bool failScreenCaptures = false;
+    // Window pixels come from the screen, as without a compositing manager.
+    bool windowsFromScreen = false;
     double screenScale = 1.0;
     std::function<void(quint32)> afterWindowCapture;
     mutable QStringList calls;
