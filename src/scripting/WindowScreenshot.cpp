@@ -14,7 +14,6 @@ namespace velmora {
 namespace {
 
 const QString pngExtension = QStringLiteral(".png");
-const QString folderName = QStringLiteral("Velmora");
 
 } // namespace
 
@@ -50,7 +49,7 @@ QString screenshotFileName(const std::optional<QString> &name, Date now, int cop
 
 std::variant<QString, WindowShotError> writeScreenshotPNG(const QImage &image, const std::optional<QString> &name,
                                                           const QString &baseFolder, Date now) {
-    const QString folder = baseFolder + QLatin1Char('/') + folderName;
+    const QString folder = baseFolder + QLatin1Char('/') + screenshotFolderName;
     QDir().mkpath(folder); // a failure shows in the write below
     // Our own folder: never write through a link planted in its place.
     if (QFileInfo(folder).isSymLink())

@@ -14,6 +14,8 @@ namespace velmora {
 // user folder DOWNLOAD, else ~/Downloads), or `fallback` (the support
 // folder) when there is no home.
 QString screenshotBaseFolder(const QString &fallback);
+// The folder of the base folder that holds them.
+inline const QString screenshotFolderName = QStringLiteral("Velmora");
 
 // The file name of a screenshot. A name is made safe (fileNameSafeText:
 // "/" and control characters become "-", invisible format characters go)

@@ -1,18 +1,19 @@
 #include "shell/SingleInstance.h"
 
 #include "shell/ApplicationBus.h"
-#include "core/ElapsedTime.h"
 #include "platform/FileSafety.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "velmora.instance")
@@ -25,46 +26,47 @@ const char instanceIntrospection[] = "<interface name=\"org.velmora.Velmora.Inst
                                     "  <method name=\"ShowWindow\"/>\n"
                                     "</interface>\n";
 
-// An unreadable lock file younger than this may be one that another launch is
-// writing this very moment.
-constexpr double unreadableLockGrace = 10.0;
-
 } // namespace
 
-InstanceLock::InstanceLock(const QString &path) : m_path(path), m_file(path) {
-    // The holder's process number decides, never the file's age: a program
-    // may run for weeks without touching its lock.
-    m_file.setStaleLockTime(0);
+InstanceLock::InstanceLock(const QString &path) : m_path(path) {}
+
+InstanceLock::~InstanceLock() {
+    // Closing lets go of the hold. The file stays: removing it could let a
+    // launch that opened it a moment ago hold a file nobody else sees.
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 InstanceLock::Result InstanceLock::acquire() {
+    if (m_fd >= 0)
+        return Result::acquired;
     // Opened without following a link and without waiting: a FIFO in the
     // lock's place would hold the start up for good, and a folder or a
     // dangling link would pass for a running program. Such a lock is kept
     // aside like a damaged file and a fresh one made.
     if (readRegularFile(m_path).outcome == RegularFileRead::Outcome::notRegular)
         keepDamagedFileAside(m_path, QStringLiteral("a new lock is made"));
-    if (m_file.tryLock(0)) {
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return Result::acquired;
-    }
-    if (m_file.error() != QLockFile::LockFailedError)
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
         return Result::failed;
-    qint64 pid = 0;
-    QString host, app;
-    if (!m_file.getLockInfo(&pid, &host, &app)) {
-        // A crash while the lock was being written leaves a file without a
-        // holder that Qt never calls stale; take it over once it is old.
-        const QDateTime modified = QFileInfo(m_path).lastModified();
-        const Date touched = Date::fromQDateTime(modified);
-        const Date now = Date::fromQDateTime(QDateTime::currentDateTimeUtc());
-        if (modified.isValid() && !happenedWithin(touched, now, unreadableLockGrace) && m_file.removeStaleLockFile()
-            && m_file.tryLock(0)) {
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return Result::acquired;
-        }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Result::failed;
     }
-    return Result::heldByAnother;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Result::heldByAnother : Result::failed;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    // Who holds it, for whoever looks; nothing reads it back.
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        writeAllChecked(fd, holder);
+    m_fd = fd;
+    return Result::acquired;
 }
 
 InstanceService::InstanceService(QDBusConnection bus, QString serviceName, ApplicationBusObject &busObject,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,8 +12,9 @@ namespace velmora {
 // show its window.
 inline const QString instanceBusInterface = QStringLiteral("org.velmora.Velmora.Instance");
 
-// One running program per user: a lock file in the support folder. Two
-// programs would overwrite each other's files.
+// One running program per user: a lock file in the support folder, held
+// (flock) by the running program for its whole life. Two programs would
+// overwrite each other's files.
 class InstanceLock {
 public:
     enum class Result {
@@ -24,15 +24,19 @@ public:
     };
 
     explicit InstanceLock(const QString &path);
-    // Takes the lock without waiting. A lock left by a process that is gone
-    // (or whose number now belongs to another program) is taken over, and so
-    // is an unreadable lock file that has not been touched for a while.
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    // Takes the lock without waiting. Only a live process holding it keeps
+    // it from us: the kernel lets go of a process's hold when it ends, so
+    // whatever a lock file left behind says (a process number, garbage,
+    // nothing) and however young it is, nobody holding it means it is ours.
     Result acquire();
-    bool isLocked() const { return m_file.isLocked(); }
+    bool isLocked() const { return m_fd >= 0; }
 
 private:
     QString m_path;
-    QLockFile m_file;
+    int m_fd = -1;
 };
 
 class ApplicationBusObject;

@@ -14,6 +14,8 @@
 #include "platform/linux/AtSpiValueText.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11OwnWindowHints.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "scripting/WindowScreenshot.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -65,8 +67,12 @@ int main(int argc, char **argv) {
         return showFilesNotOursNotice(problems);
     }
     // Writes cut short by a kill leave their temporary files; no other copy
-    // can be writing now, and this one has not started.
-    for (const QString &folder : folders)
+    // can be writing now, and this one has not started. Every folder we
+    // write in: ours, the screenshots' and the autostart folder.
+    QStringList written = folders;
+    written << screenshotBaseFolder(support.path()) + QLatin1Char('/') + screenshotFolderName
+            << QFileInfo(XdgAutostartLoginItem().userEntryPath()).path();
+    for (const QString &folder : written)
         removeLeftoverWriteFiles(folder);
 
     LinuxPlatform services;

@@ -31,14 +31,22 @@ bool isRegularFile(const QString &path) {
 } // namespace
 
 TEST(StartUpFilesSmoke, LeftoversAreRemovedAndAFifoLockIsSetAside) {
-    QTemporaryDir data, config, outside;
+    QTemporaryDir data, config, home, outside;
     const QString support = data.path() + "/Velmora";
     const QString prefsFolder = config.path() + "/Velmora";
     writeBytes(prefsFolder + "/preferences.json", "{\"screenRecordingAllowed\": true}\n");
+    // Every folder it writes in: its own, the screenshots' and the autostart
+    // folder, which it shares with other programs.
     const QStringList leftovers{support + "/.velmora-write-Ab12Cd", support + "/stills/.velmora-write-Ef34Gh",
-                                prefsFolder + "/.velmora-write-Ij56Kl"};
+                                prefsFolder + "/.velmora-write-Ij56Kl",
+                                home.path() + "/Downloads/Velmora/.velmora-write-Mn78Op",
+                                config.path() + "/autostart/.velmora-write-Qr90St"};
     for (const QString &path : leftovers)
         writeBytes(path, QByteArray(1 << 20, 'x'));
+    const QStringList othersFiles{config.path() + "/autostart/other.desktop",
+                                  config.path() + "/autostart/.other-write-Uv12Wx"};
+    for (const QString &path : othersFiles)
+        writeBytes(path, "theirs");
     writeBytes(outside.path() + "/theirs", "not ours");
     ASSERT_TRUE(QFile::link(outside.path() + "/theirs", support + "/.velmora-write-link"));
     const QString lock = support + "/velmora.lock";
@@ -48,6 +56,7 @@ TEST(StartUpFilesSmoke, LeftoversAreRemovedAndAFifoLockIsSetAside) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", data.path());
     env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("HOME", home.path());
     velmora.setProcessEnvironment(env);
     velmora.setProcessChannelMode(QProcess::ForwardedChannels);
     velmora.start(VELMORA_BINARY, {});
@@ -70,6 +79,8 @@ TEST(StartUpFilesSmoke, LeftoversAreRemovedAndAFifoLockIsSetAside) {
     EXPECT_TRUE(running) << "the program left at once";
     EXPECT_EQ(QDir(support).entryList({"velmora.lock.corrupt-*"}, QDir::System | QDir::AllEntries).size(), 1);
     EXPECT_TRUE(QFileInfo(support + "/.velmora-write-link").isSymLink());
+    for (const QString &path : othersFiles)
+        EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
     QFile theirs(outside.path() + "/theirs");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), QByteArray("not ours"));

@@ -51,7 +51,9 @@ TEST_F(InstanceLockTest, OneHolderAtATime) {
     EXPECT_FALSE(second.isLocked());
 }
 
-TEST_F(InstanceLockTest, LeftoverLocksAreTakenOverOnlyWhenNobodyCanHoldThem) {
+// Whatever a lock file left behind says and however young it is, only a
+// live process holding it makes a launch leave.
+TEST_F(InstanceLockTest, ALeftoverLockThatNoLiveProcessHoldsIsTakenOver) {
     const QDateTime now = QDateTime::currentDateTime();
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid());
@@ -60,23 +62,40 @@ TEST_F(InstanceLockTest, LeftoverLocksAreTakenOverOnlyWhenNobodyCanHoldThem) {
         const char *what;
         QByteArray content;
         QDateTime modified;
-        InstanceLock::Result expected;
     };
     const Case cases[] = {
-        {"holder is gone", QByteArray::number(pidOfAFinishedProcess()) + "\nvelmora\n" + host + "\n",
-         now.addSecs(-60), InstanceLock::Result::acquired},
-        {"holder is running, however old the lock", livePid + "\n" + liveName + "\n" + host + "\n",
-         now.addDays(-30), InstanceLock::Result::heldByAnother},
-        {"empty file, long untouched", "", now.addSecs(-60), InstanceLock::Result::acquired},
-        {"empty file, maybe being written now", "", now, InstanceLock::Result::heldByAnother},
-        {"garbage, dated after a clock was set back", "garbage", now.addSecs(3600), InstanceLock::Result::acquired},
+        {"its process is gone", QByteArray::number(pidOfAFinishedProcess()) + "\nvelmora\n" + host + "\n",
+         now.addSecs(-60)},
+        {"its process runs but holds nothing, however old the lock", livePid + "\n" + liveName + "\n" + host + "\n",
+         now.addDays(-30)},
+        {"the same, written a moment ago", livePid + "\n" + liveName + "\n" + host + "\n", now},
+        {"empty file, long untouched", "", now.addSecs(-60)},
+        {"empty file, written a moment ago", "", now},
+        {"garbage, dated after a clock was set back", "garbage", now.addSecs(3600)},
     };
     for (const Case &c : cases) {
         writeLockFile(c.content, c.modified);
         InstanceLock lock(lockPath());
-        EXPECT_EQ(lock.acquire(), c.expected) << c.what;
-        EXPECT_EQ(lock.isLocked(), c.expected == InstanceLock::Result::acquired) << c.what;
+        EXPECT_EQ(lock.acquire(), InstanceLock::Result::acquired) << c.what;
+        EXPECT_TRUE(lock.isLocked()) << c.what;
     }
+}
+
+// Another program holding the lock, played by flock(1) in a process of its
+// own, keeps it; once that process ends, the lock is free at once.
+TEST_F(InstanceLockTest, ALockHeldByAnotherProcessIsHeldUntilThatProcessEnds) {
+    VELMORA_REQUIRE_TOOL("flock");
+    QProcess holder;
+    // Held by flock itself (-o) while its command, a cat, waits on its input.
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("-o"), lockPath(), QStringLiteral("-c"), QStringLiteral("echo held; exec cat")});
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    InstanceLock lock(lockPath());
+    EXPECT_EQ(lock.acquire(), InstanceLock::Result::heldByAnother);
+    EXPECT_FALSE(lock.isLocked());
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(lock.acquire(), InstanceLock::Result::acquired);
 }
 
 // Whatever stands in the lock's place that is not a regular file is kept
