@@ -9,6 +9,7 @@
 #include "replay/carousel/PileFrame.h"
 #include "replay/carousel/StillThumb.h"
 #include "replay/carousel/StillThumbCache.h"
+#include "replay/common/OnScreen.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -589,7 +590,7 @@ bool StillPile::framesUsable() const {
 }
 
 void StillPile::requestFrame() {
-    if (isVisible() && m_nearView)
+    if (isOnScreen(*this) && m_nearView)
         m_frames->request(currentLook());
 }
 
@@ -605,6 +606,15 @@ void StillPile::setNearView(bool near) {
 
 void StillPile::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // A minimised window's widgets stay visible; whether they are shown
+    // again when it is restored depends on the order in which the window
+    // system says so. Its change of state says it for certain.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
     m_carousel->followBackdrop();
     requestFrame();
 }
@@ -616,6 +626,11 @@ void StillPile::hideEvent(QHideEvent *event) {
 }
 
 bool StillPile::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange && isOnScreen(*this)) {
+        for (StillThumb *card : std::as_const(m_cardViews))
+            card->loadWhenOnScreen();
+        requestFrame();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         for (auto it = m_cardViews.cbegin(); it != m_cardViews.cend(); ++it) {

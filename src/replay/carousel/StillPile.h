@@ -156,6 +156,8 @@ private:
     SlotNoteField *m_note = nullptr;
     QLabel *m_badge = nullptr;
     QHash<QUuid, StillThumb *> m_cardViews;
+    // The window whose restoring from minimised starts what waited meanwhile.
+    QPointer<QWidget> m_watchedWindow;
     PileFrames *m_frames = nullptr;
     bool m_nearView = true;
     bool m_contrast = false;

@@ -1,5 +1,7 @@
 #include "replay/carousel/StillThumb.h"
 
+#include "replay/common/OnScreen.h"
+
 #include <QPainter>
 
 namespace velmora {
@@ -15,8 +17,7 @@ void StillThumb::setSource(const QString &fileName, int maxPixel) {
         return;
     m_fileName = fileName;
     m_maxPixel = maxPixel;
-    if (isVisible())
-        load();
+    loadWhenOnScreen();
 }
 
 void StillThumb::load() {
@@ -41,9 +42,14 @@ void StillThumb::load() {
         m_request = std::move(request);
 }
 
+void StillThumb::loadWhenOnScreen() {
+    if (isOnScreen(*this))
+        load();
+}
+
 void StillThumb::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    load();
+    loadWhenOnScreen();
 }
 
 void StillThumb::hideEvent(QHideEvent *event) {

@@ -17,9 +17,9 @@ namespace velmora {
 // faint placeholder. The image is asked for once per card width (see
 // thumbnailPixelSize), whatever place of the fan the card is in, so a step
 // loads nothing and the painter scales the image to the card's size. Its
-// load starts when it is shown or its file or pixel size changes, and is
-// withdrawn when it is hidden or destroyed; until a new load ends it keeps
-// the image it had.
+// load starts when it is shown or its file or pixel size changes, on screen
+// (not while its window is minimised), and is withdrawn when it is hidden or
+// destroyed; until a new load ends it keeps the image it had.
 class StillThumb : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +27,9 @@ public:
     ~StillThumb() override;
 
     void setSource(const QString &fileName, int maxPixel);
+    // Starts the load of the source when the thumbnail is on screen (its
+    // carousel calls it when a minimised window is restored).
+    void loadWhenOnScreen();
     QString fileName() const { return m_fileName; }
     int maxPixel() const { return m_maxPixel; }
     const QImage &image() const { return m_image; }

@@ -487,4 +487,33 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     EXPECT_TRUE(pile->frames()->isCurrent());
 }
 
+// A minimised window is not drawn: stills that arrive meanwhile are neither
+// decoded nor drawn into a picture until the window is restored.
+TEST_F(StillPileTest, InAMinimisedWindowNothingIsDecodedOrDrawnUntilItIsRestored) {
+    pile->setStills(makeStills(5), 2);
+    pile->show();
+    executor.finishPending();
+    ASSERT_TRUE(pile->framesUsable());
+    pile->showMinimized();
+    const int decodes = cache->decodesStarted();
+    const int jobs = executor.jobs;
+    QList<ReplayStill> later = makeStills(6);
+    for (ReplayStill &still : later)
+        still.fileName.prepend(QStringLiteral("later-"));
+    pile->setStills(later, 5);
+    world.scheduler.advance(2);
+    QApplication::processEvents();
+    EXPECT_EQ(executor.jobs, jobs);
+    EXPECT_EQ(cache->decodesStarted(), decodes);
+    EXPECT_FALSE(pile->framesUsable());
+
+    pile->showNormal();
+    QApplication::processEvents();
+    executor.finishPending();
+    EXPECT_GT(cache->decodesStarted(), decodes);
+    EXPECT_EQ(pile->cardView(later[5].id)->fileName(), "later-s5.jpg");
+    EXPECT_TRUE(pile->framesUsable());
+    EXPECT_TRUE(pile->frames()->isCurrent());
+}
+
 } // namespace
