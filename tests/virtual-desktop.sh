@@ -4,7 +4,8 @@
 # place so nothing of the user's own session leaks in or is written into it.
 # A missing tool fails the test on CI and skips it elsewhere (require_tools).
 # Sets DISPLAY and $work; cleans up on exit. VIRTUAL_SCREEN (default
-# 1280x800x24) sets the screen's size and depth.
+# 1280x800x24) sets the screen's size and depth; VIRTUAL_DISPLAY (e.g. :201)
+# a display number of the caller's choosing.
 
 source "$(dirname "${BASH_SOURCE[0]}")/require-tools.sh"
 
@@ -14,8 +15,18 @@ start_virtual_desktop() {
   wm_pid=""
   trap stop_virtual_desktop EXIT
 
-  Xvfb -displayfd 3 -screen 0 "${VIRTUAL_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
+  if [ -n "${VIRTUAL_DISPLAY:-}" ]; then
+    Xvfb "$VIRTUAL_DISPLAY" -screen 0 "${VIRTUAL_SCREEN:-1280x800x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X${VIRTUAL_DISPLAY#:}" ] && { echo "${VIRTUAL_DISPLAY#:}" >"$work/display"; break; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  else
+    Xvfb -displayfd 3 -screen 0 "${VIRTUAL_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+  fi
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break

@@ -16,9 +16,10 @@
 #                    two capture passes record it into the open day
 #   PROGRAM  build/velmora unless given (bare_scroll_area gives the floor of a
 #            plain Qt scroll area on the same display)
-# Prints ui-probe's figures (each delay over 16 ms with its time) and the
-# load average. Run it with TZ set to an afternoon zone (e.g. Etc/GMT+10) so
-# that "today" holds a full day of the prepared month.
+# Prints ui-probe's figures (each delay over 16 ms with its time), the
+# program's peak resident memory and the load average. PROBE_DISPLAY (e.g.
+# :203) picks the display number. Run it with TZ set to an afternoon zone
+# (e.g. Etc/GMT+10) so that "today" holds a full day of the prepared month.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 home="${1:?home}"; drive="${2:?drive}"; program="${3:-$here/build/velmora}"
@@ -29,7 +30,7 @@ source="${UI_PROBE_SOURCE:-$here/../shared/tools/ui-probe.c}"
 probe="$(mktemp -d)/ui-probe"
 cc -O2 -o "$probe" "$source" -lX11
 
-display=":$((70 + RANDOM % 20))"
+display="${PROBE_DISPLAY:-:$((70 + RANDOM % 20))}"
 Xvfb "$display" -screen 0 2560x1440x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 cleanup() { kill "${front:-}" "${app:-}" "${wm:-}" "$xvfb" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -73,4 +74,5 @@ case "$drive" in
   idle|capture) ;;
 esac
 wait "$ping"
+echo "peak resident memory: $(awk '/^VmHWM:/ { printf "%.1f MiB", $2 / 1024 }' "/proc/$(pgrep -P "$app" -x velmora | head -1)/status" 2>/dev/null)"
 echo "load average (1 min): $(cut -d' ' -f1 /proc/loadavg)"

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# What the whole running program spends per still, against `scrot -u` on the
+# same window, in one run: a terminal full of text (300 x 90 characters) in
+# front on a 2560 x 1440 virtual desktop (Xvfb + openbox), the real program
+# capturing it every 30 s, first with an empty history, then with a month of
+# stills held (one every 30 s for 30 days, retention 30 days, so every still
+# also prunes the oldest). The program's CPU (every thread, from
+# /proc/PID/stat) is read at a still's journal line and again PERIODS stills
+# later, so the figure covers whole periods: the capture, the ticks and
+# probes, the tape, the journal and its folds, the pruning and whatever the
+# window does. The pointer is moved now and then so the user counts as present.
+#
+# Usage: bench/shell/still_cost.sh BUILD_DIR [PERIODS] [WINDOW]
+#   PERIODS  30-second periods measured per history (default 6)
+#   WINDOW   minimised (default): the Day Replay window minimised
+#            shown: the Day Replay window open on today beside the terminal
+# VIRTUAL_DISPLAY (e.g. :201) picks the display number; HISTORIES="month"
+# measures one of the two. PERF=1 records the
+# program with `perf record -g` over the measured span (perf-<history>.data in
+# the current folder); CALLGRIND=1 runs it under valgrind's callgrind, whose
+# counts cover the measured span only (callgrind-<history>.out; its CPU
+# figures are then valgrind's).
+set -uo pipefail
+
+build="$(cd "${1:?build folder}" && pwd)"
+periods="${2:-6}"
+window_mode="${3:-minimised}"
+source "$(dirname "$0")/../../tests/virtual-desktop.sh"
+require_tools Xvfb openbox dbus-run-session xprop xdotool xterm scrot
+VIRTUAL_SCREEN=2560x1440x24 start_virtual_desktop
+clk_tck="$(getconf CLK_TCK)"
+
+process_seconds() {
+  awk -v hz="$clk_tck" '{ sub(/^.*\) /, ""); printf "%.3f", ($12 + $13) / hz }' "/proc/$1/stat" 2>/dev/null
+}
+peak_mib() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
+
+# A terminal full of text, always the same.
+xterm -geometry 300x90+0+0 -title still-cost-terminal -e sh -c \
+  'awk "BEGIN { srand(7); for (l = 1; l <= 89; l++) { s = sprintf(\"%4d  \", l);
+     while (length(s) < 292) { n = 2 + int(rand() * 9); w = \"\";
+       for (i = 0; i < n; i++) w = w sprintf(\"%c\", 97 + int(rand() * 26)); s = s w \" \" }
+     print s } }"; exec sleep 100000' &
+terminal_pid=$!
+terminal=""
+for _ in $(seq 100); do
+  terminal="$(xdotool search --name '^still-cost-terminal$' 2>/dev/null | head -1)"
+  [ -n "$terminal" ] && break
+  sleep 0.1
+done
+[ -n "$terminal" ] || { echo "still_cost: the terminal did not show"; exit 1; }
+sleep 1
+front_terminal() {
+  for _ in $(seq 50); do
+    xdotool windowactivate --sync "$terminal" >/dev/null 2>&1
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$terminal" ] && return 0
+    sleep 0.2
+  done
+  echo "still_cost: the terminal could not be brought to the front"
+  exit 1
+}
+
+# scrot -u on the focused terminal, its own CPU per run.
+scrot_cpu() {
+  local runs=12 total=0
+  front_terminal
+  for i in $(seq "$runs"); do
+    /usr/bin/time -o "$work/scrot.time" -f '%U %S' scrot -u -o "$work/scrot.jpg" >/dev/null 2>&1
+    total="$(awk -v a="$total" '{ printf "%.3f", a + $1 + $2 }' "$work/scrot.time")"
+  done
+  awk -v t="$total" -v r="$runs" 'BEGIN { printf "%.4f", t / r }'
+}
+
+# The user counts as present: the pointer moves a little every 20 s, over
+# the terminal, which stays in front.
+poke=0
+stay_present() {
+  ((SECONDS - poke < 20)) && return
+  if [ -n "${started_front:-}" ] && [ "$(xdotool getactivewindow 2>/dev/null)" != "$terminal" ]; then
+    front_terminal
+  fi
+  xdotool mousemove_relative -- 1 1 mousemove_relative -- -1 -1
+  poke=$SECONDS
+}
+
+# Waits until the journal holds `count` still records; fails after 90 s
+# without a new one.
+wait_for_stills() {
+  local journal="$1" count="$2" seen since=$SECONDS
+  seen="$(journal_stills "$journal")"
+  while [ "$(journal_stills "$journal")" -lt "$count" ]; do
+    stay_present
+    [ "$(journal_stills "$journal")" -gt "$seen" ] && { seen="$(journal_stills "$journal")"; since=$SECONDS; }
+    ((SECONDS - since > 90)) && { echo "still_cost: no still for 90 s (see the program's log)"; return 1; }
+    sleep 0.05
+  done
+}
+
+# Still records in the journal (removals are lines too; they carry no file).
+journal_stills() { grep -c '"fileName"' "$1" 2>/dev/null || echo 0; }
+
+run() {
+  local history="$1" count="$2"
+  local home="$work/home-$history"
+  "$build/bench/bench_startup" --prepare "$home" --stills "$count" >/dev/null || exit 1
+  local journal="$home/data/Velmora/samples.journal"
+  local wrapper=""
+  [ "${CALLGRIND:-0}" = 1 ] && wrapper="valgrind --tool=callgrind --callgrind-out-file=$PWD/callgrind-$history.out"
+  rm -f "$work/pid"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    dbus-run-session -- sh -c "$wrapper \"$build/velmora\" >\"$work/velmora-$history.log\" 2>&1 & echo \$! >\"$work/pid\"; wait" 2>/dev/null &
+  local session=$!
+  for _ in $(seq 100); do [ -s "$work/pid" ] && break; sleep 0.1; done
+  local pid
+  pid="$(cat "$work/pid")"
+  local replay=""
+  started_front=""
+  for _ in $(seq 6000); do
+    replay="$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -1)"
+    [ -n "$replay" ] && break
+    stay_present
+    sleep 0.1
+  done
+  [ -n "$replay" ] || { echo "still_cost: the program's window did not show"; kill "$pid"; exit 1; }
+  sleep "${SETTLE:-3}"
+  if [ "$window_mode" = shown ]; then
+    xdotool windowmove "$replay" 1200 0 windowsize "$replay" 1360 1400 >/dev/null 2>&1
+  else
+    xdotool windowminimize "$replay" >/dev/null 2>&1
+  fi
+  front_terminal
+  started_front=1
+  xdotool mousemove 400 400 mousemove 401 401
+  # Settle: the start-up's listing and the first stills.
+  wait_for_stills "$journal" $(($(journal_stills "$journal") + 2)) || { kill "$pid"; exit 1; }
+  local start_stills cpu0 t0
+  start_stills="$(journal_stills "$journal")"
+  cpu0="$(process_seconds "$pid")"
+  t0=$SECONDS
+  local perf_pid=""
+  if [ "${PERF:-0}" = 1 ]; then
+    perf record -q --call-graph dwarf -F 499 -p "$pid" -o "perf-$history.data" >/dev/null 2>&1 & perf_pid=$!
+  fi
+  [ "${CALLGRIND:-0}" = 1 ] && callgrind_control -z "$pid" >/dev/null
+  wait_for_stills "$journal" $((start_stills + periods)) || { kill "$pid"; exit 1; }
+  local cpu1 last
+  cpu1="$(process_seconds "$pid")"
+  last="$(journal_stills "$journal")"
+  [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid"; }
+  [ "${CALLGRIND:-0}" = 1 ] && callgrind_control -d "$pid" >/dev/null
+  local stills=$((last - start_stills)) peak
+  peak="$(peak_mib "$pid")"
+  kill "$pid" 2>/dev/null
+  wait "$session" 2>/dev/null
+  awk -v h="$history" -v c0="$cpu0" -v c1="$cpu1" -v n="$stills" -v s="$scrot" -v t=$((SECONDS - t0)) -v m="$peak" \
+      -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+      'BEGIN { per = (c1 - c0) / n;
+               printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.2f x scrot -u (goal <= 0.5), peak %s MiB (load %s)\n",
+                      h, n, t, per, per / s, m, load }'
+}
+
+scrot="$(scrot_cpu)"
+echo "scrot -u on the terminal: $scrot s CPU per shot; Day Replay window $window_mode"
+for history in ${HISTORIES:-empty month}; do
+  case "$history" in
+    empty) run empty 0 ;;
+    month) run month 86400 ;;
+  esac
+done
+scrot="$(scrot_cpu)"
+echo "scrot -u on the terminal again: $scrot s CPU per shot"
+kill "$terminal_pid" 2>/dev/null
