@@ -116,11 +116,11 @@ first="$("$ctl" capture screenshot)"
 second="$("$ctl" capture screenshot)"
 [ -f "$first" ] && [ -f "$second" ] && [ "$first" != "$second" ] \
   || fail "unnamed screenshots: '$first' and '$second'"
-# A name that is not text is a parameter error, not "no name".
+# A name that is not text is no name: the shot is named by the time.
 answer="$(gdbus call --session --dest org.velmora.Velmora --object-path /org/velmora/Velmora \
   --method org.velmora.Velmora.Application.CaptureScreenshot "{'named': <int64 5>}" 2>&1)"
 case "$answer" in
-  *org.velmora.Velmora.Error.MissingParameter*) ;;
+  *"$HOME/Downloads/Velmora/velmora-"*.png*) ;;
   *) fail "a numeric name gave: $answer" ;;
 esac
 # The window server decides whether the window is drawn: not on another

@@ -46,10 +46,6 @@ struct ScriptFailure {
     static ScriptFailure showStillNeedsNumber() {
         return {QStringLiteral("show still needs a still number, such as: show still 1"), missingParameterCode};
     }
-    static ScriptFailure screenshotNameNotText() {
-        return {QStringLiteral("capture screenshot needs its name as text, such as: capture screenshot named \"Report\""),
-                missingParameterCode};
-    }
     static ScriptFailure noSuchSlot(qint64 number, qint64 slotCount) {
         return {QStringLiteral("There is no slot %1. This day has %2.").arg(number).arg(slotCount), noSuchObjectCode};
     }

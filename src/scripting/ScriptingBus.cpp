@@ -204,17 +204,12 @@ QDBusMessage ScriptingBus::setProperty(const QDBusMessage &message, const QStrin
 
 void ScriptingBus::captureScreenshot(const QDBusMessage &message, const QDBusConnection &connection) {
     const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(0));
+    // A name given as anything but text is no name: the shot is taken under
+    // the time, as without one.
     const auto named = options.constFind(QStringLiteral("named"));
     std::optional<QString> name;
-    if (named != options.cend()) {
-        // A name of another kind is a mistake in the script; taking it for
-        // "no name" would hide it.
-        if (named->metaType().id() != QMetaType::QString) {
-            QDBusConnection(connection).send(failureReply(message, ScriptFailure::screenshotNameNotText()));
-            return;
-        }
+    if (named != options.cend() && named->metaType().id() == QMetaType::QString)
         name = named->toString();
-    }
     // Answered later, from the event loop, so the grab happens after the
     // window has drawn whatever the last commands changed.
     const QString base = screenshotBaseFolder(m_fallbackFolder);

@@ -9,6 +9,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace velmora;
 
@@ -123,14 +128,44 @@ TEST_F(ScriptingBusTest, FailuresCarryTheirNumberInTheErrorNameAndTheExactText) 
     EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     reply = method("ShowDate", {v(QString(100000, '1'))});
     EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+}
 
-    // A name that is not text is the script's mistake, not "no name".
-    for (const QVariant &named : {QVariant(qlonglong(7)), QVariant(true), QVariant(QStringList{"a"})}) {
-        reply = method("CaptureScreenshot", {QVariantMap{{"named", named}}});
-        EXPECT_EQ(reply.errorName(), "org.velmora.Velmora.Error.MissingParameter") << named.typeName();
-        EXPECT_EQ(reply.errorMessage(),
-                  "capture screenshot needs its name as text, such as: capture screenshot named \"Report\"");
+TEST_F(ScriptingBusTest, AScreenshotNameThatIsNotTextIsNoName) {
+    // The Downloads folder of the desktop's user folders, here a temporary one.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir(home.path()).mkpath("config"));
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + home.filePath("dl").toUtf8() + "\"\n");
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+
+    makeModel();
+    QImage window(8, 6, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    windows.grab = window;
+    QStringList paths;
+    for (const QVariant &named : {QVariant(qlonglong(42)), QVariant(true), QVariant(QStringList{"a"})}) {
+        const QDBusMessage reply = method("CaptureScreenshot", {QVariantMap{{"named", named}}});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << named.typeName() << ": "
+                                                            << reply.errorMessage().toStdString();
+        paths << reply.arguments().at(0).toString();
     }
+    // Named by the time, as a shot without a name is (09:05 UTC).
+    EXPECT_EQ(paths, (QStringList{home.filePath("dl/Velmora/velmora-2025-01-31T09-05-00Z.png"),
+                                  home.filePath("dl/Velmora/velmora-2025-01-31T09-05-00Z-2.png"),
+                                  home.filePath("dl/Velmora/velmora-2025-01-31T09-05-00Z-3.png")}));
+    for (const QString &path : paths)
+        EXPECT_EQ(QImage(path).size(), window.size()) << path.toStdString();
 }
 
 TEST_F(ScriptingBusTest, WritesTakeOnlyTheirOwnTypes) {
