@@ -519,6 +519,9 @@ StillWrite StillStore::writeStill(const QByteArray &data, StillSample &record) {
     }
     result.fileWritten = true;
     record.fileName = *file.name;
+    // The name keeps the time the still was taken; the record has the time
+    // its file was safely written.
+    record.capturedAt = m_clock.now();
     const QByteArray line = journalLine(record);
     // A still without its record would outlive every quit: it goes.
     if (!m_samplesJournal.journal.append(line)) {

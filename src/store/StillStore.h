@@ -209,10 +209,11 @@ public:
 
     // The file work of storing a new still, which may run on another thread:
     // writes `data` under a name made from `record`'s time and app (as
-    // writeStillFile does), sets `record.fileName` to it and journals the
-    // record. Nothing is left behind when either write fails. Touches none
-    // of this store's bookkeeping: stillWritten does that, on the store's
-    // thread, with what this gave. Between beginStillWrite and stillWritten
+    // writeStillFile does), sets `record.fileName` to it and
+    // `record.capturedAt` to the clock's time once that file is written, and
+    // journals the record. Nothing is left behind when either write fails.
+    // Touches none of this store's bookkeeping: stillWritten does that, on
+    // the store's thread, with what this gave. Between beginStillWrite and stillWritten
     // a compaction leaves the journal's later lines in place, since the
     // still's line may be there before its record is in the list compacted.
     // One still at a time.

@@ -517,6 +517,36 @@ TEST_F(StillStoreTest, ACompactionWhileAStillIsWrittenLeavesItsLine) {
     EXPECT_EQ(loaded.at(1).fileName, still.fileName);
 }
 
+// A clock that moves on once the stills folder holds a file.
+class ClockPastTheFirstStill final : public Clock {
+public:
+    explicit ClockPastTheFirstStill(QString folder) : m_folder(std::move(folder)) {}
+    Date now() const override {
+        return QDir(m_folder).entryList(QDir::Files).isEmpty() ? kNoon : kNoon.addingTimeInterval(1.6);
+    }
+    double monotonicSeconds() const override { return 0; }
+
+private:
+    QString m_folder;
+};
+
+TEST_F(StillStoreTest, AStillsTimeIsReadOnceItsFileIsWritten) {
+    const QString folder = dir.path() + "/timed/Velmora";
+    ClockPastTheFirstStill timed(folder + "/stills");
+    StillStore timedStore(SupportFolderLocation(folder), timed, defaults);
+    StillSample still = timedStore.makeStillRecord(QString(), FrontmostInfo{"Editor", "", "", 3u}, CapturedJPEG{});
+    timedStore.beginStillWrite();
+    const StillWrite write = timedStore.writeStill("jpeg", still);
+    ASSERT_TRUE(timedStore.stillWritten(write, still));
+    // The name from before the write, the record's time from after it.
+    EXPECT_EQ(still.fileName, "2025-01-31T09-05-00Z_Editor.jpg");
+    EXPECT_EQ(still.capturedAt, kNoon.addingTimeInterval(1.6));
+    StillStore reopened(SupportFolderLocation(folder), clock, defaults);
+    const QList<StillSample> loaded = reopened.loadSamples();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.at(0).capturedAt, kNoon.addingTimeInterval(1));
+}
+
 TEST_F(StillStoreTest, RepairsAndFailedRecordWritesAreOneLogLineEach) {
     const QString samplesPath = store.supportFilePath(StillStore::samplesFile);
     ASSERT_TRUE(store.writeJSON(QList<StillSample>{sample("a.jpg")}, samplesPath));
