@@ -177,6 +177,37 @@ constexpr IdentityRule linuxIdentityRules[] = {
     {recorder, Field::owner, Match::equals, u"simplescreenrecorder"},
 };
 
+// Remote-desktop viewers and desktop-sharing servers: a window of one of
+// them may mean that this screen is seen elsewhere, or that the user is
+// looking at another, whatever its title says. Desktop-file IDs and the
+// names their windows report, as the distributions ship them.
+struct SharingAppRule {
+    Field field;
+    Match match;
+    QStringView needle;
+};
+constexpr SharingAppRule screenSharingApps[] = {
+    {Field::bundleID, Match::equals, u"org.remmina.remmina"},
+    {Field::bundleID, Match::equals, u"remmina_remmina"},
+    {Field::owner, Match::equals, u"remmina"},
+    {Field::bundleID, Match::equals, u"vinagre"},
+    {Field::bundleID, Match::equals, u"org.gnome.vinagre"},
+    {Field::owner, Match::equals, u"remote desktop viewer"},
+    {Field::bundleID, Match::equals, u"org.gnome.connections"},
+    {Field::bundleID, Match::equals, u"org.kde.krdc"},
+    {Field::owner, Match::equals, u"krdc"},
+    {Field::bundleID, Match::equals, u"xtigervncviewer"},
+    {Field::owner, Match::equals, u"tigervnc viewer"},
+    {Field::owner, Match::equals, u"vncviewer"},
+    {Field::bundleID, Match::equals, u"realvnc-vncviewer"},
+    {Field::owner, Match::equals, u"vnc viewer"},
+    {Field::owner, Match::equals, u"xfreerdp"},
+    {Field::bundleID, Match::equals, u"x11vnc"},
+    {Field::owner, Match::equals, u"x11vnc server"},
+    {Field::bundleID, Match::equals, u"org.kde.krfb"},
+    {Field::owner, Match::equals, u"krfb"},
+};
+
 bool matches(Match match, const QString &text, QStringView needle) {
     switch (match) {
     case Match::equals:
@@ -230,6 +261,13 @@ void applyIdentityRules(const Rules &rules, const QString &b, const QString &o, 
             c.families |= rule.family;
 }
 
+bool isScreenSharingApp(const QString &b, const QString &o) {
+    for (const SharingAppRule &rule : screenSharingApps)
+        if (matches(rule.match, rule.field == Field::bundleID ? b : o, rule.needle))
+            return true;
+    return false;
+}
+
 Classified classify(const QString &b, const QString &o) {
     Classified c;
     applyIdentityRules(identityRules, b, o, c);
@@ -279,7 +317,7 @@ FocusCheckInSignals signals(const QList<Window> &windows) {
             if (c.systemInterface && (containsAny(t, captureNeedles) || containsAny(t, linuxCaptureNeedles)))
                 sharing = S::uncertain;
         }
-        if (b == screenSharingAppBundleID)
+        if (b == screenSharingAppBundleID || isScreenSharingApp(b, o))
             sharing = S::uncertain;
     }
 

@@ -170,4 +170,27 @@ const Case linuxSharingCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(LinuxSharing, WindowRules, testing::ValuesIn(linuxSharingCases));
 
+// Remote-desktop viewers and desktop-sharing servers, whatever their titles
+// say, by the IDs and window names they ship with.
+const Case remoteDesktopCases[] = {
+    {"remmina", {titled("org.remmina.Remmina", "Remmina", "Remmina Remote Desktop Client")}, S::clear, S::uncertain},
+    {"remmina snap", {untitled("remmina_remmina", "")}, S::clear, S::uncertain},
+    {"vinagre", {titled("vinagre", "Remote Desktop Viewer", "office-pc")}, S::clear, S::uncertain},
+    {"connections", {titled("org.gnome.Connections", "Connections", "Connections")}, S::clear, S::uncertain},
+    {"krdc", {titled("org.kde.krdc", "KRDC", "KRDC")}, S::clear, S::uncertain},
+    {"krdc by window class", {titled("", "krdc", "office-pc")}, S::clear, S::uncertain},
+    {"tigervnc viewer", {titled("xtigervncviewer", "TigerVNC Viewer", "office-pc:1 - TigerVNC")}, S::clear,
+     S::uncertain},
+    {"tightvnc viewer", {titled("", "Vncviewer", "TightVNC: office-pc")}, S::clear, S::uncertain},
+    {"realvnc viewer", {titled("realvnc-vncviewer", "VNC Viewer", "office-pc")}, S::clear, S::uncertain},
+    {"freerdp", {titled("", "xfreerdp", "FreeRDP: office-pc")}, S::clear, S::uncertain},
+    {"x11vnc", {titled("x11vnc", "X11VNC Server", "tkx11vnc")}, S::clear, S::uncertain},
+    {"krfb", {titled("org.kde.krfb", "Krfb", "Desktop Sharing")}, S::clear, S::uncertain},
+    {"a viewer after an active share",
+     {titled("chromium", "Chromium", "app.example.org is sharing a window."), untitled("org.kde.krfb", "krfb")},
+     S::clear, S::uncertain},
+    {"names alike", {titled("org.example.remminaplugin", "Remmina Notes", "krdc")}, S::clear, S::clear},
+};
+INSTANTIATE_TEST_SUITE_P(RemoteDesktop, WindowRules, testing::ValuesIn(remoteDesktopCases));
+
 } // namespace
