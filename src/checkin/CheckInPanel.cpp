@@ -3,6 +3,7 @@
 #include "checkin/CheckInChromeButton.h"
 #include "checkin/CheckInPromptView.h"
 #include "checkin/CheckInTextField.h"
+#include "platform/AllDesktops.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,6 +34,12 @@ void CheckInPanel::acceptFocus() {
         raise();
         activateWindow();
     }
+}
+
+void CheckInPanel::showEvent(QShowEvent *event) {
+    // Sent before the window is mapped, when the window manager reads it.
+    showOnAllDesktops(windowHandle());
+    QWidget::showEvent(event);
 }
 
 void CheckInPanel::keyPressEvent(QKeyEvent *event) {

@@ -9,7 +9,8 @@ namespace velmora {
 class CheckInChromeButton;
 
 // The floating check-in window: frameless, always on top, a tool window
-// that stays off the taskbar and shows without taking the keyboard from the
+// that stays off the taskbar, shows on every desktop (a prompt follows the
+// user to another one) and shows without taking the keyboard from the
 // front window (it takes it only when the user clicks the card). Its
 // background is transparent; only the hit box of its content takes the
 // mouse (an input shape), so clicks beside the card reach the window below.
@@ -27,6 +28,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 };
 
 // The panel's content: limits the mouse to the visible card, sets the

@@ -134,3 +134,55 @@ TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
     presenter.hide();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 3000);
 }
+
+namespace {
+
+// What `tool` prints for these arguments.
+QString output(const QString &tool, const QStringList &arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool viewable(const QWidget *window) {
+    return output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
+        .contains(QStringLiteral("Map State: IsViewable"));
+}
+
+} // namespace
+
+// A prompt stays in view when the user switches to another desktop.
+TEST(CheckInPanelSmoke, ThePanelShowsOnEveryDesktop) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    VELMORA_REQUIRE_TOOL("xwininfo");
+    LinuxPlatform services;
+    const Platform platform = services.platform();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), QStringLiteral("2")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("0")});
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 5000));
+
+    PanelCheckInPresenter presenter(platform);
+    presenter.show({Date(0), QStringLiteral("What did you work on just now?"), std::nullopt, std::nullopt},
+                   [](const QString &) {}, [] {});
+    CheckInPanel *panel = presenter.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 5000));
+    EXPECT_TRUE(output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel->winId()),
+                                                 QStringLiteral("_NET_WM_DESKTOP")})
+                    .contains(QStringLiteral("= 4294967295")));
+
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("1")});
+    // The window manager hides the other desktop's windows and keeps the panel.
+    QTRY_VERIFY_WITH_TIMEOUT(!viewable(&other), 5000);
+    EXPECT_TRUE(viewable(panel));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("0")});
+    QTRY_VERIFY_WITH_TIMEOUT(viewable(&other), 5000);
+    EXPECT_TRUE(viewable(panel));
+    presenter.hide();
+}

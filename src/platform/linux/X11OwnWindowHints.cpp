@@ -1,11 +1,14 @@
 #include "platform/linux/X11OwnWindowHints.h"
 
+#include "platform/AllDesktops.h"
+
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +30,36 @@ xcb_connection_t *qtConnection() {
 }
 
 } // namespace
+
+void showOnAllDesktops(QWindow *window) {
+    xcb_connection_t *c = window ? qtConnection() : nullptr;
+    if (!c)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // Both forms the desktop specification gives: the desktop "all" and the
+    // sticky state. Qt keeps a state it finds when it writes its own.
+    const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
+    if (desktop != XCB_ATOM_NONE) {
+        const uint32_t all = 0xFFFFFFFF;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
+    }
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t sticky = internAtom(c, "_NET_WM_STATE_STICKY");
+    if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE) {
+        const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
+        bool present = false;
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            present = std::find(atoms, atoms + xcb_get_property_value_length(reply) / 4, sticky)
+                      != atoms + xcb_get_property_value_length(reply) / 4;
+        }
+        std::free(reply);
+        if (!present)
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    }
+    xcb_flush(c);
+}
 
 X11OwnWindowHints::X11OwnWindowHints(QString desktopFileId, QObject *parent)
     : QObject(parent), m_desktopFileId(std::move(desktopFileId)) {
