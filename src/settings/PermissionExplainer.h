@@ -23,15 +23,22 @@ public:
     explicit PermissionExplainer(AppModel &model, QWidget *parent = nullptr);
     PermissionExplainer(AppModel &model, bool needsX11, QWidget *parent = nullptr);
 
+    // The symbol over the title: a screen with a record badge, in the
+    // secondary colour, hidden from assistive technologies.
+    QWidget *symbol() const { return m_symbol; }
+    // A heading for assistive technologies.
     QLabel *title() const { return m_title; }
     QLabel *message() const { return m_message; }
     QPushButton *button() const { return m_button; }
+
+    static constexpr int symbolSize = 36;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     AppModel &m_model;
+    QWidget *m_symbol = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_button = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/PermissionGrantRow.h"
 
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 #include "settings/AccessibleValue.h"
 #include "settings/PermissionRequests.h"
 #include "settings/ReadableText.h"
@@ -54,6 +55,8 @@ PermissionGrantRow::PermissionGrantRow(const QString &title, const QString &deta
     m_on = new QLabel(QStringLiteral("\u2714 On"), this);
     m_on->setObjectName(objectName() + QStringLiteral(".on"));
     makeAccentText(m_on, QColor(0x2e, 0x9e, 0x44));
+    // The row's value says "On" already.
+    markDecorativeAccessibleElement(m_on);
     layout->addWidget(m_on, 0, Qt::AlignVCenter);
 
     m_granted = true; // so the first call below applies

@@ -15,17 +15,35 @@ namespace velmora {
 
 namespace {
 
-void askOnce(AppModel &model, ConsentSubject subject) {
+// The settings and a poll, for a permission not granted by this action.
+void openScreenRecordingSettingsAndPoll(AppModel &model) {
+    // The poll runs whether or not the settings opened: the session may
+    // become readable some other way, and the capture loop reads it anyway.
+    openScreenRecordingSettings();
+    model.pollScreenRecordingPermission();
+}
+
+// Shows the consent dialog. An answer that leaves the permission missing
+// ("Don't Allow", closing it, or "Allow" where it cannot be granted) goes on
+// as every later action does: the screen-recording settings and a poll, or
+// a poll of the trust.
+void ask(AppModel &model, ConsentSubject subject) {
     QPointer<AppModel> target(&model);
-    showConsentDialog(subject, model.platform().screenCapture->displayReadable(),
-                      [target, subject](bool allowed) {
-                          if (!target || !allowed)
-                              return;
-                          if (subject == ConsentSubject::screenRecording)
-                              allowScreenRecording(*target);
-                          else
-                              allowAccessibility(*target);
-                      });
+    showConsentDialog(subject, model.platform().screenCapture->displayReadable(), [target, subject](bool allowed) {
+        if (!target)
+            return;
+        if (subject == ConsentSubject::screenRecording) {
+            if (allowed)
+                allowScreenRecording(*target);
+            if (target->status() == WatcherStatus::needsScreenRecording)
+                openScreenRecordingSettingsAndPoll(*target);
+            return;
+        }
+        if (allowed)
+            allowAccessibility(*target);
+        if (!target->accessibilityTrusted())
+            target->pollAccessibilityPermission();
+    });
 }
 
 } // namespace
@@ -41,17 +59,12 @@ void requestScreenRecording(AppModel &model) {
         model.updateScreenRecordingStatus(true);
         return;
     }
-    // A "Don't Allow" ends the action: the user has just answered, and asking
-    // again in the privacy settings at once would only repeat the question.
     if (!screenRecordingRequested()) {
         screenRecordingRequested() = true;
-        askOnce(model, ConsentSubject::screenRecording);
+        ask(model, ConsentSubject::screenRecording);
         return;
     }
-    // The poll runs whether or not the settings opened: the session may
-    // become readable some other way, and the capture loop reads it anyway.
-    openScreenRecordingSettings();
-    model.pollScreenRecordingPermission();
+    openScreenRecordingSettingsAndPoll(model);
 }
 
 void requestAccessibility(AppModel &model) {
@@ -61,7 +74,7 @@ void requestAccessibility(AppModel &model) {
     }
     if (!accessibilityPromptShown()) {
         accessibilityPromptShown() = true;
-        askOnce(model, ConsentSubject::accessibility);
+        ask(model, ConsentSubject::accessibility);
         return;
     }
     openAccessibilitySettings();

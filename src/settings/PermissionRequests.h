@@ -11,14 +11,16 @@ bool &screenRecordingRequested();
 
 // The Screen Recording grant action behind every control that asks for the
 // permission: granted → only the status is set; otherwise the first action of
-// a run shows the consent dialog, and every later one opens the privacy
-// settings and lets the model poll the permission for a while.
+// a run shows the consent dialog, and when its answer leaves the permission
+// missing, and on every later action, the privacy settings open and the
+// model polls the permission for a while.
 void requestScreenRecording(AppModel &model);
 
 // The Accessibility grant action behind every control that asks for the
 // tape: trusted → only the trust is refreshed; otherwise the first action of a
-// run shows the consent dialog, and every later one opens the privacy
-// settings and lets the model poll the trust for a while.
+// run shows the consent dialog, and the model polls the trust for a while
+// when its answer leaves the tape without it; every later action opens the
+// privacy settings and polls.
 void requestAccessibility(AppModel &model);
 // The same action under the name the permission rows use.
 void grantAccessibility(AppModel &model);

@@ -161,7 +161,7 @@ TEST_F(ConsentTest, TheTapeStartsOnlyOnAllowAndStopsAtOnceWhenRevoked) {
     EXPECT_EQ(m.tape().size(), events);
 }
 
-TEST_F(ConsentTest, DontAllowOrClosingGrantsNothingAndLaterActionsOpenThePrivacySettings) {
+TEST_F(ConsentTest, DontAllowOrClosingGrantsNothingAndGoesOnToThePrivacySettings) {
     struct Case {
         const char *what;
         std::function<void(ConsentDialog *)> answer;
@@ -182,16 +182,23 @@ TEST_F(ConsentTest, DontAllowOrClosingGrantsNothingAndLaterActionsOpenThePrivacy
         c.answer(ask);
         QApplication::processEvents();
         EXPECT_EQ(shown<ConsentDialog>("consent.screenRecording"), nullptr);
-        EXPECT_EQ(shown<PrivacyDialog>("privacy"), nullptr) << "an answer is not asked again at once";
         EXPECT_NE(world.defaults.boolValue(ConsentKey::screenRecordingAllowed), true);
+        // The action goes on to the privacy settings, where the user may
+        // still allow it, and polls for a while.
+        PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+        ASSERT_NE(privacy, nullptr);
+        EXPECT_EQ(m.activePollCount(), 1);
+        privacy->close();
+        QApplication::processEvents();
         world.scheduler.advance(60);
         EXPECT_TRUE(m.samples().isEmpty());
+        EXPECT_EQ(m.activePollCount(), 0) << "45 checks at most";
 
-        // A second action (the tray item) goes to the privacy settings and polls.
+        // A second action (the tray item) goes there at once and polls.
         WatcherMenuExtra extra(m, menuExtraWindow([] {}));
         extra.watcherAction()->trigger();
         EXPECT_EQ(shown<ConsentDialog>("consent.screenRecording"), nullptr) << "asked once per run";
-        PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+        privacy = shown<PrivacyDialog>("privacy");
         ASSERT_NE(privacy, nullptr);
         EXPECT_EQ(m.activePollCount(), 1);
         privacy->close();
@@ -224,10 +231,13 @@ TEST_F(ConsentTest, AnUnreadableSessionIsExplainedAndAllowDoesNotStartCapture) {
     EXPECT_TRUE(note->text().contains("Velmora needs an X11 session"));
     click(ask, "consent.allow");
     EXPECT_EQ(m.status(), WatcherStatus::needsScreenRecording);
+    // Not granted: on to the privacy settings, which say why, and a poll.
+    PrivacyDialog *privacy = shown<PrivacyDialog>("privacy");
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_EQ(m.activePollCount(), 1);
     world.scheduler.advance(60);
     EXPECT_TRUE(m.samples().isEmpty());
 
-    PrivacyDialog *privacy = showPrivacyDialog(m);
     EXPECT_TRUE(privacy->screenRecordingState()->text().contains("Velmora needs an X11 session"));
     EXPECT_EQ(privacy->screenRecordingButton()->text(), "Revoke") << "the consent itself is kept";
 }

@@ -7,6 +7,7 @@
 #include "settings/PermissionExplainer.h"
 #include "settings/PermissionGrantRow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -46,7 +47,7 @@ TEST_F(PermissionsTest, ScreenRecordingRequestStates) {
     const Row rows[] = {
         {"already allowed", true, false, Answer::none, false, WatcherStatus::watching},
         {"first ask, allowed", false, false, Answer::allow, false, WatcherStatus::watching},
-        {"first ask, refused", false, false, Answer::dontAllow, false, WatcherStatus::needsScreenRecording},
+        {"first ask, refused", false, false, Answer::dontAllow, true, WatcherStatus::needsScreenRecording},
         {"asked before in this run", false, true, Answer::none, true, WatcherStatus::needsScreenRecording},
     };
     for (const Row &r : rows) {
@@ -86,11 +87,12 @@ TEST_F(PermissionsTest, AccessibilityGrantStates) {
         bool allowedBefore;
         bool clickAllow; // the answer to the consent dialog, when one comes
         bool trustedAfter;
+        bool polling; // a poll of the trust runs afterwards
     };
     const Row rows[] = {
-        {"already trusted", true, false, true},
-        {"allowed on request", false, true, true},
-        {"refused", false, false, false},
+        {"already trusted", true, false, true, false},
+        {"allowed on request", false, true, true, false},
+        {"refused", false, false, false, true},
     };
     for (const Row &r : rows) {
         SimWorld w;
@@ -104,7 +106,7 @@ TEST_F(PermissionsTest, AccessibilityGrantStates) {
         if (ConsentDialog *ask = shownConsent())
             (r.clickAllow ? ask->allowButton() : ask->dontAllowButton())->click();
         EXPECT_EQ(m.accessibilityTrusted(), r.trustedAfter) << r.what;
-        EXPECT_EQ(m.activePollCount(), 0) << r.what;
+        EXPECT_EQ(m.activePollCount(), r.polling ? 1 : 0) << r.what;
     }
     accessibilityPromptShown() = false;
 }
@@ -150,6 +152,49 @@ TEST_F(PermissionsTest, ExplainerNamesTheX11SessionOnWayland) {
     world.allowScreenRecording();
     x11.show(); // coming on screen re-reads the permissions
     EXPECT_EQ(m.status(), WatcherStatus::watching);
+}
+
+TEST_F(PermissionsTest, TheExplainerShowsItsSymbolQuietlyUnderAHeadingTitle) {
+    AppModel &m = makeModel();
+    PermissionExplainer explainer(m, false);
+    explainer.show();
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(explainer.title());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), "Screen Recording Required");
+
+    // The symbol: 36 points, in the secondary colour, passed by screen readers.
+    QWidget *symbol = explainer.symbol();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_LT(symbol->y(), explainer.title()->y());
+    EXPECT_EQ(symbol->size(), QSize(36, 36));
+    // Drawn in the colour of the secondary text under it.
+    const QImage image = symbol->grab().toImage();
+    const QRgb secondary = explainer.message()->palette().color(QPalette::WindowText).rgb();
+    EXPECT_EQ(symbol->palette().color(QPalette::WindowText).rgb(), secondary);
+    bool inSecondary = false;
+    for (int y = 0; y < image.height() && !inSecondary; ++y)
+        for (int x = 0; x < image.width() && !inSecondary; ++x)
+            inSecondary = image.pixel(x, y) == secondary;
+    EXPECT_TRUE(inSecondary);
+    QAccessibleInterface *symbolElement = QAccessible::queryAccessibleInterface(symbol);
+    ASSERT_NE(symbolElement, nullptr);
+    EXPECT_TRUE(symbolElement->state().invisible);
+}
+
+TEST_F(PermissionsTest, AGrantedRowsOnLabelIsLeftToTheRowsValue) {
+    AppModel &m = makeModel();
+    world.screenCapture.granted = true;
+    world.allowScreenRecording();
+    m.updateScreenRecordingStatus(true);
+    std::unique_ptr<PermissionGrantRow> row(makeScreenRecordingRow(m));
+    row->show();
+    ASSERT_TRUE(row->onLabel()->isVisible());
+    EXPECT_EQ(accessibleValue(row->texts()), "On");
+    QAccessibleInterface *on = QAccessible::queryAccessibleInterface(row->onLabel());
+    ASSERT_NE(on, nullptr);
+    EXPECT_TRUE(on->state().invisible);
 }
 
 // ---------------------------------------------------------------- onboarding

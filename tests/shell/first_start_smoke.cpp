@@ -62,4 +62,46 @@ TEST(FirstStart, SetupScreenIsAccessibleAndContinueOpensTheReplay) {
     g_object_unref(app);
 }
 
+// Set up, but without the Screen Recording permission, on a day without
+// stills: the window explains what is missing under a heading, and its
+// symbol stays out of the screen reader's way.
+TEST(FirstStart, TheMissingPermissionIsExplainedUnderAHeading) {
+    atspi_init();
+    RunningVelmora velmora;
+    ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true}\n"));
+    ASSERT_TRUE(velmora.start());
+
+    AtspiAccessible *app = nullptr;
+    QStringList names;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!app)
+                app = findAtspiApplication(QStringLiteral("Velmora"));
+            return app
+                   && showsAllNames(app,
+                                    {QStringLiteral("heading: Screen Recording Required"),
+                                     QStringLiteral("push button: Open Screen Recording Settings")},
+                                    names);
+        },
+        waitMs);
+    EXPECT_TRUE(shown) << names.join(QStringLiteral("\n")).toStdString();
+    // Nothing beside the title, the text and the button.
+    if (AtspiAccessible *heading =
+            app ? findAtspiNode(app, QStringLiteral("heading"), QStringLiteral("Screen Recording Required")) : nullptr) {
+        AtspiAccessible *explainer = atspi_accessible_get_parent(heading, nullptr);
+        QStringList parts;
+        walkShowing(explainer, [&](AtspiAccessible *, const AtspiNode &n) {
+            parts << n.role + QStringLiteral(": ") + n.name;
+            return false;
+        });
+        parts.removeFirst(); // the explainer itself
+        EXPECT_EQ(parts.size(), 3) << parts.join(QStringLiteral("\n")).toStdString();
+        g_object_unref(explainer);
+        g_object_unref(heading);
+    }
+    if (app)
+        g_object_unref(app);
+    velmora.stop();
+}
+
 } // namespace

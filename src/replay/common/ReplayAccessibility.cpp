@@ -3,9 +3,7 @@
 #include "replay/timeline/DayActiveTimeline.h"
 #include "replay/slotlist/RecapSlotRow.h"
 
-#include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 
@@ -13,32 +11,8 @@ namespace velmora {
 
 namespace {
 
-const char *const singleRoleProperty = "velmoraSingleElementRole";
-const char *const decorativeProperty = "velmoraDecorativeElement";
 const char *const orderByPlaceProperty = "velmoraChildrenByPlace";
-const char *const valueProperty = "velmoraReplayValue";
 const QString selectSlotAction = QStringLiteral("Select slot");
-
-// One element standing for a widget and everything in it.
-class SingleElement : public QAccessibleWidget {
-public:
-    SingleElement(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
-            return widget()->property(valueProperty).toString();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (widget()->property(decorativeProperty).toBool())
-            s.invisible = true;
-        return s;
-    }
-};
 
 // A container whose children are read in the order they are placed.
 class PlacedChildrenElement final : public QAccessibleWidget {
@@ -76,12 +50,12 @@ private:
 
 // The header of a slot row: a heading, selected for the current slot, with
 // the "Select slot" action.
-class SlotHeaderElement final : public SingleElement {
+class SlotHeaderElement final : public SingleAccessibleElement {
 public:
-    explicit SlotHeaderElement(RecapSlotHeader *header) : SingleElement(header, QAccessible::Heading) {}
+    explicit SlotHeaderElement(RecapSlotHeader *header) : SingleAccessibleElement(header, QAccessible::Heading) {}
     RecapSlotHeader *header() const { return static_cast<RecapSlotHeader *>(widget()); }
     QAccessible::State state() const override {
-        QAccessible::State s = SingleElement::state();
+        QAccessible::State s = SingleAccessibleElement::state();
         s.selectable = true;
         s.selected = header()->isSelected();
         return s;
@@ -93,42 +67,22 @@ public:
     }
 };
 
-// The breakdown chip: a button whose value is the day's leading kind.
-class ValuedButton final : public QAccessibleWidget {
-public:
-    explicit ValuedButton(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::Button) {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
-            return widget()->property(valueProperty).toString();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override {
-        if (name == pressAction())
-            static_cast<QAbstractButton *>(widget())->click();
-    }
-};
-
 // The timeline strip: one adjustable element. Increment and decrement move
 // one slot; the spoken value is the strip's description of the slot in view.
-class TimelineElement final : public SingleElement, public QAccessibleValueInterface {
+class TimelineElement final : public SingleAccessibleElement, public QAccessibleValueInterface {
 public:
-    explicit TimelineElement(TimelineStrip *strip) : SingleElement(strip, QAccessible::Slider) {}
+    explicit TimelineElement(TimelineStrip *strip) : SingleAccessibleElement(strip, QAccessible::Slider) {}
     TimelineStrip *strip() const { return static_cast<TimelineStrip *>(widget()); }
 
     void *interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);
-        return SingleElement::interface_cast(type);
+        return SingleAccessibleElement::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return strip()->activeDescription();
-        return SingleElement::text(t);
+        return SingleAccessibleElement::text(t);
     }
 
     // The slot in view counted from 1 (0 when none); setting another value
@@ -171,11 +125,6 @@ QAccessibleInterface *replayFactory(const QString &, QObject *object) {
         return new TimelineElement(strip);
     if (auto *header = qobject_cast<RecapSlotHeader *>(widget))
         return new SlotHeaderElement(header);
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->property(valueProperty).isValid())
-        return new ValuedButton(button);
-    const QVariant role = widget->property(singleRoleProperty);
-    if (role.isValid())
-        return new SingleElement(widget, QAccessible::Role(role.toInt()));
     if (widget->property(orderByPlaceProperty).toBool())
         return new PlacedChildrenElement(widget);
     return nullptr;
@@ -191,22 +140,6 @@ void installReplayAccessibility() {
     (void)installed;
 }
 
-void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role) {
-    installReplayAccessibility();
-    widget->setProperty(singleRoleProperty, int(role));
-    // While a screen reader listens, a widget's interface is made as soon as
-    // it announces itself (a label does as its text is set): one made before
-    // this mark would be kept as it is. Drop it, so the marked one is made.
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && !dynamic_cast<SingleElement *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-void markDecorativeAccessibleElement(QWidget *widget) {
-    widget->setProperty(decorativeProperty, true);
-    markSingleAccessibleElement(widget, QAccessible::Graphic);
-}
-
 void orderAccessibleChildrenByPlace(QWidget *container) {
     installReplayAccessibility();
     container->setProperty(orderByPlaceProperty, true);
@@ -214,17 +147,5 @@ void orderAccessibleChildrenByPlace(QWidget *container) {
     if (made && !dynamic_cast<PlacedChildrenElement *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
-
-void setAccessibleValueText(QWidget *widget, const QString &value) {
-    installReplayAccessibility();
-    const bool changed = !widget->property(valueProperty).isValid() || accessibleValueText(widget) != value;
-    widget->setProperty(valueProperty, value);
-    if (changed && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(widget, value);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-QString accessibleValueText(const QWidget *widget) { return widget->property(valueProperty).toString(); }
 
 } // namespace velmora

@@ -1,30 +1,20 @@
 #pragma once
 
-#include <QAccessible>
-#include <QString>
-
-class QWidget;
+#include "platform/AccessibleElement.h"
 
 namespace velmora {
 
-// How the replay window's custom pieces appear to assistive technologies.
-// Qt's accessibility factory for them is installed on first use.
+// How the replay window's own pieces appear to assistive technologies: the
+// timeline strip as one adjustable element, a slot row's header as a
+// selectable heading, the slot list's rows in the order they are placed. The
+// other pieces are marked with AccessibleElement.
 
-// `widget` is read as one element with this role: its accessible name,
-// description and value, its children ignored.
-void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role);
-// `widget` is a picture that only repeats what its neighbours say: an image
-// that assistive technologies are told not to show.
-void markDecorativeAccessibleElement(QWidget *widget);
 // The accessible children of `container` come in the order they are placed
 // on screen (top to bottom, then left to right; hidden ones last), not in the
 // order they were made: the slot list reuses its rows for other slots.
 void orderAccessibleChildrenByPlace(QWidget *container);
-// The value text read after the name ("Mostly Coding, 62%").
-void setAccessibleValueText(QWidget *widget, const QString &value);
-QString accessibleValueText(const QWidget *widget);
 
-// Makes sure the factory is installed (the widgets below call it).
+// Makes sure the factory is installed (the widgets call it).
 void installReplayAccessibility();
 
 } // namespace velmora
