@@ -37,7 +37,7 @@ public:
     // The slot's note as stored (untrimmed), or empty.
     virtual QString slotNote(Date day, Date slotStart) const = 0;
     virtual void setSlotNote(const QString &text, Date day, Date slotStart, bool immediately) = 0;
-    // Shows "Saved to …" with each slot named as its Day Replay row names it
+    // Shows "Saved to …" with each slot named by its start and start + grain
     // (or that nothing was saved) and marks the latest slot.
     virtual void showCheckInSaveBanner(const QList<Date> &slotStarts) = 0;
 };

@@ -1023,15 +1023,6 @@ void AppModel::showCheckInSaveBanner(const QList<Date> &slotStarts) {
     for (Date s : slotStarts) {
         const Date start = slotStart(s, grain);
         starts.append(start);
-        // The slot as its row in the Day Replay names it: the block's own
-        // range (its stills' span); the whole slot when it has no block.
-        const QList<ActualBlock> blocks = m_dayIndex.inferredBlocks(startOfDay(start));
-        const auto block = std::find_if(blocks.cbegin(), blocks.cend(),
-                                        [&](const ActualBlock &b) { return slotStart(b.start, grain) == start; });
-        if (block != blocks.cend()) {
-            labels.append(timeRangeLabel(block->start, block->end));
-            continue;
-        }
         const Date end = calendar.dateByAddingMinutes(grain, start).value_or(start.addingTimeInterval(grain * 60.0));
         labels.append(timeRangeLabel(start, end));
     }

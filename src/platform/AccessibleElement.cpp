@@ -25,14 +25,6 @@ public:
             return accessibleValueText(widget());
         return QAccessibleWidget::text(t);
     }
-    // A toggle keeps its checked state beside the value.
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        const auto *button = static_cast<const QAbstractButton *>(widget());
-        s.checkable = button->isCheckable();
-        s.checked = button->isChecked();
-        return s;
-    }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override {
         if (name == pressAction())

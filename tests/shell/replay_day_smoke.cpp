@@ -3,7 +3,8 @@
 // the Day Replay shows the day, the slot rows' headers, the adjustable "Day
 // timeline" with its spoken value and the "Breakdown" chip carry their names;
 // the settings and the breakdown, opened through their controls' actions,
-// show every control in the tree; the previous day shows its own slots only;
+// show every control in the tree; the open breakdown follows a day shown by
+// a script; the previous day shows its own slots only;
 // and no control goes without a name.
 #include "shell/AtspiTree.h"
 #include "shell/RunningVelmora.h"
@@ -222,6 +223,35 @@ TEST_F(ReplayDay, SettingsAndBreakdownShowEveryControlInTheTree) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !showingNames(app).contains(QStringLiteral("heading: Breakdown")); },
                                 waitMs));
     EXPECT_EQ(lines(unnamed()), "") << lines(showingNames(app));
+}
+
+// The breakdown shows the day that is shown, also when a script switches it.
+TEST_F(ReplayDay, TheOpenBreakdownFollowsADayShownByAScript) {
+    QStringList names;
+    ASSERT_TRUE(waitForNames({QStringLiteral("push button: Breakdown")}, names)) << lines(names);
+    ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Breakdown")));
+    const auto total = [&] {
+        for (const QString &n : showingNames(app))
+            if (n.startsWith(QStringLiteral("label: Total, ")))
+                return n;
+        return QString();
+    };
+    QString today;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(today = total()).isEmpty(); }, waitMs)) << lines(showingNames(app));
+
+    QProcess ctl;
+    ctl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ctl.start(QStringLiteral(VELMORACTL_BINARY), {QStringLiteral("show"), QStringLiteral("date"),
+                                                    QStringLiteral("yesterday")});
+    ASSERT_TRUE(ctl.waitForFinished(waitMs));
+    EXPECT_EQ(ctl.exitCode(), 0);
+    // Yesterday's six stills, in the breakdown that stayed open.
+    QString yesterday;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (yesterday = total()) == QStringLiteral("label: Total, 6 stills, about 3 minutes"); }, waitMs))
+        << "today: " << today.toStdString() << "\nnow: " << yesterday.toStdString() << "\n"
+        << lines(showingNames(app));
+    EXPECT_TRUE(showingNames(app).contains(QStringLiteral("heading: Breakdown")));
 }
 
 TEST_F(ReplayDay, ThePreviousDayShowsOnlyItsOwnSlots) {

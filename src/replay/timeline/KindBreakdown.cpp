@@ -129,20 +129,44 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
     setAccessibleName(QStringLiteral("Breakdown"));
     setFrameShape(QFrame::StyledPanel);
     setMinimumWidth(220);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(10);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(14, 14, 14, 14);
+    m_column->setSpacing(10);
 
     auto *title = new QLabel(QStringLiteral("Breakdown"), this);
     title->setFont(scaledFont(title->font(), 1.1, QFont::Bold, false));
     markSingleAccessibleElement(title, QAccessible::Heading);
     title->setAccessibleName(QStringLiteral("Breakdown"));
-    column->addWidget(title);
+    m_column->addWidget(title);
 
-    auto *bar = new KindStackedBar(8, this);
-    bar->setMix(mix);
-    markDecorativeAccessibleElement(bar);
-    column->addWidget(bar);
+    m_bar = new KindStackedBar(8, this);
+    markDecorativeAccessibleElement(m_bar);
+    m_column->addWidget(m_bar);
+
+    auto *note = new QLabel(stillEstimateText(secondsPerStill), this);
+    note->setObjectName(QStringLiteral("breakdown.estimateNote"));
+    note->setWordWrap(true);
+    note->setFont(scaledFont(note->font(), 0.8, QFont::Normal, false));
+    note->setForegroundRole(QPalette::PlaceholderText);
+    m_column->addWidget(note);
+
+    showRows(mix);
+}
+
+void KindBreakdown::setMix(const QList<KindShare> &mix) {
+    if (mix == m_mix)
+        return;
+    showRows(mix);
+    adjustSize();
+}
+
+void KindBreakdown::showRows(const QList<KindShare> &mix) {
+    m_mix = mix;
+    m_bar->setMix(mix);
+    // The rows are built anew: their cells' widths depend on every row.
+    delete m_rows;
+    m_rows = new QWidget(this);
+    m_rows->setObjectName(QStringLiteral("breakdown.rows"));
 
     // One element per row, read as one; the cells line up in columns.
     struct Row {
@@ -162,17 +186,18 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
                      QStringLiteral("Total"), QStringLiteral("100%"), stillCountText(total),
                      approximateDuration(double(std::max<qint64>(total, 0)) * secondsPerStill), std::nullopt, true});
 
-    auto *rowsLayout = new QVBoxLayout;
+    auto *rowsLayout = new QVBoxLayout(m_rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(6);
     QList<QList<QLabel *>> columns(3);
     for (const Row &r : rows) {
         if (r.total) {
-            auto *divider = new QFrame(this);
+            auto *divider = new QFrame(m_rows);
             divider->setFrameShape(QFrame::HLine);
             divider->setFrameShadow(QFrame::Sunken);
             rowsLayout->addWidget(divider);
         }
-        auto *element = new QWidget(this);
+        auto *element = new QWidget(m_rows);
         markSingleAccessibleElement(element, QAccessible::StaticText);
         element->setObjectName(r.identifier);
         element->setAccessibleName(r.spoken);
@@ -207,14 +232,8 @@ KindBreakdown::KindBreakdown(const QList<KindShare> &mix, QWidget *parent)
         for (QLabel *cell : column)
             cell->setFixedWidth(widest);
     }
-    column->addLayout(rowsLayout);
-
-    auto *note = new QLabel(stillEstimateText(secondsPerStill), this);
-    note->setObjectName(QStringLiteral("breakdown.estimateNote"));
-    note->setWordWrap(true);
-    note->setFont(scaledFont(note->font(), 0.8, QFont::Normal, false));
-    note->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(note);
+    // Between the bar and the estimate note.
+    m_column->insertWidget(2, m_rows);
 }
 
 void KindBreakdown::closeEvent(QCloseEvent *event) {
@@ -266,6 +285,15 @@ void KindLegend::setMix(const QList<KindShare> &mix) {
     if (resizes)
         updateGeometry();
     update();
+    // An open breakdown shows the day as it is now; with nothing to show it closes.
+    if (mix.isEmpty()) {
+        if (m_model)
+            m_model->setShowsBreakdown(false);
+        dismissPopup();
+    } else if (m_popup) {
+        m_popup->setMix(mix);
+        placePopup();
+    }
 }
 
 QString KindLegend::topKindText() const {
@@ -350,10 +378,15 @@ void KindLegend::presentPopup() {
     });
     m_popup = popup;
     popup->adjustSize();
-    // Beside the chip, towards the slot list, within the window as it shows.
-    const QRect wanted(mapToGlobal(QPoint(width() + popupGap, height() / 2 - popup->height() / 2)), popup->size());
-    popup->move(placedPopup(this, wanted).topLeft());
+    placePopup();
     popup->show();
+}
+
+void KindLegend::placePopup() {
+    // Beside the chip, towards the slot list, within the window as it shows.
+    const QRect wanted(mapToGlobal(QPoint(width() + popupGap, height() / 2 - m_popup->height() / 2)),
+                       m_popup->size());
+    m_popup->move(placedPopup(this, wanted).topLeft());
 }
 
 void KindLegend::dismissPopup() {

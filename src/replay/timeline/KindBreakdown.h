@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -54,19 +55,32 @@ class KindBreakdown : public PopoverWindow {
 public:
     explicit KindBreakdown(const QList<KindShare> &mix, QWidget *parent = nullptr);
 
+    // Shows another mix: the bar and the rows follow, the popup fits them.
+    void setMix(const QList<KindShare> &mix);
+    const QList<KindShare> &mix() const { return m_mix; }
+
 Q_SIGNALS:
     // The popup closed itself: a click outside it, or Escape.
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showRows(const QList<KindShare> &mix);
+
+    QList<KindShare> m_mix;
+    QVBoxLayout *m_column = nullptr;
+    KindStackedBar *m_bar = nullptr;
+    QPointer<QWidget> m_rows;
 };
 
 // The chip under the timeline strip: the day's bar and its leading kind with
 // its percent. A click opens the breakdown popup beside it (closing the
 // settings first) or closes it. The popup shows exactly while the chip is on
-// screen and AppModel::showsBreakdown is true; the settings opening, the
-// popup closing itself and the chip going away all make it false.
+// screen and AppModel::showsBreakdown is true, and always shows the chip's
+// current mix; the settings opening, the popup closing itself, the chip going
+// away and an empty mix all make it false.
 class KindLegend : public QAbstractButton {
     Q_OBJECT
 public:
@@ -91,6 +105,7 @@ protected:
 private:
     void followBreakdownFlag();
     void presentPopup();
+    void placePopup();
     void dismissPopup();
     void updateAccessibility();
 

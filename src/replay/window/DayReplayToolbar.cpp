@@ -2,6 +2,7 @@
 
 #include "core/DayCalendar.h"
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 #include "platform/FocusRing.h"
 #include "replay/window/DayTitlePicker.h"
 
@@ -116,8 +117,10 @@ void DayReplayToolbar::setNotesShown(bool shown) {
     const QString label = shown ? QStringLiteral("Hide notes") : QStringLiteral("Show notes");
     m_notesToggle->setText(label);
     m_notesToggle->setToolTip(label + QStringLiteral(" (Ctrl+Alt+0)"));
-    if (QWidget *button = widgetForAction(m_notesToggle))
+    if (QWidget *button = widgetForAction(m_notesToggle)) {
         button->setAccessibleName(label);
+        setAccessibleValueText(button, shown ? QStringLiteral("Shown") : QStringLiteral("Hidden"));
+    }
 }
 
 void DayReplayToolbar::changeEvent(QEvent *event) {

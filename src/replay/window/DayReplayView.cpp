@@ -261,14 +261,9 @@ void DayReplayView::updateContent() {
 double DayReplayView::notesPaneReveal() const { return std::clamp(m_notesReveal->value().toDouble(), 0.0, 1.0); }
 
 void DayReplayView::updateGearPadding() {
-    // In the corner (16) on an empty day. Over the list it stays clear of the
-    // list's scroll bar: in the corner right of it when the notes panel is
-    // hidden, left of it and of the panel while the panel shows.
-    double padding = 16;
-    if (showsSlots()) {
-        const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
-        padding = bar + gearInsetInList() + notesPaneRegionWidth * notesPaneReveal();
-    }
+    // In the corner (16), or left of the notes panel (286) while it shows
+    // over a day of slots, sliding with it.
+    const double padding = showsSlots() ? 16 + (286 - 16) * notesPaneReveal() : 16;
     if (padding != m_gearPadding) {
         m_gearPadding = padding;
         Q_EMIT settingsGearPlacementChanged();
@@ -290,8 +285,10 @@ void DayReplayView::updateRegions() {
 double DayReplayView::settingsGearTrailingPadding() const { return m_gearPadding; }
 
 int DayReplayView::gearInsetInList() const {
+    // How far in from the rows' trailing edge the gear ends: its padding
+    // less the notes panel and the scroll bar it lies beside or over.
     const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
-    return std::max(gearClearance, 16 - bar);
+    return std::max(0, int(std::lround(m_gearPadding - notesPaneRegionWidth * notesPaneReveal())) - bar);
 }
 
 void DayReplayView::setSettingsGearSize(QSize size) {

@@ -99,7 +99,7 @@ public:
     double settingsGearTrailingPadding() const;
     // The gear's size: the slot list keeps the column under it clear.
     void setSettingsGearSize(QSize size);
-    // Room between the gear and the list's scroll bar, and between the gear and the rows.
+    // Room between the gear and the rows.
     static constexpr int gearClearance = 6;
     // How far the notes panel is out: 1 shown, 0 hidden, between while it slides.
     double notesPaneReveal() const;

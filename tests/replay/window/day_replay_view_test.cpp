@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -96,12 +97,9 @@ protected:
         return {view->session().slotIndex(), view->session().stillIndex()};
     }
     QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
-    // Where the settings gear stays over a day of slots: clear of the list's
-    // scroll bar, and of the notes panel while it shows; at least 16 from the edge.
-    double gearPadding(bool notesShown) const {
-        const int bar = view->slotListView()->verticalScrollBar()->sizeHint().width();
-        return (notesShown ? DayReplayView::notesPaneRegionWidth : 0) + bar + std::max(6, 16 - bar);
-    }
+    // Where the settings gear stays over a day of slots: 16 from the trailing
+    // edge, or left of the notes panel (286) while it shows.
+    static double gearPadding(bool notesShown) { return notesShown ? 286 : 16; }
     // Every shown label reads whole, at the default and at the smallest window.
     void expectNothingClipped(const char *what) {
         for (const QSize size : {QSize(1180, 740), QSize(980, 600)}) {
@@ -385,10 +383,19 @@ TEST_F(DayReplayViewTest, NotesToggleIsRememberedAndMovesTheSettingsGear) {
     QAction *toggle = view->toolbar()->notesToggle();
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0));
     EXPECT_EQ(toggle->text(), "Hide notes");
+    // Read with the pane's state as its value.
+    QWidget *button = view->toolbar()->widgetForAction(toggle);
+    const auto spoken = [&] {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(button);
+        return element ? element->text(QAccessible::Value) : QString();
+    };
+    EXPECT_EQ(spoken(), "Shown");
     QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(view->showNotesPane());
     EXPECT_EQ(toggle->text(), "Show notes");
     EXPECT_EQ(toggle->toolTip(), "Show notes (Ctrl+Alt+0)");
+    EXPECT_EQ(spoken(), "Hidden");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Show notes");
     EXPECT_EQ(world.defaults.boolValue("showNotesPane"), false);
     world.scheduler.advance(1);
     EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(false));
@@ -516,32 +523,75 @@ TEST_F(DayReplayViewTest, SaveBannerShowsForEightSecondsFromItsLatestText) {
     EXPECT_FALSE(model->checkInSaveBanner().has_value());
 }
 
-TEST_F(DayReplayViewTest, TheSaveBannerNamesEachSlotAsItsRowDoes) {
+TEST_F(DayReplayViewTest, TheOpenBreakdownShowsTheDayAsItIsNow) {
+    makeModel();
+    fillThreeSlots(); // seven stills of Xcode today
+    {
+        QList<StillSample> all = model->samples();
+        all.append(still(at(9, 0).addingTimeInterval(-86400), "Safari"));
+        model->replaceStills(all);
+    }
+    open();
+    KindLegend *chip = view->timeline()->legend();
+    ASSERT_TRUE(chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(model->showsBreakdown());
+    const QPointer<KindBreakdown> popup = chip->popup();
+    ASSERT_TRUE(popup && popup->isVisible());
+    const auto rows = [&] {
+        QStringList names;
+        for (const QWidget *row : popup->findChildren<QWidget *>(QRegularExpression("^breakdown\\.row\\.")))
+            names << row->accessibleName();
+        return names;
+    };
+    EXPECT_EQ(rows(), (QStringList{"Coding, 100%, 7 stills, about 3 minutes 30 seconds",
+                                   "Total, 7 stills, about 3 minutes 30 seconds"}));
+
+    // A still recorded into the shown day.
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
+    captured.isStoredForm = true;
+    world.clock.setNow(at(9, 31, 30));
+    model->recordStill(captured, FrontmostInfo{"Slack", "org.example.Slack", "General", 7u});
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{"Coding, 88%, 7 stills, about 3 minutes 30 seconds",
+                                   "Communication, 13%, 1 still, about 30 seconds",
+                                   "Total, 8 stills, about 4 minutes"}));
+
+    // The day switched from the toolbar, then as the Day menu and scripts do.
+    view->toolbar()->previousDayButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{"Web, 100%, 1 still, about 30 seconds",
+                                   "Total, 1 still, about 30 seconds"}));
+    model->selectDay(Date(kDay));
+    QApplication::processEvents();
+    EXPECT_EQ(rows().size(), 3);
+    ASSERT_TRUE(popup && popup->isVisible());
+    EXPECT_EQ(chip->popup(), popup.data());
+
+    // A day without stills has nothing to break down: the popup closes.
+    model->selectDay(Date(kDay - 2 * 86400));
+    QApplication::processEvents();
+    EXPECT_FALSE(model->showsBreakdown());
+    EXPECT_EQ(chip->popup(), nullptr);
+    EXPECT_FALSE(popup && popup->isVisible());
+}
+
+TEST_F(DayReplayViewTest, TheSaveBannerNamesEachSlotByItsStartAndGrain) {
     makeModel();
     fillThreeSlots();
     open();
     const QList<ReplaySegment> segments = view->session().segments();
     ASSERT_EQ(segments.size(), 3);
-    ASSERT_NE(segments[0].timeLabel, "09:00 – 09:15"); // the row shows its stills' span
+    ASSERT_EQ(segments[0].timeLabel, "09:00 – 09:01"); // the row shows its stills' span
 
-    // A check-in answer lands in a slot's note, then the banner says where.
+    // The banner names the whole slot, whatever span its stills cover.
     model->setSlotNote(QStringLiteral("answer"), at(9, 0), at(9, 0, 45), true);
     model->showCheckInSaveBanner({at(9, 0, 45)});
-    EXPECT_EQ(model->checkInSaveBanner(), QStringLiteral("Saved to ") + segments[0].timeLabel);
-
-    // A slot without stills shows as its note's own row: the whole slot.
-    model->setSlotNote(QStringLiteral("answer"), at(11, 0), at(11, 0), true);
-    model->showCheckInSaveBanner({at(9, 15, 10), at(11, 0)});
-    world.scheduler.runDue();
-    const auto row = [&](Date start) {
-        for (const ReplaySegment &s : view->session().segments())
-            if (s.start <= start && start < s.end.addingTimeInterval(1))
-                return s.timeLabel;
-        return QString();
-    };
-    EXPECT_EQ(row(at(11, 0)), "11:00 – 11:15");
-    EXPECT_EQ(model->checkInSaveBanner(),
-              QStringLiteral("Saved to 2 slots: ") + row(at(9, 15, 10)) + QStringLiteral(", ") + row(at(11, 0)));
+    EXPECT_EQ(model->checkInSaveBanner(), "Saved to 09:00 – 09:15");
+    model->showCheckInSaveBanner({at(9, 15, 10), at(9, 0, 45), at(11, 0)});
+    EXPECT_EQ(model->checkInSaveBanner(), "Saved to 3 slots: 09:15 – 09:30, 09:00 – 09:15, 11:00 – 11:15");
 }
 
 TEST_F(DayReplayViewTest, DateChangeKeepsTheSelectionWithinTheDayAndResetsItForAnother) {
