@@ -93,7 +93,8 @@ AppModel::AppModel(Platform &platform, std::unique_ptr<FocusCheckInPresenter> pr
     : QObject(parent), m_platform(platform),
       m_store(platform.supportFolder, *platform.clock, *platform.defaults),
       m_dayIndex(DayIndexSources{&m_samples, &m_tape, &m_slotSummaries, &m_slotNotes, &m_slotNotesRevision,
-                                 &m_slotGrain}) {
+                                 &m_slotGrain}),
+      m_clockHold(*platform.defaults, platform.clock->monotonicRun()) {
     UserDefaults &defaults = *m_platform.defaults;
 
     // Starting state.

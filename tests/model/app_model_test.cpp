@@ -57,6 +57,37 @@ protected:
             return {};
         return QJsonDocument::fromJson(f.readAll()).array();
     }
+    // A still recorded now whose file is `ageSeconds` old.
+    void recordAged(AppModel &model, const QString &app, double ageSeconds) {
+        model.recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, FrontmostInfo{app, "", "", 1u});
+        QFile f(world.supportPath() + "/stills/" + model.samples().last().fileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
+                                  QFileDevice::FileModificationTime));
+        // The file's time was set behind the store's back: the next pass lists the folder.
+        model.store().stillFiles().markStale();
+    }
+    // Lets the pruning's folder listing finish and come back.
+    static void settle() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    // "Keep stills" 24 h: "Morning" and "Yesterday" (20 hours old), then the
+    // wall clock jumps a day ahead while real time does not, then "Later".
+    void recordAroundAJumpADayAhead(AppModel &model) {
+        recordAged(model, "Morning", 0);
+        recordAged(model, "Yesterday", 20 * 3600);
+        settle();
+        world.clock.setNow(world.clock.now().addingTimeInterval(86400));
+        recordAged(model, "Later", 0);
+        settle();
+    }
+    static QStringList appNames(const AppModel &model) {
+        QStringList names;
+        for (const StillSample &s : model.samples())
+            names << s.appName;
+        return names;
+    }
     QStringList writtenKeys() const {
         QStringList keys;
         for (const auto &[key, value] : world.defaults.writes)
@@ -68,7 +99,9 @@ protected:
     SimWorld world;
 };
 
-TEST_F(AppModelTest, FirstLaunchStartsFromDefaultsAndWritesOnlyTheMigrationFlag) {
+// Of the preferences only the migration flag is written; beside them, the
+// clock the first pruning trusted, so that a jump before the next start shows.
+TEST_F(AppModelTest, FirstLaunchStartsFromDefaultsAndWritesOnlyTheMigrationFlagAndTheTrustedClock) {
     auto model = makeModel();
     EXPECT_EQ(model->status(), WatcherStatus::needsScreenRecording);
     EXPECT_FALSE(model->isPaused());
@@ -83,7 +116,7 @@ TEST_F(AppModelTest, FirstLaunchStartsFromDefaultsAndWritesOnlyTheMigrationFlag)
     EXPECT_TRUE(model->slotNotes().isEmpty());
     EXPECT_EQ(model->selectedDate(), startOfDay(Date(kMorning)));
     EXPECT_EQ(model->today(), model->selectedDate());
-    EXPECT_EQ(writtenKeys(), QStringList{"didMigratePlanToEvents"});
+    EXPECT_EQ(writtenKeys(), (QStringList{"didMigratePlanToEvents", ForwardClockHold::defaultsKey}));
     EXPECT_FALSE(QFile::exists(supportFile("samples.json")));
     // The tape and the capture loop are started, the check-in is created but idle.
     EXPECT_TRUE(model->watcher()->isStarted());
@@ -316,35 +349,10 @@ TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
 // passing prunes at once.
 TEST_F(AppModelTest, AWallClockSetForwardPrunesOnlyOnceTheNewTimeHasHeld) {
     auto model = makeModel();
-    const auto recordAged = [&](const QString &app, double ageSeconds) {
-        model->recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, FrontmostInfo{app, "", "", 1u});
-        QFile f(world.supportPath() + "/stills/" + model->samples().last().fileName);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
-                                  QFileDevice::FileModificationTime));
-        // The file's time was set behind the store's back: the next pass lists the folder.
-        model->store().stillFiles().markStale();
-    };
-    const auto settle = [] {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    };
-    const auto apps = [&] {
-        QStringList names;
-        for (const StillSample &s : model->samples())
-            names << s.appName;
-        return names;
-    };
-    recordAged("Morning", 0);
-    recordAged("Yesterday", 20 * 3600);
-    settle();
-    // The clock jumps a day ahead; real time does not.
-    world.clock.setNow(world.clock.now().addingTimeInterval(86400));
-    recordAged("Later", 0);
-    settle();
-    EXPECT_EQ(apps(), (QStringList{"Morning", "Yesterday", "Later"}));
+    recordAroundAJumpADayAhead(*model);
+    EXPECT_EQ(appNames(*model), (QStringList{"Morning", "Yesterday", "Later"}));
     world.clock.advance(59 * 60);
-    recordAged("Still held", 0);
+    recordAged(*model, "Still held", 0);
     settle();
     EXPECT_EQ(model->samples().size(), 4);
     // Changing the retention prunes by the same rule.
@@ -352,15 +360,40 @@ TEST_F(AppModelTest, AWallClockSetForwardPrunesOnlyOnceTheNewTimeHasHeld) {
     model->setStillRetention(StillRetention::oneDay);
     EXPECT_EQ(model->samples().size(), 4);
     world.clock.advance(2 * 60);
-    recordAged("Held an hour", 0);
+    recordAged(*model, "Held an hour", 0);
     settle();
-    EXPECT_EQ(apps(), (QStringList{"Later", "Still held", "Held an hour"}));
+    EXPECT_EQ(appNames(*model), (QStringList{"Later", "Still held", "Held an hour"}));
 
     // A day that passes as days do prunes as always.
     world.clock.advance(86400);
-    recordAged("Next day", 0);
+    recordAged(*model, "Next day", 0);
     settle();
-    EXPECT_EQ(apps(), (QStringList{"Held an hour", "Next day"}));
+    EXPECT_EQ(appNames(*model), (QStringList{"Held an hour", "Next day"}));
+}
+
+// The same jump, and the program quit and started again while the clock is
+// still ahead: the hold goes on where it stopped, and the log says so.
+TEST_F(AppModelTest, AHeldClockJumpOutlivesARestart) {
+    auto model = makeModel();
+    recordAroundAJumpADayAhead(*model);
+    world.clock.advance(10 * 60);
+    model.reset();
+
+    LogLines log;
+    model = makeModel();
+    settle();
+    world.clock.advance(30);
+    recordAged(*model, "After the restart", 0);
+    settle();
+    EXPECT_EQ(appNames(*model), (QStringList{"Morning", "Yesterday", "Later", "After the restart"}));
+    EXPECT_TRUE(log.take().contains(QStringLiteral("The clock is still set forward by 86400 s, as before the "
+                                                   "restart: nothing is deleted by age for another 3000 s")));
+
+    // An hour after the jump, not after the restart.
+    world.clock.advance(50 * 60);
+    recordAged(*model, "Held an hour", 0);
+    settle();
+    EXPECT_EQ(appNames(*model), (QStringList{"Later", "After the restart", "Held an hour"}));
 }
 
 TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {

@@ -1,5 +1,6 @@
 #include "platform/linux/SystemClock.h"
 
+#include <QFile>
 #include <ctime>
 
 namespace velmora {
@@ -15,6 +16,16 @@ double SystemClock::monotonicSeconds() const {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+QString SystemClock::monotonicRun() const {
+    static const QString bootId = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromLatin1(file.read(64)).trimmed();
+    }();
+    return bootId;
 }
 
 } // namespace velmora

@@ -12,6 +12,8 @@ public:
 
     Date now() const override { return m_now; }
     double monotonicSeconds() const override { return m_monotonic; }
+    // One run of the machine: a restart of the program keeps it.
+    QString monotonicRun() const override { return QStringLiteral("sim"); }
 
     // Moves wall and monotonic time forward together.
     void advance(double seconds) {
