@@ -11,10 +11,7 @@ if [ "${1:-}" != "--inside" ]; then
   source "$here/virtual-desktop.sh"
   require_tools Xvfb openbox dbus-run-session xprop xwininfo convert identify xdotool gdbus
   start_virtual_desktop
-  export HOME="$work/home"
-  mkdir -p "$HOME"
-  dbus-run-session -- "$here/run-scripting-smoke.sh" --inside "$velmora" "$ctl"
-  exit $?
+  run_inside_session "$here/run-scripting-smoke.sh" "$velmora" "$ctl"
 fi
 velmora="$2" ctl="$3"
 

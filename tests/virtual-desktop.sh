@@ -48,6 +48,18 @@ start_virtual_desktop() {
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_SESSION_TYPE
 }
 
+# Runs SCRIPT again as `SCRIPT --inside ARGS...` on the virtual desktop, under
+# a session bus of its own and with HOME in the test's temporary folder, and
+# exits with its status (the desktop is stopped on the way out).
+run_inside_session() {
+  local script="$1"
+  shift
+  export HOME="$work/home"
+  mkdir -p "$HOME"
+  dbus-run-session -- "$script" --inside "$@"
+  exit $?
+}
+
 # Ready once it has announced itself on the root window. A busy machine can
 # hold it up for seconds; one that exits on the way is started again, and one
 # never ready fails the test with its log rather than leaving the test to run

@@ -142,13 +142,20 @@ ScriptOutcome hideBreakdownCommand() {
     return std::nullopt;
 }
 
-ScriptOutcome showDateCommand(const QVariant &direct) {
+std::variant<Date, ScriptFailure> checkShowDate(const QVariant &direct) {
     const std::optional<Date> date = scriptDate(direct);
     if (!date)
         return ScriptFailure::showDateNeedsDate();
     if (ScriptOutcome failure = noModelFailure())
-        return failure;
-    showDate(*date, *scriptingModel());
+        return *failure;
+    return *date;
+}
+
+ScriptOutcome showDateCommand(const QVariant &direct) {
+    const auto checked = checkShowDate(direct);
+    if (const ScriptFailure *failure = std::get_if<ScriptFailure>(&checked))
+        return *failure;
+    showDate(std::get<Date>(checked), *scriptingModel());
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QVariant>
 #include <optional>
+#include <variant>
 
 namespace velmora {
 
@@ -21,6 +22,8 @@ ScriptOutcome hideBreakdownCommand();
 // `direct` is the command's parameter as it arrived (see scriptDate and
 // parseScriptInteger); an invalid QVariant is no parameter.
 ScriptOutcome showDateCommand(const QVariant &direct);
+// The checks of show date alone: the date to show, or the failure.
+std::variant<Date, ScriptFailure> checkShowDate(const QVariant &direct);
 ScriptOutcome showSlotCommand(const QVariant &direct);
 ScriptOutcome showStillCommand(const QVariant &direct);
 

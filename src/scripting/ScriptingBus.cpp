@@ -1,6 +1,7 @@
 #include "scripting/ScriptingBus.h"
 
 #include "scripting/ScriptCommands.h"
+#include "scripting/ScriptingReferences.h"
 #include "scripting/ScriptSlot.h"
 #include "scripting/ScriptingProperties.h"
 #include "scripting/WindowScreenshot.h"
@@ -11,6 +12,8 @@
 #include <QDBusVariant>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -38,6 +41,9 @@ QDBusMessage outcomeReply(const QDBusMessage &message, const ScriptOutcome &outc
 QDBusMessage invalidArguments(const QDBusMessage &message, const QString &text) {
     return message.createErrorReply(QDBusError::InvalidArgs, text);
 }
+
+// The least time between two days shown for a script's day switches.
+constexpr qint64 minimumDayShowGapMs = 50;
 
 // The value inside a "v" argument.
 QVariant variantArgument(const QVariant &argument) { return argument.value<QDBusVariant>().variant(); }
@@ -71,6 +77,30 @@ QVariantMap scriptSlotDictionary(const ScriptSlot &slot) {
 ScriptingBus::ScriptingBus(std::function<Date()> now, QString fallbackFolder)
     : m_now(std::move(now)), m_fallbackFolder(std::move(fallbackFolder)) {
     qDBusRegisterMetaType<SlotDictionaries>();
+    // Zero: once the event loop has taken in what is queued, calls included.
+    m_pendingDayTimer.setSingleShot(true);
+    m_pendingDayTimer.setInterval(0);
+    QObject::connect(&m_pendingDayTimer, &QTimer::timeout, &m_pendingDayTimer, [this] { showPendingDay(); });
+}
+
+void ScriptingBus::showDayLater(Date date) {
+    m_pendingDay = date;
+    if (m_pendingDayTimer.isActive())
+        return;
+    const qint64 since = m_sinceDayShown.isValid() ? m_sinceDayShown.elapsed() : m_dayShowGapMs;
+    m_pendingDayTimer.start(int(std::max<qint64>(0, m_dayShowGapMs - since)));
+}
+
+void ScriptingBus::showPendingDay() {
+    m_pendingDayTimer.stop();
+    const std::optional<Date> day = std::exchange(m_pendingDay, std::nullopt);
+    if (!day)
+        return;
+    QElapsedTimer showing;
+    showing.start();
+    setScriptSelectedDate(*day);
+    m_dayShowGapMs = std::max(minimumDayShowGapMs, showing.elapsed());
+    m_sinceDayShown.start();
 }
 
 QString ScriptingBus::introspection() {
@@ -88,6 +118,37 @@ bool ScriptingBus::handleMessage(const QDBusMessage &message, const QDBusConnect
     const QList<QVariant> args = message.arguments();
     const QString signature = message.signature();
     QDBusConnection bus(connection);
+
+    const bool forUs = message.interface() == scriptingBusInterface ||
+                       (message.interface() == propertiesInterface && !args.isEmpty() &&
+                        args.at(0).toString() == scriptingBusInterface);
+    if (!forUs)
+        return false;
+    if (message.interface() == scriptingBusInterface && member == QStringLiteral("ShowDate") &&
+        signature == QStringLiteral("v")) {
+        const auto checked = checkShowDate(variantArgument(args.at(0)));
+        if (const ScriptFailure *failure = std::get_if<ScriptFailure>(&checked)) {
+            bus.send(failureReply(message, *failure));
+        } else {
+            showDayLater(std::get<Date>(checked));
+            bus.send(message.createReply());
+        }
+        return true;
+    }
+    if (message.interface() == propertiesInterface && member == QStringLiteral("Set") &&
+        signature == QStringLiteral("ssv") && args.at(1).toString() == QStringLiteral("SelectedDate")) {
+        const QVariant value = variantArgument(args.at(2));
+        if (value.metaType().id() != QMetaType::LongLong) {
+            bus.send(invalidArguments(message, QStringLiteral("SelectedDate is seconds since 1970 (x)")));
+        } else {
+            if (scriptingModel())
+                showDayLater(Date(double(value.toLongLong())));
+            bus.send(message.createReply());
+        }
+        return true;
+    }
+    // Whatever else is asked sees the day last asked for.
+    showPendingDay();
 
     if (message.interface() == propertiesInterface) {
         if (args.isEmpty() || args.at(0).toString() != scriptingBusInterface)
@@ -189,12 +250,6 @@ QDBusMessage ScriptingBus::setProperty(const QDBusMessage &message, const QStrin
         if (value.metaType().id() != QMetaType::Bool)
             return invalidArguments(message, QStringLiteral("Paused is a boolean"));
         setScriptPaused(value.toBool());
-        return message.createReply();
-    }
-    if (name == QStringLiteral("SelectedDate")) {
-        if (value.metaType().id() != QMetaType::LongLong)
-            return invalidArguments(message, QStringLiteral("SelectedDate is seconds since 1970 (x)"));
-        setScriptSelectedDate(Date(double(value.toLongLong())));
         return message.createReply();
     }
     if (propertyNames.contains(name))

@@ -5,9 +5,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -24,7 +27,15 @@ QVariantMap scriptSlotDictionary(const ScriptSlot &slot);
 
 // The scripting interface on the bus: answers its methods and the
 // Properties calls for it. The application's bus object hands it the
-// messages of its interface once it has checked the caller. Main thread.
+// messages of its interface once it has checked the caller.
+//
+// A script may switch days far faster than the window can show a day (each
+// switch rebuilds it): a day switch (ShowDate, or setting SelectedDate) is
+// answered at once and only noted. The day last asked for is shown before
+// any other call is handled, so that every later call sees it, and else
+// soon: once the calls that came in together are answered, and no sooner
+// after the day shown before than showing that one took (a few frames at
+// least), so the switches in between are never built. Main thread.
 class ScriptingBus {
 public:
     // `now` gives the current time (screenshot names, the selected date
@@ -45,9 +56,17 @@ private:
     QDBusMessage setProperty(const QDBusMessage &message, const QString &name, const QVariant &value);
     QVariant propertyValue(const QString &name) const;
     void captureScreenshot(const QDBusMessage &message, const QDBusConnection &connection);
+    // Notes `date` as the day to show, shown soon.
+    void showDayLater(Date date);
+    // Shows the day last asked for, if one waits.
+    void showPendingDay();
 
     std::function<Date()> m_now;
     QString m_fallbackFolder;
+    std::optional<Date> m_pendingDay;
+    QTimer m_pendingDayTimer;
+    QElapsedTimer m_sinceDayShown;
+    qint64 m_dayShowGapMs = 0;
 };
 
 } // namespace velmora

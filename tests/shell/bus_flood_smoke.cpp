@@ -38,11 +38,13 @@ struct Flood {
     QStringList answers; // what the calls may get
 };
 
-// The client's report: answer -> count.
+// The client's report: answer -> count (the timing line left out).
 QMap<QString, int> answerCounts(const QString &report) {
     QMap<QString, int> counts;
     for (const QString &line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.value(0) == QStringLiteral("answered-after-ms"))
+            continue;
         counts.insert(fields.value(0), fields.value(1).toInt());
     }
     return counts;
@@ -84,7 +86,7 @@ TEST(BusFloodSmoke, CaptureTicksGoOnAndTheServiceAnswersAfterAFlood) {
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.start(QStringLiteral(BUS_FLOOD_CLIENT),
                      {applicationBusService, applicationBusPath, scriptingBusInterface, QString::number(flood.calls),
-                      QString::number(flood.textBytes)});
+                      QStringLiteral("text:%1").arg(flood.textBytes)});
         ASSERT_TRUE(client.waitForStarted());
         QEventLoop loop;
         QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);

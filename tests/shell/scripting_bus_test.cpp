@@ -8,11 +8,13 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace velmora;
@@ -182,7 +184,37 @@ TEST_F(ScriptingBusTest, WritesTakeOnlyTheirOwnTypes) {
     EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly");
     reply = call(props, "Set", {scriptingBusInterface, "SelectedDate", v(qlonglong(kNine - 86400))});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    reply = get("SelectedDate");
+    EXPECT_EQ(reply.arguments().at(0).value<QDBusVariant>().variant().toLongLong(), qlonglong(kNine - 9 * 3600 - 86400));
     EXPECT_EQ(m.selectedDate(), Date(kNine - 9 * 3600 - 86400));
+}
+
+// A script switching days as fast as the bus takes them (each switch rebuilds
+// the window): every call is answered, the window is rebuilt for a few of
+// them only, and the next call sees the day asked for last.
+TEST_F(ScriptingBusTest, DaySwitchesSentFasterThanShownAreAnsweredAndOnlyTheLastIsShown) {
+    AppModel &m = makeModel();
+    const auto &replay = openReplay({1});
+    QSignalSpy selections(&m, &AppModel::selectedDateChanged);
+    // The caller's user is known from here on (calls do not wait for it).
+    ASSERT_EQ(get("WatcherStatus").type(), QDBusMessage::ReplyMessage);
+    constexpr int switches = 400;
+    QList<QDBusPendingCall> calls;
+    for (int i = 0; i < switches; ++i) {
+        QDBusMessage show = QDBusMessage::createMethodCall(name, applicationBusPath, scriptingBusInterface, "ShowDate");
+        // By number and by text, ending on the day before.
+        show << (i % 2 ? v(qlonglong(kNine - 86400)) : v(QStringLiteral("2025-01-31")));
+        calls.append(caller->asyncCall(show, 5000));
+    }
+    const QDBusMessage selected = get("SelectedDate");
+    for (QDBusPendingCall &call : calls) {
+        call.waitForFinished();
+        EXPECT_EQ(call.reply().type(), QDBusMessage::ReplyMessage) << call.error().message().toStdString();
+    }
+    EXPECT_EQ(selected.arguments().at(0).value<QDBusVariant>().variant().toLongLong(),
+              qlonglong(kNine - 9 * 3600 - 86400));
+    EXPECT_LT(replay.calls.count("reload"), switches / 4) << replay.calls.count("reload") << " rebuilds";
+    EXPECT_LT(selections.count(), switches / 4);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 namespace velmora {
 
@@ -23,15 +24,21 @@ public:
     }
 
     // As the base does, counting the jobs skipped because they were
-    // cancelled before they ran (of those whose context lives).
-    void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
+    // cancelled before they ran (whether their context lives or not).
+    void runCancellable(BackgroundLane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
                         std::function<void()> work, std::function<void(bool ran)> done) override {
-        BackgroundExecutor::runCancellable(lane, context, std::move(cancel), std::move(work),
-                                           [this, done = std::move(done)](bool ran) {
-                                               if (!ran)
-                                                   ++skipped;
-                                               done(ran);
-                                           });
+        auto ran = std::make_shared<bool>(false);
+        run(
+            context,
+            [this, cancel, ran, work = std::move(work)] {
+                if (cancel && cancel->isCancelled()) {
+                    ++skipped;
+                    return;
+                }
+                *ran = true;
+                work();
+            },
+            [ran, done = std::move(done)] { done(*ran); });
     }
 
     // Runs the held jobs, and any they start, in order.

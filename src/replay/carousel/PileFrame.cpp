@@ -111,7 +111,13 @@ void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image) {
 PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void(const QRect &)> onFrame, QObject *parent)
     : QObject(parent), m_executor(executor), m_onFrame(std::move(onFrame)) {}
 
-PileFrames::~PileFrames() { releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage())); }
+PileFrames::~PileFrames() {
+    // A picture not yet begun is not drawn for nobody (a day switched away
+    // from fast would otherwise queue one per switch).
+    if (m_cancel)
+        m_cancel->cancel();
+    releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage()));
+}
 
 bool PileFrames::isCurrent() const { return m_asked && m_drawn && !m_frame.isNull() && sameLook(*m_asked, *m_drawn); }
 

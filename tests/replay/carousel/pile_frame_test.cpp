@@ -9,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace velmora;
 
@@ -164,6 +165,18 @@ TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
     executor.finishPending();
     EXPECT_EQ(frames, 3);
     EXPECT_TRUE(pictures.isCurrent());
+}
+
+// A pile that goes (its day switched away from) before its picture is begun:
+// the picture is never drawn, so nothing is allocated for nobody.
+TEST(PileFrame, APictureNotYetBegunWhenThePileGoesIsNotDrawn) {
+    SimBackgroundExecutor executor;
+    executor.hold = true;
+    auto pictures = std::make_unique<PileFrames>(executor, [](const QRect &) {});
+    pictures->request(twoCards());
+    pictures.reset();
+    executor.finishPending();
+    EXPECT_EQ(executor.skipped, 1);
 }
 
 } // namespace
