@@ -36,7 +36,7 @@ void showOnAllDesktops(QWindow *window) {
     if (!c)
         return;
     const xcb_window_t id = xcb_window_t(window->winId());
-    // Both forms the desktop specification gives: the desktop "all" and the
+    // Both forms window managers read: the desktop "all" (0xFFFFFFFF) and the
     // sticky state. Qt keeps a state it finds when it writes its own.
     const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
     if (desktop != XCB_ATOM_NONE) {
