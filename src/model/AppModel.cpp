@@ -878,6 +878,8 @@ void AppModel::resetDayCaches() { m_dayIndex.resetDayCaches(); }
 
 QList<StillSample> AppModel::samplesOn(Date day) { return m_dayIndex.samplesOn(day); }
 
+bool AppModel::endsDayAlone(Date day, const QUuid &id) { return m_dayIndex.endsDayAlone(day, id); }
+
 QList<Date> AppModel::availableDays() { return m_dayIndex.availableDays(m_today, m_selectedDate); }
 
 QList<ActualBlock> AppModel::inferredBlocks(Date day) { return m_dayIndex.inferredBlocks(day); }

@@ -177,6 +177,7 @@ public:
     // --- Days and blocks ---
     void resetDayCaches();
     QList<StillSample> samplesOn(Date day);
+    bool endsDayAlone(Date day, const QUuid &id);
     QList<Date> availableDays();
     QList<ActualBlock> inferredBlocks(Date day);
 

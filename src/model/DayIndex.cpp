@@ -457,6 +457,25 @@ QList<StillSample> DayIndex::samplesOn(Date day) {
     return samplesOfDay(startOfDay(day).secondsSince1970);
 }
 
+bool DayIndex::endsDayAlone(Date day, const QUuid &id) {
+    const SampleDayIndex &index = sampleIndex();
+    const auto it = index.constFind(startOfDay(day).secondsSince1970);
+    if (it == index.constEnd())
+        return false;
+    const QList<StillSample> &all = samples();
+    qsizetype matches = 0;
+    const StillSample *last = nullptr;
+    for (qsizetype entry : *it) {
+        const qsizetype position = entry - m_positionBase;
+        if (position < 0 || position >= all.size())
+            continue;
+        last = &all[position];
+        if (last->id == id)
+            ++matches;
+    }
+    return last && last->id == id && matches == 1;
+}
+
 QList<Date> DayIndex::availableDays(Date today, Date selectedDate) {
     const QTimeZone zone = appTimeZone();
     QSet<double> keys;

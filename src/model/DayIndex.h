@@ -59,6 +59,9 @@ public:
     // The stills of the date's day in index order: by capture time, except
     // that stills appended since the last full build stay at the end.
     QList<StillSample> samplesOn(Date day);
+    // Whether the last of samplesOn(day) has `id` and no other still of the
+    // day has it, without copying the day's stills.
+    bool endsDayAlone(Date day, const QUuid &id);
     // Start-of-day dates of every day with stills or stored summaries, plus
     // today's and the selected date's, newest first, without repeats.
     QList<Date> availableDays(Date today, Date selectedDate);

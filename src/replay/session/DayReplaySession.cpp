@@ -129,7 +129,26 @@ void DayReplaySession::stillsChanged(AppModel &model, const StillsChange &change
     if (change.kind == StillsChange::Kind::appended && change.stills.size() == 1 &&
         takeAppendedStill(model, change.stills.constFirst()))
         return;
+    if ((change.kind == StillsChange::Kind::pruned || change.kind == StillsChange::Kind::removed) &&
+        passOverRemovalElsewhere(model, change))
+        return;
     reload(model, false);
+}
+
+bool DayReplaySession::passOverRemovalElsewhere(AppModel &model, const StillsChange &change) {
+    // Stills gone from other days (once the retention is full, the pruning
+    // takes the oldest with every new one) leave this day's slots as they
+    // are, unless the day changed meanwhile for another reason.
+    const Date day = startOfDay(model.selectedDate());
+    if (!m_built || m_built->stillsRevision + 1 != model.stillsRevision() || m_built->day != day || day != m_day)
+        return false;
+    if (std::any_of(change.stills.cbegin(), change.stills.cend(),
+                    [day](const StillSample &s) { return startOfDay(s.capturedAt) == day; }))
+        return false;
+    if (!(model.inferredBlocks(day) == m_built->blocks))
+        return false;
+    m_built->stillsRevision = model.stillsRevision();
+    return true;
 }
 
 bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &still) {
@@ -150,10 +169,7 @@ bool DayReplaySession::takeAppendedStill(AppModel &model, const StillSample &sti
         // The still is the day's last (appended stills stay last until the
         // next full build) and its id is the only one of its kind, so a full
         // build would add it last to the block that holds its id.
-        const QList<StillSample> dayStills = model.samplesOn(day);
-        if (dayStills.isEmpty() || dayStills.constLast().id != still.id ||
-            std::any_of(dayStills.cbegin(), dayStills.cend() - 1,
-                        [&](const StillSample &s) { return s.id == still.id; }))
+        if (!model.endsDayAlone(day, still.id))
             return false;
         const QList<ActualBlock> &was = m_built->blocks;
         // Every block but the last as it was; the last either the one that

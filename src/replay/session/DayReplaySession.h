@@ -96,6 +96,7 @@ private:
         QList<ReplayApp> lastApps;
     };
     bool takeAppendedStill(AppModel &model, const StillSample &still);
+    bool passOverRemovalElsewhere(AppModel &model, const StillsChange &change);
     // Shows `segments` as the day's slots, builds the timeline and places
     // the selection (see reload).
     void takeSegments(AppModel &model, Date day, QList<ReplaySegment> segments, bool resetSelection);

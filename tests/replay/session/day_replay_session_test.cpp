@@ -506,6 +506,51 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
     }
 }
 
+// Stills deleted or pruned from another day leave the shown day as it is,
+// without building it again, unless the shown day changed meanwhile for
+// another reason; stills gone from the shown day build it again.
+TEST_F(DayReplaySessionTest, StillsGoneFromAnotherDayBuildTheShownDayOnlyWhenItChanged) {
+    struct Case {
+        const char *name;
+        Date gone;
+        bool tapeEventToday = false;
+        bool rebuilds = false;
+    };
+    const Case cases[] = {
+        {"of the day before", clock(-24 + 9, 0)},
+        {"of the day before, after a tape event of this one", clock(-24 + 9, 1), true, true},
+        {"of this day", clock(9, 15), false, true},
+    };
+    fillThreeSlots();
+    for (const Case &c : cases)
+        if (c.gone < clock(0, 0))
+            add(c.gone, "Mail");
+    const ReplayLibraryWatcher watcher(*model, *session);
+    session->reload(*model, false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tapeEventToday)
+            model->appendTapeEvent(TapeEvent{QUuid::createUuid(), clock(9, 40), TapeEventKind::focus, "Notes",
+                                             "org.example.Notes", "text", "Draft"});
+        QSet<QUuid> ids;
+        for (const StillSample &s : model->samples())
+            if (s.capturedAt == c.gone)
+                ids.insert(s.id);
+        ASSERT_EQ(ids.size(), 1);
+        const qint64 builds = session->dayBuilds();
+        model->deleteStills(ids);
+        EXPECT_EQ(session->dayBuilds() - builds, c.rebuilds ? 1 : 0);
+        DayReplaySession fresh(world.clock.now());
+        fresh.reload(*model, false);
+        EXPECT_EQ(session->segments(), fresh.segments());
+        EXPECT_EQ(session->timeline(), fresh.timeline());
+    }
+    // A still recorded after all that joins its slot without a build.
+    const qint64 builds = session->dayBuilds();
+    record(clock(9, 31), "Mail");
+    EXPECT_EQ(session->dayBuilds(), builds);
+}
+
 // A still of another day is taken in without building the shown day, unless
 // the shown day changed meanwhile for another reason (a tape event, which
 // asks for no reload of its own): then the day is built again.
