@@ -57,6 +57,22 @@ private:
     size_t m_mask = 0;
 };
 
+// Calls `each` with every entry of the folder, resting as the pace asks;
+// false when the pace said to stop on the way.
+template <typename Each>
+bool readEveryEntry(DIR *folder, const ListingPace &pace, Each each) {
+    qsizetype sinceRest = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (pace.entries > 0 && ++sinceRest == pace.entries) {
+            sinceRest = 0;
+            if (pace.rest && !pace.rest())
+                return false;
+        }
+        each(*entry);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ListingPauses::rest() {
@@ -93,32 +109,28 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     // Expired files are deleted once the folder is listed, so a listing told
     // to stop on the way deletes nothing.
     std::vector<QByteArray> expired;
-    qsizetype sinceRest = 0;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (pace.entries > 0 && ++sinceRest == pace.entries) {
-            sinceRest = 0;
-            if (pace.rest && !pace.rest()) {
-                ::closedir(folder);
-                return {};
-            }
-        }
+    const bool listedAll = readEveryEntry(folder, pace, [&](const dirent &entry) {
         // Hidden entries (".", ".." included) are left out.
-        if (entry->d_name[0] == '.')
-            continue;
+        if (entry.d_name[0] == '.')
+            return;
         // Only regular files are candidates, never folders or symbolic links;
         // a file whose time cannot be read stays.
         struct stat info;
-        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            continue;
+        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return;
         const qint64 modifiedMs = modifiedMsOf(info);
         if (!isBefore(modifiedMs, cutoff)) {
-            QString name = QFile::decodeName(entry->d_name);
+            QString name = QFile::decodeName(entry.d_name);
             if (const QString *record = known.find(name))
                 name = *record;
             listing.kept.push_back({modifiedMs, std::move(name)});
-            continue;
+            return;
         }
-        expired.emplace_back(entry->d_name);
+        expired.emplace_back(entry.d_name);
+    });
+    if (!listedAll) {
+        ::closedir(folder);
+        return {};
     }
     for (const QByteArray &name : expired) {
         // Its time is read again: a paced listing may have come by it a while
@@ -154,19 +166,15 @@ QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringLis
     const int folderFd = ::dirfd(folder);
     const KnownNames known(recordNames);
     std::vector<QByteArray> unrecorded;
-    qsizetype sinceRest = 0;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (pace.entries > 0 && ++sinceRest == pace.entries) {
-            sinceRest = 0;
-            if (pace.rest && !pace.rest()) {
-                ::closedir(folder);
-                return {};
-            }
-        }
-        const QByteArrayView name(entry->d_name);
-        if (name.startsWith('.') || !name.endsWith(".jpg") || known.find(QFile::decodeName(entry->d_name)))
-            continue;
-        unrecorded.emplace_back(entry->d_name);
+    const bool listedAll = readEveryEntry(folder, pace, [&](const dirent &entry) {
+        const QByteArrayView name(entry.d_name);
+        if (name.startsWith('.') || !name.endsWith(".jpg") || known.find(QFile::decodeName(entry.d_name)))
+            return;
+        unrecorded.emplace_back(entry.d_name);
+    });
+    if (!listedAll) {
+        ::closedir(folder);
+        return {};
     }
     QStringList removed;
     for (const QByteArray &name : unrecorded) {
