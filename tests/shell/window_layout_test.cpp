@@ -2,7 +2,8 @@
 // default and a large size: every label reads whole, the carousels' cards
 // end inside their rows, a note capsule keeps clear of its counter badge,
 // and nothing of the slot list lies under the settings gear wherever the
-// list is scrolled, with the notes pane shown or hidden.
+// list is scrolled, with the notes pane shown or hidden; the gear keeps off
+// the list's scroll bar.
 #include "LayoutChecks.h"
 #include "ShellFixture.h"
 
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <functional>
+#include <memory>
 
 using namespace velmora;
 using velmora::testing::ShellFixture;
@@ -55,89 +58,129 @@ protected:
         QApplication::processEvents();
     }
     static QRect globalRect(const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-};
 
-TEST_F(WindowLayoutTest, NothingIsCutOrUnderTheGearAtTheSmallestDefaultAndALargeSize) {
-    world.screenCapture.granted = true;
-    world.allowScreenRecording();
-    AppModel &m = makeModel();
-    m.setHasCompletedOnboarding(true);
-    fillDay(m);
-    VelmoraApp shell(m);
-    auto *window = qobject_cast<QMainWindow *>(findReplayWindow());
-    ASSERT_NE(window, nullptr);
-    auto *view = window->findChild<DayReplayView *>();
-    ASSERT_NE(view, nullptr);
-    auto *gear = window->findChild<SettingsGear *>();
-    ASSERT_NE(gear, nullptr);
-    QApplication::processEvents();
-    ASSERT_TRUE(view->showsSlots());
-    SlotListView *list = view->slotListView();
-
-    for (const QSize size : {QSize(980, 600), QSize(1180, 740), QSize(1920, 1000)}) {
-        for (const bool notes : {true, false}) {
-            view->setShowNotesPane(notes);
-            resizeContent(window, size);
-            const std::string where = std::to_string(size.width()) + "×" + std::to_string(size.height()) +
-                                      (notes ? " with notes" : " without notes");
-            ASSERT_EQ(window->centralWidget()->size(), size) << where;
-            const QStringList clipped = clippedLabels(view);
-            EXPECT_TRUE(clipped.isEmpty()) << where << ": " << clipped.join(QStringLiteral("; ")).toStdString();
-
-            const QRect gearRect = globalRect(gear);
-            const QRect viewport = globalRect(list->viewport());
-            ASSERT_TRUE(globalRect(list).intersects(gearRect)) << where << ": the gear lies over the list's corner";
-            EXPECT_FALSE(viewport.intersects(gearRect)) << where << ": beside the scrolled part, not over it";
-            QScrollBar *bar = list->verticalScrollBar();
-            ASSERT_GT(bar->maximum(), 0) << where;
-            // Wherever the list is scrolled, from its top to its end.
-            for (int offset = 0;; offset = std::min(bar->maximum(), offset + viewport.height() / 4)) {
-                bar->setValue(offset);
-                QApplication::processEvents();
-                const std::string at = where + " scrolled to " + std::to_string(offset);
-                QList<QWidget *> entries;
-                for (QWidget *entry : list->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                    if (entry->isVisible())
-                        entries << entry;
-                ASSERT_FALSE(entries.isEmpty()) << at;
-                for (const QWidget *entry : std::as_const(entries)) {
-                    const QRect shown = globalRect(entry) & viewport;
-                    EXPECT_FALSE(shown.intersects(gearRect))
-                        << at << ": " << entry->objectName().toStdString() << " under the gear";
-                }
-                for (const RecapSlotRow *row : list->widget()->findChildren<RecapSlotRow *>()) {
-                    if (!row->isVisible() || !row->carousel())
-                        continue;
-                    const QRect rowRect = globalRect(row);
-                    int cards = 0;
-                    for (const StillThumb *card : row->carousel()->findChildren<StillThumb *>()) {
-                        if (!card->isVisible())
-                            continue;
-                        ++cards;
-                        const QRect r = globalRect(card);
-                        EXPECT_GE(r.left(), rowRect.left()) << at << ": a card cut at the row's left";
-                        EXPECT_LE(r.right(), rowRect.right()) << at << ": a card cut at the row's right";
-                        const QWidget *carousel = card->parentWidget();
-                        EXPECT_TRUE(QRect(QPoint(0, 0), carousel->size()).contains(card->geometry()))
-                            << at << ": a card cut by its carousel";
-                    }
-                    EXPECT_GE(cards, 3) << at;
-                    const auto *note = row->carousel()->findChild<SlotNoteField *>();
-                    QLabel *badge = nullptr;
-                    for (QLabel *label : row->carousel()->findChildren<QLabel *>())
-                        if (label->isVisible() && label->text().contains(QLatin1Char('/')))
-                            badge = label;
-                    ASSERT_TRUE(note && badge) << at;
-                    const QRect capsule(note->parentWidget()->mapToGlobal(note->capsuleGeometry().topLeft()),
-                                        note->capsuleGeometry().size());
-                    EXPECT_FALSE(capsule.intersects(globalRect(badge).adjusted(-4, 0, 0, 0)))
-                        << at << ": the note capsule runs under the counter badge";
-                }
-                if (offset == bar->maximum())
-                    break;
+    // The shell's main window after setup, on the filled day.
+    void openFilledDay() {
+        world.screenCapture.granted = true;
+        world.allowScreenRecording();
+        AppModel &m = makeModel();
+        m.setHasCompletedOnboarding(true);
+        fillDay(m);
+        shell = std::make_unique<VelmoraApp>(m);
+        window = qobject_cast<QMainWindow *>(findReplayWindow());
+        ASSERT_NE(window, nullptr);
+        view = window->findChild<DayReplayView *>();
+        ASSERT_NE(view, nullptr);
+        gear = window->findChild<SettingsGear *>();
+        ASSERT_NE(gear, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(view->showsSlots());
+    }
+    // Runs `check` with the window's content at the smallest, the default and
+    // a large size, each with the notes pane out and in; `where` names the case.
+    void atEachLayout(const std::function<void(const std::string &where)> &check) {
+        for (const QSize size : {QSize(980, 600), QSize(1180, 740), QSize(1920, 1000)}) {
+            for (const bool notes : {true, false}) {
+                view->setShowNotesPane(notes);
+                resizeContent(window, size);
+                const std::string where = std::to_string(size.width()) + "×" + std::to_string(size.height()) +
+                                          (notes ? " with notes" : " without notes");
+                ASSERT_EQ(window->centralWidget()->size(), size) << where;
+                check(where);
             }
         }
     }
+    void TearDown() override {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<VelmoraApp> shell;
+    QMainWindow *window = nullptr;
+    DayReplayView *view = nullptr;
+    SettingsGear *gear = nullptr;
+};
+
+TEST_F(WindowLayoutTest, NothingIsCutOrUnderTheGearAtTheSmallestDefaultAndALargeSize) {
+    ASSERT_NO_FATAL_FAILURE(openFilledDay());
+    SlotListView *list = view->slotListView();
+
+    atEachLayout([&](const std::string &where) {
+        const QStringList clipped = clippedLabels(view);
+        EXPECT_TRUE(clipped.isEmpty()) << where << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+
+        const QRect gearRect = globalRect(gear);
+        const QRect viewport = globalRect(list->viewport());
+        ASSERT_TRUE(globalRect(list).intersects(gearRect)) << where << ": the gear lies over the list's corner";
+        EXPECT_FALSE(viewport.intersects(gearRect)) << where << ": beside the scrolled part, not over it";
+        QScrollBar *bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << where;
+        // Wherever the list is scrolled, from its top to its end.
+        for (int offset = 0;; offset = std::min(bar->maximum(), offset + viewport.height() / 4)) {
+            bar->setValue(offset);
+            QApplication::processEvents();
+            const std::string at = where + " scrolled to " + std::to_string(offset);
+            QList<QWidget *> entries;
+            for (QWidget *entry : list->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (entry->isVisible())
+                    entries << entry;
+            ASSERT_FALSE(entries.isEmpty()) << at;
+            for (const QWidget *entry : std::as_const(entries)) {
+                const QRect shown = globalRect(entry) & viewport;
+                EXPECT_FALSE(shown.intersects(gearRect))
+                    << at << ": " << entry->objectName().toStdString() << " under the gear";
+            }
+            for (const RecapSlotRow *row : list->widget()->findChildren<RecapSlotRow *>()) {
+                if (!row->isVisible() || !row->carousel())
+                    continue;
+                const QRect rowRect = globalRect(row);
+                int cards = 0;
+                for (const StillThumb *card : row->carousel()->findChildren<StillThumb *>()) {
+                    if (!card->isVisible())
+                        continue;
+                    ++cards;
+                    const QRect r = globalRect(card);
+                    EXPECT_GE(r.left(), rowRect.left()) << at << ": a card cut at the row's left";
+                    EXPECT_LE(r.right(), rowRect.right()) << at << ": a card cut at the row's right";
+                    const QWidget *carousel = card->parentWidget();
+                    EXPECT_TRUE(QRect(QPoint(0, 0), carousel->size()).contains(card->geometry()))
+                        << at << ": a card cut by its carousel";
+                }
+                EXPECT_GE(cards, 3) << at;
+                const auto *note = row->carousel()->findChild<SlotNoteField *>();
+                QLabel *badge = nullptr;
+                for (QLabel *label : row->carousel()->findChildren<QLabel *>())
+                    if (label->isVisible() && label->text().contains(QLatin1Char('/')))
+                        badge = label;
+                ASSERT_TRUE(note && badge) << at;
+                const QRect capsule(note->parentWidget()->mapToGlobal(note->capsuleGeometry().topLeft()),
+                                    note->capsuleGeometry().size());
+                EXPECT_FALSE(capsule.intersects(globalRect(badge).adjusted(-4, 0, 0, 0)))
+                    << at << ": the note capsule runs under the counter badge";
+            }
+            if (offset == bar->maximum())
+                break;
+        }
+    });
+}
+
+// The gear never lies over the list's scroll bar: at the smallest, the
+// default and a large size, with the notes pane out, in, and on its way.
+TEST_F(WindowLayoutTest, TheGearKeepsOffTheListsScrollBar) {
+    ASSERT_NO_FATAL_FAILURE(openFilledDay());
+    const QScrollBar *bar = view->slotListView()->verticalScrollBar();
+    atEachLayout([&](const std::string &where) {
+        ASSERT_TRUE(bar->isVisible()) << where;
+        EXPECT_FALSE(globalRect(bar).intersects(globalRect(gear))) << where;
+        // While the pane slides the other way, step by step.
+        view->setShowNotesPane(!view->showNotesPane());
+        for (int step = 0; step < 12; ++step) {
+            world.scheduler.advance(0.02);
+            QApplication::processEvents();
+            EXPECT_FALSE(globalRect(bar).intersects(globalRect(gear)))
+                << where << ", sliding, " << view->notesPaneReveal() << " out";
+        }
+    });
 }
 
 } // namespace

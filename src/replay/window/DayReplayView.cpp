@@ -260,10 +260,17 @@ void DayReplayView::updateContent() {
 
 double DayReplayView::notesPaneReveal() const { return std::clamp(m_notesReveal->value().toDouble(), 0.0, 1.0); }
 
+int DayReplayView::notesRegionWidth() const { return int(std::lround(notesPaneRegionWidth * notesPaneReveal())); }
+
+int DayReplayView::listScrollBarWidth() const {
+    return m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
+}
+
 void DayReplayView::updateGearPadding() {
-    // In the corner (16), or left of the notes panel (286) while it shows
-    // over a day of slots, sliding with it.
-    const double padding = showsSlots() ? 16 + (286 - 16) * notesPaneReveal() : 16;
+    // Over a day of slots, 16 in from the list's trailing edge (the window's,
+    // or the notes panel's as it slides) but never over the list's scroll
+    // bar, which lies along that edge; in the corner (16) otherwise.
+    const double padding = showsSlots() ? notesRegionWidth() + std::max(16, listScrollBarWidth()) : 16;
     if (padding != m_gearPadding) {
         m_gearPadding = padding;
         Q_EMIT settingsGearPlacementChanged();
@@ -274,7 +281,7 @@ void DayReplayView::updateRegions() {
     for (auto it = m_containers.cbegin(); it != m_containers.cend(); ++it) {
         bool visible = regionWidget(it.key()) != nullptr;
         if (it.key() == Region::notesPane) {
-            const int width = int(std::lround(notesPaneRegionWidth * notesPaneReveal()));
+            const int width = notesRegionWidth();
             visible = visible && width > 0;
             it.value()->setFixedWidth(std::max(width, 1));
         }
@@ -286,9 +293,8 @@ double DayReplayView::settingsGearTrailingPadding() const { return m_gearPadding
 
 int DayReplayView::gearInsetInList() const {
     // How far in from the rows' trailing edge the gear ends: its padding
-    // less the notes panel and the scroll bar it lies beside or over.
-    const int bar = m_slotListView ? m_slotListView->verticalScrollBar()->sizeHint().width() : 0;
-    return std::max(0, int(std::lround(m_gearPadding - notesPaneRegionWidth * notesPaneReveal())) - bar);
+    // less the notes panel and the scroll bar it lies beside.
+    return std::max(0, int(std::lround(m_gearPadding)) - notesRegionWidth() - listScrollBarWidth());
 }
 
 void DayReplayView::setSettingsGearSize(QSize size) {

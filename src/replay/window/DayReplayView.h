@@ -186,6 +186,10 @@ private:
     void updateContent();
     void updateRegions();
     void updateGearPadding();
+    // The notes region's width as far as the panel is out.
+    int notesRegionWidth() const;
+    // The width the list's scroll bar takes when it shows.
+    int listScrollBarWidth() const;
     // How far the gear stays from the list's viewport's trailing edge.
     int gearInsetInList() const;
     void placeBanner();

@@ -98,8 +98,8 @@ protected:
     }
     QUuid segmentID(qsizetype i) const { return view->session().segments().at(i).id; }
     // Where the settings gear stays over a day of slots: 16 from the trailing
-    // edge, or left of the notes panel (286) while it shows.
-    static double gearPadding(bool notesShown) { return notesShown ? 286 : 16; }
+    // edge, or 16 left of the notes panel's region while it shows.
+    static double gearPadding(bool notesShown) { return notesShown ? DayReplayView::notesPaneRegionWidth + 16 : 16; }
     // Every shown label reads whole, at the default and at the smallest window.
     void expectNothingClipped(const char *what) {
         for (const QSize size : {QSize(1180, 740), QSize(980, 600)}) {
