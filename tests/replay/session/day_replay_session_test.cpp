@@ -5,16 +5,16 @@
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
 #include "platform/sim/SimWorld.h"
-#include "store/JpegEncoding.h"
+#include "replay/SmallStill.h"
 #include "replay/ReplayPrinting.h"
 
-#include <QImage>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace velmora;
+using velmora::testing::recordSmallStill;
 
 namespace {
 
@@ -65,18 +65,6 @@ public:
     }
     std::pair<qsizetype, qsizetype> selection() const { return {session->slotIndex(), session->stillIndex()}; }
     QUuid segmentID(qsizetype i) const { return session->segments().at(i).id; }
-    // Records a small still of `app` at `at`, as a capture does.
-    void record(Date at, const QString &app, bool wallpaperOnly = false) {
-        static const QByteArray jpeg = [] {
-            QImage image(16, 10, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            return *encodeJPEG(image, storedStillJPEGQuality);
-        }();
-        world.clock.setNow(at);
-        CapturedJPEG still{jpeg, 16, 10, wallpaperOnly};
-        still.isStoredForm = true;
-        model->recordStill(still, FrontmostInfo{app, "org.example." + app, "Window", 7u});
-    }
 
     TimeZoneOverride utc{QTimeZone::utc()};
     SimWorld world;
@@ -488,7 +476,7 @@ TEST_F(DayReplaySessionTest, ARecordedStillGivesWhatABuildFromNothingGives) {
 
         const qsizetype before = model->samples().size();
         const qint64 builds = session->dayBuilds();
-        record(c.at, c.app, c.wallpaperOnly);
+        recordSmallStill(*model, world, c.at, c.app, c.wallpaperOnly);
         ASSERT_EQ(model->samples().size(), before + 1);
         EXPECT_EQ(session->dayBuilds() - builds, c.rebuilds ? 1 : 0);
         const QList<ActualBlock> shownBlocks = model->inferredBlocks(shown);
@@ -547,7 +535,7 @@ TEST_F(DayReplaySessionTest, StillsGoneFromAnotherDayBuildTheShownDayOnlyWhenItC
     }
     // A still recorded after all that joins its slot without a build.
     const qint64 builds = session->dayBuilds();
-    record(clock(9, 31), "Mail");
+    recordSmallStill(*model, world, clock(9, 31), "Mail");
     EXPECT_EQ(session->dayBuilds(), builds);
 }
 
@@ -561,7 +549,7 @@ TEST_F(DayReplaySessionTest, AStillOfAnotherDayAfterATapeEventOfThisOneBuildsThi
     model->appendTapeEvent(TapeEvent{QUuid::createUuid(), clock(9, 40), TapeEventKind::focus, "Notes",
                                      "org.example.Notes", "text", "Draft"});
     const qint64 builds = session->dayBuilds();
-    record(clock(24, 5), "Mail");
+    recordSmallStill(*model, world, clock(24, 5), "Mail");
     EXPECT_EQ(session->dayBuilds() - builds, 1);
     DayReplaySession fresh(world.clock.now());
     fresh.reload(*model, false);

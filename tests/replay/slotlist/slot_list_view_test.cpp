@@ -5,7 +5,7 @@
 
 #include "platform/BackgroundExecutor.h"
 #include "replay/ReplayDayFixture.h"
-#include "store/JpegEncoding.h"
+#include "replay/SmallStill.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -377,12 +377,7 @@ TEST_F(SlotListViewTest, AStillLandingInTheSlotOnScreenRepaintsOnlyItsRow) {
 
     ViewportPaints rows(list()->viewport());
     ViewportPaints scrollBar(bar());
-    QImage image(16, 10, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    CapturedJPEG still{*encodeJPEG(image, 62), 16, 10, false};
-    still.isStoredForm = true;
-    world.clock.setNow(at(11, 52));
-    model->recordStill(still, FrontmostInfo{"Mail", "org.example.Mail", "Inbox", 7u});
+    recordSmallStill(*model, world, at(11, 52), "Mail");
     settle();
 
     ASSERT_EQ(replay().segments().at(11).stills.size(), 2);

@@ -6,7 +6,7 @@
 #include "replay/slotlist/SlotListView.h"
 #include "replay/carousel/StillPile.h"
 #include "replay/carousel/StillThumb.h"
-#include "store/JpegEncoding.h"
+#include "replay/SmallStill.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +18,7 @@
 
 using namespace velmora;
 using velmora::testing::ReplayWidgetFixture;
+using velmora::testing::recordSmallStill;
 
 namespace {
 
@@ -112,12 +113,7 @@ TEST_F(DayReplayPartsTest, AStepMovesTheCardsOnTheSpringAndANewSetIsPlacedAtOnce
     EXPECT_EQ(pile->cardView(first.stills[1].id)->geometry(), left);
 
     // A still recorded into the shown slot is a new set: placed at once.
-    QImage image(16, 10, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
-    captured.isStoredForm = true;
-    world.clock.setNow(at(9, 2));
-    model->recordStill(captured, FrontmostInfo{"Editor", "org.example.Editor", "Window", 7u});
+    recordSmallStill(*model, world, at(9, 2), "Editor");
     QApplication::processEvents();
     ASSERT_EQ(pile->stills().size(), 4);
     EXPECT_FALSE(pile->isAnimating());

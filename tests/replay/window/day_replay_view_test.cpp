@@ -18,7 +18,7 @@
 #include "replay/window/ReplayKeyView.h"
 #include "replay/window/ReplayWindowChrome.h"
 #include "replay/ReplayPrinting.h"
-#include "store/JpegEncoding.h"
+#include "replay/SmallStill.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +38,7 @@
 #include <memory>
 
 using namespace velmora;
+using velmora::testing::recordSmallStill;
 
 namespace {
 
@@ -548,12 +549,7 @@ TEST_F(DayReplayViewTest, TheOpenBreakdownShowsTheDayAsItIsNow) {
                                    "Total, 7 stills, about 3 minutes 30 seconds"}));
 
     // A still recorded into the shown day.
-    QImage image(16, 10, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
-    captured.isStoredForm = true;
-    world.clock.setNow(at(9, 31, 30));
-    model->recordStill(captured, FrontmostInfo{"Slack", "org.example.Slack", "General", 7u});
+    recordSmallStill(*model, world, at(9, 31, 30), "Slack");
     QApplication::processEvents();
     EXPECT_EQ(rows(), (QStringList{"Coding, 88%, 7 stills, about 3 minutes 30 seconds",
                                    "Communication, 13%, 1 still, about 30 seconds",
@@ -682,14 +678,9 @@ TEST_F(DayReplayViewTest, ARecordedStillLaysOutOnlyItsRowAndLeavesTheToolbarAlon
     RecapSlotRow *lastRow = view->slotListView()->row(segmentID(2));
     ASSERT_NE(lastRow, nullptr);
 
-    QImage image(16, 10, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    CapturedJPEG captured{*encodeJPEG(image, 62), 16, 10, false};
-    captured.isStoredForm = true;
-    world.clock.setNow(at(9, 31, 30));
     {
         WindowEvents events;
-        model->recordStill(captured, FrontmostInfo{"Xcode", "org.example.Xcode", "Window", 7u});
+        recordSmallStill(*model, world, at(9, 31, 30), "Xcode");
         QApplication::processEvents();
         ASSERT_EQ(view->session().segments().at(2).stills.size(), 3);
         for (const QPointer<QWidget> &widget : std::as_const(events.laidOut)) {
