@@ -487,6 +487,7 @@ void StillPile::layoutCards() {
         StillThumb *view = m_cardViews.take(still.id);
         if (!view) {
             view = new StillThumb(m_cache, m_carousel);
+            view->setNearView(m_nearView);
             view->setDrawnElsewhere([this] { return framesUsable(); });
             connect(view, &StillThumb::imageChanged, this, &StillPile::requestFrame);
             view->installEventFilter(this);
@@ -598,6 +599,10 @@ void StillPile::setNearView(bool near) {
     if (near == m_nearView)
         return;
     m_nearView = near;
+    // Cards out of view keep no thumbnails either: a row's five are a few
+    // MiB, and the list keeps rows a viewport beyond what it shows.
+    for (StillThumb *card : std::as_const(m_cardViews))
+        card->setNearView(near);
     if (near)
         requestFrame();
     else

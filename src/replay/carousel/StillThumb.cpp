@@ -43,8 +43,22 @@ void StillThumb::load() {
 }
 
 void StillThumb::loadWhenOnScreen() {
-    if (isOnScreen(*this))
+    if (m_nearView && isOnScreen(*this))
         load();
+}
+
+void StillThumb::setNearView(bool near) {
+    if (near == m_nearView)
+        return;
+    m_nearView = near;
+    if (near) {
+        loadWhenOnScreen();
+        return;
+    }
+    m_request.reset();
+    m_loadedKey.clear();
+    m_imageKey.clear();
+    m_image = QImage();
 }
 
 void StillThumb::showEvent(QShowEvent *event) {

@@ -19,7 +19,8 @@ namespace velmora {
 // loads nothing and the painter scales the image to the card's size. Its
 // load starts when it is shown or its file or pixel size changes, on screen
 // (not while its window is minimised), and is withdrawn when it is hidden or
-// destroyed; until a new load ends it keeps the image it had.
+// destroyed; until a new load ends it keeps the image it had. A card whose
+// carousel is out of the list's view neither loads nor keeps an image.
 class StillThumb : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     // Starts the load of the source when the thumbnail is on screen (its
     // carousel calls it when a minimised window is restored).
     void loadWhenOnScreen();
+    // Out of the list's view the card lets go of its image and any load;
+    // back in view it loads again.
+    void setNearView(bool near);
     QString fileName() const { return m_fileName; }
     int maxPixel() const { return m_maxPixel; }
     const QImage &image() const { return m_image; }
@@ -61,6 +65,7 @@ private:
     StillThumbCache &m_cache;
     QString m_fileName;
     int m_maxPixel = 0;
+    bool m_nearView = true;
     QString m_loadedKey; // the key of the latest load
     QString m_imageKey;  // the key `m_image` was made for
     QImage m_image;

@@ -487,6 +487,41 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     EXPECT_TRUE(pile->frames()->isCurrent());
 }
 
+// A pile out of the list's view neither decodes nor keeps its cards'
+// thumbnails; back in view it loads them.
+TEST_F(StillPileTest, OutOfTheListsViewTheCardsKeepAndLoadNoThumbnail) {
+    const auto stills = makeStills(5);
+    writeFiles(stills);
+    const auto images = [&] {
+        int held = 0;
+        for (const ReplayStill &still : stills)
+            if (StillThumb *card = pile->cardView(still.id); card && !card->image().isNull())
+                ++held;
+        return held;
+    };
+    pile->setNearView(false);
+    pile->setStills(stills, 2);
+    pile->show();
+    executor.finishPending();
+    ASSERT_EQ(pile->cardViewIDs().size(), 5);
+    EXPECT_EQ(cache->decodesStarted(), 0);
+    EXPECT_EQ(images(), 0);
+
+    pile->setNearView(true);
+    executor.finishPending();
+    EXPECT_EQ(cache->decodesStarted(), 5);
+    EXPECT_EQ(images(), 5);
+
+    pile->setNearView(false);
+    EXPECT_EQ(images(), 0);
+    // A load under way when the pile leaves the view is withdrawn.
+    pile->resize(1200, 600);
+    pile->setNearView(true);
+    EXPECT_EQ(cache->inFlightCount(), 5);
+    pile->setNearView(false);
+    EXPECT_EQ(cache->inFlightCount(), 0);
+}
+
 // A minimised window is not drawn: stills that arrive meanwhile are neither
 // decoded nor drawn into a picture until the window is restored.
 TEST_F(StillPileTest, InAMinimisedWindowNothingIsDecodedOrDrawnUntilItIsRestored) {
