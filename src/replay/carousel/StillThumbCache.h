@@ -42,7 +42,7 @@ class StillThumbCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int countLimit = 64;
-    static constexpr qint64 costLimit = 256LL * 1024 * 1024;
+    static constexpr qint64 costLimit = 16LL * 1024 * 1024;
 
     // Turns a record's fileName into a path, or none when it is not a bare
     // name (the store's rule).
