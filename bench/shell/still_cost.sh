@@ -17,7 +17,9 @@
 # VIRTUAL_DISPLAY (e.g. :201) picks the display number; HISTORIES="month"
 # measures one of the two. PERF=1 records the
 # program with `perf record -g` over the measured span (perf-<history>.data in
-# the current folder); CALLGRIND=1 runs it under valgrind's callgrind, whose
+# the current folder; PERF_FREQ sets its samples per second, 499 unless
+# given: the program runs little more than a second a minute, and a table of
+# where that goes wants a few thousand); CALLGRIND=1 runs it under valgrind's callgrind, whose
 # counts cover the measured span only (callgrind-<history>.out; its CPU
 # figures are then valgrind's).
 set -uo pipefail
@@ -139,7 +141,7 @@ run() {
   t0=$SECONDS
   local perf_pid=""
   if [ "${PERF:-0}" = 1 ]; then
-    perf record -q --call-graph dwarf -F 499 -p "$pid" -o "perf-$history.data" >/dev/null 2>&1 & perf_pid=$!
+    perf record -q --call-graph dwarf -F "${PERF_FREQ:-499}" -p "$pid" -o "perf-$history.data" >/dev/null 2>&1 & perf_pid=$!
   fi
   [ "${CALLGRIND:-0}" = 1 ] && callgrind_control -z "$pid" >/dev/null
   wait_for_stills "$journal" $((start_stills + periods)) || { kill "$pid"; exit 1; }
