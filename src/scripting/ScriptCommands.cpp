@@ -106,21 +106,31 @@ ScriptOutcome showReplayCommand() {
     return std::nullopt;
 }
 
-ScriptOutcome showSettingsCommand() {
+ScriptOutcome checkShowSettings() {
     if (ScriptOutcome failure = noModelFailure())
         return failure;
     if (!windows() || !windows()->canShowReplayWindow())
         return ScriptFailure::cannotReopen();
+    return std::nullopt;
+}
+
+ScriptOutcome showSettingsCommand() {
+    if (ScriptOutcome failure = checkShowSettings())
+        return failure;
     scriptingModel()->openSettings();
     return std::nullopt;
 }
 
+ScriptOutcome checkHideSettings() { return noModelFailure(); }
+
 ScriptOutcome hideSettingsCommand() {
-    if (ScriptOutcome failure = noModelFailure())
+    if (ScriptOutcome failure = checkHideSettings())
         return failure;
     scriptingModel()->closeSettings();
     return std::nullopt;
 }
+
+bool windowsShowSettingsInPlace() { return windows() && windows()->isReplayWindowVisible(); }
 
 ScriptOutcome showBreakdownCommand() {
     const auto context = resolveReplayContext();

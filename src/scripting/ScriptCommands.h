@@ -17,6 +17,12 @@ using ScriptOutcome = std::optional<ScriptFailure>;
 ScriptOutcome showReplayCommand();
 ScriptOutcome showSettingsCommand();
 ScriptOutcome hideSettingsCommand();
+// The checks of show settings and of hide settings alone.
+ScriptOutcome checkShowSettings();
+ScriptOutcome checkHideSettings();
+// Whether the settings show and hide inside a window already shown, rather
+// than opening one first.
+bool windowsShowSettingsInPlace();
 ScriptOutcome showBreakdownCommand();
 ScriptOutcome hideBreakdownCommand();
 // `direct` is the command's parameter as it arrived (see scriptDate and

@@ -1,5 +1,6 @@
 #include "scripting/ScriptingBus.h"
 
+#include "model/AppModel.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptingReferences.h"
 #include "scripting/ScriptSlot.h"
@@ -42,8 +43,8 @@ QDBusMessage invalidArguments(const QDBusMessage &message, const QString &text) 
     return message.createErrorReply(QDBusError::InvalidArgs, text);
 }
 
-// The least time between two days shown for a script's day switches.
-constexpr qint64 minimumDayShowGapMs = 50;
+// The least time between two applications of a script's noted changes.
+constexpr qint64 minimumApplyGapMs = 50;
 
 // The value inside a "v" argument.
 QVariant variantArgument(const QVariant &argument) { return argument.value<QDBusVariant>().variant(); }
@@ -78,29 +79,41 @@ ScriptingBus::ScriptingBus(std::function<Date()> now, QString fallbackFolder)
     : m_now(std::move(now)), m_fallbackFolder(std::move(fallbackFolder)) {
     qDBusRegisterMetaType<SlotDictionaries>();
     // Zero: once the event loop has taken in what is queued, calls included.
-    m_pendingDayTimer.setSingleShot(true);
-    m_pendingDayTimer.setInterval(0);
-    QObject::connect(&m_pendingDayTimer, &QTimer::timeout, &m_pendingDayTimer, [this] { showPendingDay(); });
+    m_pendingTimer.setSingleShot(true);
+    m_pendingTimer.setInterval(0);
+    QObject::connect(&m_pendingTimer, &QTimer::timeout, &m_pendingTimer, [this] { applyPending(); });
 }
 
-void ScriptingBus::showDayLater(Date date) {
-    m_pendingDay = date;
-    if (m_pendingDayTimer.isActive())
+void ScriptingBus::applyLater() {
+    if (m_pendingTimer.isActive())
         return;
-    const qint64 since = m_sinceDayShown.isValid() ? m_sinceDayShown.elapsed() : m_dayShowGapMs;
-    m_pendingDayTimer.start(int(std::max<qint64>(0, m_dayShowGapMs - since)));
+    const qint64 since = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : m_applyGapMs;
+    m_pendingTimer.start(int(std::max<qint64>(0, m_applyGapMs - since)));
 }
 
-void ScriptingBus::showPendingDay() {
-    m_pendingDayTimer.stop();
+void ScriptingBus::applyPending() {
+    m_pendingTimer.stop();
     const std::optional<Date> day = std::exchange(m_pendingDay, std::nullopt);
-    if (!day)
+    const std::optional<bool> settings = std::exchange(m_pendingSettings, std::nullopt);
+    const bool settingsShown = std::exchange(m_pendingSettingsShown, false);
+    if (!day && !settings)
         return;
-    QElapsedTimer showing;
-    showing.start();
-    setScriptSelectedDate(*day);
-    m_dayShowGapMs = std::max(minimumDayShowGapMs, showing.elapsed());
-    m_sinceDayShown.start();
+    QElapsedTimer applying;
+    applying.start();
+    // A day and the settings are independent of each other: the order in
+    // which they were asked for does not matter.
+    if (day)
+        setScriptSelectedDate(*day);
+    if (AppModel *model = scriptingModel(); settings && model) {
+        // A show among them did what a show does (the window forward, the
+        // breakdown closed), even if a hide came last.
+        if (settingsShown)
+            model->openSettings();
+        if (!*settings)
+            model->closeSettings();
+    }
+    m_applyGapMs = std::max(minimumApplyGapMs, applying.elapsed());
+    m_sinceApplied.start();
 }
 
 QString ScriptingBus::introspection() {
@@ -130,7 +143,8 @@ bool ScriptingBus::handleMessage(const QDBusMessage &message, const QDBusConnect
         if (const ScriptFailure *failure = std::get_if<ScriptFailure>(&checked)) {
             bus.send(failureReply(message, *failure));
         } else {
-            showDayLater(std::get<Date>(checked));
+            m_pendingDay = std::get<Date>(checked);
+            applyLater();
             bus.send(message.createReply());
         }
         return true;
@@ -141,14 +155,36 @@ bool ScriptingBus::handleMessage(const QDBusMessage &message, const QDBusConnect
         if (value.metaType().id() != QMetaType::LongLong) {
             bus.send(invalidArguments(message, QStringLiteral("SelectedDate is seconds since 1970 (x)")));
         } else {
-            if (scriptingModel())
-                showDayLater(Date(double(value.toLongLong())));
+            if (scriptingModel()) {
+                m_pendingDay = Date(double(value.toLongLong()));
+                applyLater();
+            }
             bus.send(message.createReply());
         }
         return true;
     }
-    // Whatever else is asked sees the day last asked for.
-    showPendingDay();
+    if (message.interface() == scriptingBusInterface &&
+        (member == QStringLiteral("ShowSettings") || member == QStringLiteral("HideSettings")) && signature.isEmpty()) {
+        const bool show = member == QStringLiteral("ShowSettings");
+        const ScriptOutcome failure = show ? checkShowSettings() : checkHideSettings();
+        // Shown at once where a show would open the window: later calls find it.
+        const bool note = !failure && windowsShowSettingsInPlace();
+        if (!note)
+            applyPending();
+        if (failure) {
+            bus.send(failureReply(message, *failure));
+        } else if (note) {
+            m_pendingSettings = show;
+            m_pendingSettingsShown = m_pendingSettingsShown || show;
+            applyLater();
+            bus.send(message.createReply());
+        } else {
+            bus.send(outcomeReply(message, show ? showSettingsCommand() : hideSettingsCommand()));
+        }
+        return true;
+    }
+    // Whatever else is asked sees the day and the settings last asked for.
+    applyPending();
 
     if (message.interface() == propertiesInterface) {
         if (args.isEmpty() || args.at(0).toString() != scriptingBusInterface)

@@ -29,13 +29,16 @@ QVariantMap scriptSlotDictionary(const ScriptSlot &slot);
 // Properties calls for it. The application's bus object hands it the
 // messages of its interface once it has checked the caller.
 //
-// A script may switch days far faster than the window can show a day (each
-// switch rebuilds it): a day switch (ShowDate, or setting SelectedDate) is
-// answered at once and only noted. The day last asked for is shown before
-// any other call is handled, so that every later call sees it, and else
-// soon: once the calls that came in together are answered, and no sooner
-// after the day shown before than showing that one took (a few frames at
-// least), so the switches in between are never built. Main thread.
+// A script may switch days, or show and hide the settings, far faster than
+// the window can follow (each switch rebuilds it, each showing builds the
+// settings afresh): such a change (ShowDate, setting SelectedDate, and
+// ShowSettings or HideSettings while the window is shown) is checked,
+// answered at once with what the call would have answered and only noted.
+// The day and the settings last asked for are shown before any other call
+// is handled, so that every later call sees them, and else soon: once the
+// calls that came in together are answered, and no sooner after the last
+// changes were made than making those took (a few frames at least), so the
+// changes in between are never built. Main thread.
 class ScriptingBus {
 public:
     // `now` gives the current time (screenshot names, the selected date
@@ -56,17 +59,21 @@ private:
     QDBusMessage setProperty(const QDBusMessage &message, const QString &name, const QVariant &value);
     QVariant propertyValue(const QString &name) const;
     void captureScreenshot(const QDBusMessage &message, const QDBusConnection &connection);
-    // Notes `date` as the day to show, shown soon.
-    void showDayLater(Date date);
-    // Shows the day last asked for, if one waits.
-    void showPendingDay();
+    // Makes the noted changes soon.
+    void applyLater();
+    // Makes the noted changes, if any wait.
+    void applyPending();
 
     std::function<Date()> m_now;
     QString m_fallbackFolder;
+    // The noted changes: the day to show, whether the settings show, and
+    // whether a show was among the settings calls.
     std::optional<Date> m_pendingDay;
-    QTimer m_pendingDayTimer;
-    QElapsedTimer m_sinceDayShown;
-    qint64 m_dayShowGapMs = 0;
+    std::optional<bool> m_pendingSettings;
+    bool m_pendingSettingsShown = false;
+    QTimer m_pendingTimer;
+    QElapsedTimer m_sinceApplied;
+    qint64 m_applyGapMs = 0;
 };
 
 } // namespace velmora

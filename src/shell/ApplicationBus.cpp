@@ -4,6 +4,7 @@
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <unistd.h>
 
@@ -32,7 +33,11 @@ ApplicationBusObject::ApplicationBusObject(QObject *parent)
     : QDBusVirtualObject(parent),
       m_gate(
           uint(::getuid()), [this](const QString &sender) { askUser(sender); },
-          [this](const QDBusMessage &call, BusCallerGate::Verdict verdict) { decide(call, verdict); }) {}
+          [this](const QDBusMessage &call, BusCallerGate::Verdict verdict) { decide(call, verdict); }) {
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &ApplicationBusObject::handleQueued);
+}
 
 ApplicationBusObject::~ApplicationBusObject() = default;
 
@@ -82,7 +87,18 @@ void ApplicationBusObject::decide(const QDBusMessage &message, BusCallerGate::Ve
     bool handled = true;
     switch (verdict) {
     case BusCallerGate::Verdict::allowed:
-        handled = dispatch(message, connection);
+        if (!m_interfaces.contains(targetInterface(message))) {
+            // Not ours, or a mistake: answered at once.
+            handled = dispatch(message, connection);
+        } else if (qsizetype(m_queue.size()) >= maxQueued) {
+            connection.send(message.createErrorReply(QDBusError::LimitsExceeded,
+                                                     QStringLiteral("Too many calls are waiting. Try again shortly.")));
+        } else {
+            message.setDelayedReply(true);
+            m_queue.push_back(message);
+            if (!m_turn.isActive())
+                m_turn.start();
+        }
         break;
     case BusCallerGate::Verdict::otherUser:
         qCWarning(lcBus) << "refused" << message.interface() << message.member() << "from" << message.service();
@@ -104,11 +120,14 @@ void ApplicationBusObject::decide(const QDBusMessage &message, BusCallerGate::Ve
                                                  QStringLiteral("No such method ") + message.member()));
 }
 
-bool ApplicationBusObject::dispatch(const QDBusMessage &message, const QDBusConnection &connection) {
-    // A Properties call names its interface in its first argument.
+QString ApplicationBusObject::targetInterface(const QDBusMessage &message) {
     const bool properties = message.interface() == QStringLiteral("org.freedesktop.DBus.Properties");
-    const QString target = properties && !message.arguments().isEmpty() ? message.arguments().at(0).toString()
-                                                                         : message.interface();
+    return properties && !message.arguments().isEmpty() ? message.arguments().at(0).toString() : message.interface();
+}
+
+bool ApplicationBusObject::dispatch(const QDBusMessage &message, const QDBusConnection &connection) {
+    const bool properties = message.interface() == QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString target = targetInterface(message);
     const auto it = m_interfaces.constFind(target);
     if (it == m_interfaces.cend()) {
         if (properties && target.isEmpty()) {
@@ -122,6 +141,22 @@ bool ApplicationBusObject::dispatch(const QDBusMessage &message, const QDBusConn
     // Copy: a handler may add or remove interfaces while it runs.
     const Handler handler = it->handler;
     return handler(message, connection);
+}
+
+void ApplicationBusObject::handleQueued() {
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_queue.empty() && slice.elapsed() < sliceMs) {
+        const QDBusMessage message = std::move(m_queue.front());
+        m_queue.pop_front();
+        QDBusConnection connection = *m_connection;
+        if (!dispatch(message, connection))
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                     QStringLiteral("No such method ") + message.member()));
+    }
+    // The rest after the timers, input and pictures that came meanwhile.
+    if (!m_queue.empty())
+        m_turn.start();
 }
 
 void ApplicationBusObject::bind(const QDBusConnection &connection) {

@@ -1,7 +1,6 @@
 #include "capture/ScreenWatcher.h"
 #include "core/AppIconCache.h"
 #include "model/AppModel.h"
-#include "model/MainWindowAccess.h"
 #include "platform/linux/DesktopEntryAppCatalog.h"
 #include "platform/sim/SimBackgroundExecutor.h"
 #include "platform/sim/SimWorld.h"
@@ -18,6 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "AlwaysThereWindow.h"
 #include "TestFiles.h"
 #include "capture/QtPrinting.h"
 
@@ -26,15 +26,6 @@ using namespace velmora;
 namespace {
 
 constexpr double kMorning = 1738314300.0; // 2025-01-31 09:05 UTC
-
-// A main window that is always there.
-struct AlwaysWindow : MainWindowAccess {
-    void activateApplication() override {}
-    bool hasReplayWindow() const override { return true; }
-    bool bringReplayWindowForward() override { return true; }
-    bool showReplayWindow() override { return true; }
-    void setArrowCursor() override {}
-};
 
 PrivacyExclusion exclusion(QString appName, QString bundleID, QString windowTitle = {}) {
     return PrivacyExclusion{QUuid::createUuid(), std::move(appName), std::move(bundleID), std::move(windowTitle), {}, {}};
@@ -68,7 +59,7 @@ struct PrivacyDesk {
 
     SimWorld world;
     SimBackgroundExecutor executor;
-    AlwaysWindow mainWindow;
+    AlwaysThereWindow mainWindow;
     std::unique_ptr<AppModel> model;
 };
 

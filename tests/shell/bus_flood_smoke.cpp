@@ -1,8 +1,9 @@
 // A flood of calls on the real session bus (run under dbus-run-session)
 // against the program's bus object with scripting on it, while a timer of
 // the real scheduler ticks as the capture loop's does: the ticks keep
-// coming, every call is answered, an ordinary call is answered at once
-// after the flood, and memory stays put.
+// coming (also while calls that each take a while pour in), every call is
+// answered, an ordinary call is answered at once after the flood, and
+// memory stays put.
 #include "platform/linux/QtScheduler.h"
 #include "scripting/ScriptingBus.h"
 #include "shell/ApplicationBus.h"
@@ -34,9 +35,14 @@ qint64 residentKiB() {
 
 struct Flood {
     int calls;
-    int textBytes;
+    QString interface;
+    QString argument; // as the flood client takes it
     QStringList answers; // what the calls may get
 };
+
+// An interface whose one method takes a while, as showing a part of the
+// window does.
+const QString slowInterface = QStringLiteral("org.velmora.VelmoraTest.Slow");
 
 // The client's report: answer -> count (the timing line left out).
 QMap<QString, int> answerCounts(const QString &report) {
@@ -59,6 +65,14 @@ TEST(BusFloodSmoke, CaptureTicksGoOnAndTheServiceAnswersAfterAFlood) {
                         [&scripting](const QDBusMessage &m, const QDBusConnection &c) {
                             return scripting.handleMessage(m, c);
                         });
+    object.addInterface(slowInterface, QString(), [](const QDBusMessage &m, const QDBusConnection &c) {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 3) {
+        }
+        QDBusConnection(c).send(m.createReply());
+        return true;
+    });
     ASSERT_TRUE(host.registerVirtualObject(applicationBusPath, &object));
     ASSERT_TRUE(host.registerService(applicationBusService));
 
@@ -75,18 +89,20 @@ TEST(BusFloodSmoke, CaptureTicksGoOnAndTheServiceAnswersAfterAFlood) {
     const qint64 residentBefore = residentKiB();
     // Oversized texts, refused before anything else; then ordinary ones,
     // answered by the command once the caller's user is known ("7777777777"
-    // is no date), except those beyond what may wait for that answer.
+    // is no date), except those beyond what may wait for that answer; then
+    // calls that take a while each, a few seconds of them in all.
     const QString busy = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
     const Flood floods[] = {
-        {3000, 100 * 1024, {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")}},
-        {3000, 10, {QStringLiteral("org.velmora.Velmora.Error.MissingParameter"), busy}},
+        {3000, scriptingBusInterface, QStringLiteral("text:102400"), {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")}},
+        {3000, scriptingBusInterface, QStringLiteral("text:10"), {QStringLiteral("org.velmora.Velmora.Error.MissingParameter"), busy}},
+        {1000, slowInterface, QStringLiteral("Work:"), {QStringLiteral("reply"), busy}},
     };
     for (const Flood &flood : floods) {
         QProcess client;
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.start(QStringLiteral(BUS_FLOOD_CLIENT),
-                     {applicationBusService, applicationBusPath, scriptingBusInterface, QString::number(flood.calls),
-                      QStringLiteral("text:%1").arg(flood.textBytes)});
+                     {applicationBusService, applicationBusPath, flood.interface, QString::number(flood.calls),
+                      flood.argument});
         ASSERT_TRUE(client.waitForStarted());
         QEventLoop loop;
         QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -105,8 +121,8 @@ TEST(BusFloodSmoke, CaptureTicksGoOnAndTheServiceAnswersAfterAFlood) {
         EXPECT_EQ(answered, flood.calls) << "every call answered";
         EXPECT_GT(counts.value(flood.answers.first()), flood.calls / 2) << "most calls served";
         std::printf("%s\n", qPrintable(report));
-        std::printf("flood of %d calls of %d bytes: %lld ms, longest gap between ticks %lld ms\n", flood.calls,
-                    flood.textBytes, took, longestGap);
+        std::printf("flood of %d calls (%s): %lld ms, longest gap between ticks %lld ms\n", flood.calls,
+                    qPrintable(flood.argument), took, longestGap);
         // Liveness, not speed: before, the ticks stopped for the whole flood.
         EXPECT_LT(longestGap, 500) << "the tick stalled during the flood";
     }

@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptingBus.h"
 #include "shell/ApplicationBus.h"
+#include "AlwaysThereWindow.h"
 #include "Requirements.h"
 
 #include <QCoreApplication>
@@ -215,6 +216,40 @@ TEST_F(ScriptingBusTest, DaySwitchesSentFasterThanShownAreAnsweredAndOnlyTheLast
               qlonglong(kNine - 9 * 3600 - 86400));
     EXPECT_LT(replay.calls.count("reload"), switches / 4) << replay.calls.count("reload") << " rebuilds";
     EXPECT_LT(selections.count(), switches / 4);
+}
+
+// A script showing and hiding the settings as fast as the bus takes it (each
+// showing builds them afresh): every call is answered as done, the settings
+// change a few times only, and the next call sees them as last asked; a show
+// among the calls brings the window forward even when a hide comes last.
+TEST_F(ScriptingBusTest, SettingsShownAndHiddenFasterThanDrawnAreAnsweredAndOnlyTheLastIsShown) {
+    AppModel &m = makeModel();
+    AlwaysThereWindow mainWindow;
+    m.setMainWindowAccess(&mainWindow);
+    const auto detach = qScopeGuard([&m] { m.setMainWindowAccess(nullptr); });
+    QSignalSpy changes(&m, &AppModel::showsSettingsChanged);
+    ASSERT_EQ(get("WatcherStatus").type(), QDBusMessage::ReplyMessage);
+    for (const int count : {401, 400}) {
+        SCOPED_TRACE(count);
+        changes.clear();
+        mainWindow.activations = 0;
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < count; ++i) {
+            const QDBusMessage call = QDBusMessage::createMethodCall(name, applicationBusPath, scriptingBusInterface,
+                                                                     i % 2 ? "HideSettings" : "ShowSettings");
+            calls.append(caller->asyncCall(call, 5000));
+        }
+        const QDBusMessage showing = get("SettingsShowing");
+        for (QDBusPendingCall &call : calls) {
+            call.waitForFinished();
+            EXPECT_EQ(call.reply().type(), QDBusMessage::ReplyMessage) << call.error().message().toStdString();
+        }
+        const bool last = count % 2 == 1;
+        EXPECT_EQ(showing.arguments().at(0).value<QDBusVariant>().variant().toBool(), last);
+        EXPECT_EQ(m.showsSettings(), last);
+        EXPECT_LT(changes.count(), count / 4);
+        EXPECT_GE(mainWindow.activations, 1);
+    }
 }
 
 } // namespace
