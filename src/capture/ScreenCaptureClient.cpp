@@ -41,8 +41,7 @@ void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCa
                 // replace a full-quality JPEG at once by its re-encoding from
                 // these same pixels: encode that stored form now, once, and
                 // spare the large encoding and the large write.
-                jpeg.data = encoder(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality)
-                                .value_or(QByteArray());
+                jpeg.data = encoder(image, storedStillMaxWidth, storedStillJPEGQuality).value_or(QByteArray());
                 jpeg.width = image.width();
                 jpeg.height = image.height();
                 jpeg.isWallpaperOnly = false;
@@ -185,7 +184,7 @@ private:
 } // namespace
 
 ScreenCaptureClient::ScreenCaptureClient(const Platform &platform, BackgroundExecutor &executor, Encoder encoder)
-    : m_platform(platform), m_executor(executor), m_encoder(encoder ? std::move(encoder) : Encoder(encodeJPEG)) {}
+    : m_platform(platform), m_executor(executor), m_encoder(encoder ? std::move(encoder) : Encoder(encodeDownscaledJPEG)) {}
 
 void ScreenCaptureClient::captureWindowJPEG(quint32 windowID, QObject *context,
                                             std::function<void(JPEGCapture)> done) const {

@@ -54,9 +54,11 @@ public:
     static constexpr int captureAttempts = 3;
     static constexpr double captureRetryDelay = 0.12;
 
-    using Encoder = std::function<std::optional<QByteArray>(const QImage &, double)>;
+    // Encodes a captured image scaled down to a maximum width, at a quality
+    // in 0...1.
+    using Encoder = std::function<std::optional<QByteArray>(const QImage &, int, double)>;
 
-    // `encoder` defaults to encodeJPEG.
+    // `encoder` defaults to encodeDownscaledJPEG.
     ScreenCaptureClient(const Platform &platform, BackgroundExecutor &executor, Encoder encoder = {});
 
     const Platform &platform() const { return m_platform; }

@@ -1,13 +1,15 @@
 #include "store/JpegEncoding.h"
 
-#include <QBuffer>
-#include <QImageWriter>
+#include "store/DownscaledRows.h"
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace velmora {
 
@@ -17,83 +19,134 @@ namespace {
 // rarely grows: growing megabytes by doubling copies them over and over.
 double expectedBytesPerPixel(double quality) { return quality >= 0.9 ? 1.0 : 0.35; }
 
-// The rounded mean of a 2 x 2 block of opaque 0xffRRGGBB pixels. Red and
-// blue sit side by side, green apart: each sum of four fits in ten bits, so
-// nothing spills into the next channel.
-inline quint32 blockMean(quint32 a, quint32 b, quint32 c, quint32 d) {
-    const quint32 redBlue = (a & 0xff00ffu) + (b & 0xff00ffu) + (c & 0xff00ffu) + (d & 0xff00ffu) + 0x20002u;
-    const quint32 green = (a & 0xff00u) + (b & 0xff00u) + (c & 0xff00u) + (d & 0xff00u) + 0x200u;
-    return 0xff000000u | ((redBlue >> 2) & 0xff00ffu) | ((green >> 2) & 0xff00u);
+// The encoder's errors come back here (by a long jump) instead of ending the
+// process, and its messages are not printed.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->jump, 1); }
+
+void stayQuiet(j_common_ptr) {}
+
+// The encoder writes straight into a byte array, which grows when it fills.
+struct JpegSink {
+    jpeg_destination_mgr manager;
+    QByteArray bytes;
+};
+
+JpegSink &sinkOf(j_compress_ptr info) { return *reinterpret_cast<JpegSink *>(info->dest); }
+
+void startSink(j_compress_ptr info) {
+    JpegSink &sink = sinkOf(info);
+    sink.manager.next_output_byte = reinterpret_cast<JOCTET *>(sink.bytes.data());
+    sink.manager.free_in_buffer = size_t(sink.bytes.size());
 }
 
-// One output row from two input rows, `width` output pixels.
-void halveRow(const quint32 *top, const quint32 *bottom, quint32 *out, int width) {
-    int x = 0;
-#ifdef __SSE2__
-    // Four output pixels a step: channels widened to 16 bits, the two rows
-    // added, then neighbouring pixels, then rounded and narrowed again.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i two = _mm_set1_epi16(2);
-    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-    for (; x + 4 <= width; x += 4) {
-        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + 2 * x));
-        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + 2 * x + 4));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + 2 * x));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + 2 * x + 4));
-        const __m128i p01 = _mm_add_epi16(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(b0, zero));
-        const __m128i p23 = _mm_add_epi16(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(b0, zero));
-        const __m128i p45 = _mm_add_epi16(_mm_unpacklo_epi8(t1, zero), _mm_unpacklo_epi8(b1, zero));
-        const __m128i p67 = _mm_add_epi16(_mm_unpackhi_epi8(t1, zero), _mm_unpackhi_epi8(b1, zero));
-        __m128i first = _mm_add_epi16(_mm_unpacklo_epi64(p01, p23), _mm_unpackhi_epi64(p01, p23));
-        __m128i second = _mm_add_epi16(_mm_unpacklo_epi64(p45, p67), _mm_unpackhi_epi64(p45, p67));
-        first = _mm_srli_epi16(_mm_add_epi16(first, two), 2);
-        second = _mm_srli_epi16(_mm_add_epi16(second, two), 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_or_si128(_mm_packus_epi16(first, second), opaque));
+boolean growSink(j_compress_ptr info) {
+    // Called with the whole array written.
+    JpegSink &sink = sinkOf(info);
+    const qsizetype used = sink.bytes.size();
+    bool grown = true;
+    try {
+        sink.bytes.resize(used * 2);
+    } catch (const std::bad_alloc &) {
+        grown = false;
     }
-#endif
-    for (; x < width; ++x)
-        out[x] = blockMean(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    if (!grown) {
+        info->err->msg_code = JERR_OUT_OF_MEMORY;
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    sink.manager.next_output_byte = reinterpret_cast<JOCTET *>(sink.bytes.data() + used);
+    sink.manager.free_in_buffer = size_t(sink.bytes.size() - used);
+    return TRUE;
 }
 
-// Exact 2:1 reduction of an opaque 32-bit image: each pixel the rounded mean
-// of a 2 x 2 block. An odd last row or column is left out. Same result as an
-// area-averaging scale at this ratio, a good deal cheaper.
-QImage halved(const QImage &image) {
-    const int width = image.width() / 2;
-    const int height = image.height() / 2;
-    QImage out(width, height, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    for (int y = 0; y < height; ++y)
-        halveRow(reinterpret_cast<const quint32 *>(image.constScanLine(2 * y)),
-                 reinterpret_cast<const quint32 *>(image.constScanLine(2 * y + 1)),
-                 reinterpret_cast<quint32 *>(out.scanLine(y)), width);
-    return out;
+void endSink(j_compress_ptr info) {
+    JpegSink &sink = sinkOf(info);
+    sink.bytes.resize(sink.bytes.size() - qsizetype(sink.manager.free_in_buffer));
 }
+
+// Baseline JPEG (standard Huffman tables, one scan, 4:2:0) of the rows, the
+// pixels read as they lie in memory (0xffRRGGBB words), so nothing is
+// converted or copied on the way. The header's density is `dotsPerMeter`'s.
+std::optional<QByteArray> encodeRows(DownscaledRows &rows, double quality, QSize dotsPerMeter) {
+    const QSize size = rows.size();
+    JpegSink sink{};
+    try {
+        sink.bytes.resize(qsizetype(double(size.width()) * size.height() * expectedBytesPerPixel(quality)) + 4096);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    sink.manager.init_destination = startSink;
+    sink.manager.empty_output_buffer = growSink;
+    sink.manager.term_destination = endSink;
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jumpBack;
+    errors.manager.output_message = stayQuiet;
+    // Nothing below holds anything a jump back would have to undo but the
+    // encoder itself, which is let go here.
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&info);
+    info.dest = &sink.manager;
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    info.in_color_space = JCS_EXT_BGRX;
+#else
+    info.in_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, int(std::lround(quality * 100.0)), TRUE);
+    // Optimised Huffman tables or a progressive scan would each cost extra
+    // passes over the picture.
+    info.optimize_coding = FALSE;
+    info.density_unit = 1; // dots per inch
+    info.X_density = UINT16(std::lround(dotsPerMeter.width() * 0.0254));
+    info.Y_density = UINT16(std::lround(dotsPerMeter.height() * 0.0254));
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < size.height(); ++y) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<quint32 *>(rows.row(y)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    if (sink.bytes.isEmpty())
+        return std::nullopt;
+    return std::move(sink.bytes);
+}
+
+// `image` as opaque 32-bit words; JPEG has no alpha, so it is dropped here,
+// the colours kept as they are.
+QImage opaqueWords(const QImage &image) {
+    return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+double clampedQuality(double quality) { return std::isnan(quality) ? 1.0 : std::clamp(quality, 0.0, 1.0); }
 
 } // namespace
 
 std::optional<QByteArray> encodeJPEG(const QImage &image, double quality) {
+    return encodeDownscaledJPEG(image, 0, quality);
+}
+
+std::optional<QByteArray> encodeDownscaledJPEG(const QImage &image, int maxWidth, double quality) {
     if (image.isNull())
         return std::nullopt;
-    const double q = std::isnan(quality) ? 1.0 : std::clamp(quality, 0.0, 1.0);
-    QByteArray bytes;
-    bytes.reserve(qsizetype(double(image.width()) * image.height() * expectedBytesPerPixel(q)) + 4096);
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
+    const QImage words = opaqueWords(image);
+    if (words.isNull())
         return std::nullopt;
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(static_cast<int>(std::lround(q * 100.0)));
-    // One plain baseline pass: optimised Huffman tables or a progressive scan
-    // would each cost extra passes over the image.
-    writer.setOptimizedWrite(false);
-    writer.setProgressiveScanWrite(false);
-    // JPEG has no alpha: flatten first so transparent pixels do not depend on
-    // what the encoder does with them.
-    const QImage opaque = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
-    if (!writer.write(opaque) || bytes.isEmpty())
+    DownscaledRows rows(words, downscaledSize(words.size(), maxWidth));
+    if (!rows.isValid())
         return std::nullopt;
-    return bytes;
+    return encodeRows(rows, clampedQuality(quality), QSize(image.dotsPerMeterX(), image.dotsPerMeterY()));
 }
 
 QSize downscaledSize(QSize size, int maxWidth) {
@@ -109,13 +162,16 @@ QImage downscaleImage(const QImage &image, int maxWidth) {
     const QSize target = downscaledSize(image.size(), maxWidth);
     if (target == image.size())
         return image;
-    if (image.format() == QImage::Format_RGB32 && target == QSize(image.width() / 2, image.height() / 2)) {
-        QImage half = halved(image);
-        if (!half.isNull())
-            return half;
-    }
-    QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return scaled.isNull() ? image : scaled;
+    const QImage words = opaqueWords(image);
+    if (words.isNull())
+        return image;
+    DownscaledRows rows(words, target);
+    QImage scaled(target, QImage::Format_RGB32);
+    if (!rows.isValid() || scaled.isNull())
+        return image;
+    for (int y = 0; y < target.height(); ++y)
+        std::copy_n(rows.row(y), target.width(), reinterpret_cast<quint32 *>(scaled.scanLine(y)));
+    return scaled;
 }
 
 } // namespace velmora

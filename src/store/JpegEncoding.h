@@ -17,11 +17,16 @@ inline constexpr double storedStillJPEGQuality = 0.62;
 // image is empty or encoding fails.
 std::optional<QByteArray> encodeJPEG(const QImage &image, double quality);
 
+// The same as encodeJPEG(downscaleImage(image, maxWidth), quality), without
+// the scaled picture ever being held whole: its rows go to the encoder as
+// they are made.
+std::optional<QByteArray> encodeDownscaledJPEG(const QImage &image, int maxWidth, double quality);
+
 // Scales `image` down to `maxWidth` pixels wide, the height by the same factor
-// and truncated (at least 1). An image no wider than `maxWidth` (or a
-// non-positive `maxWidth`, or a failed scale) comes back unchanged. An
-// opaque 32-bit image halved exactly (an odd last row or column aside) is
-// averaged over 2 x 2 blocks; other ratios are scaled smoothly.
+// and truncated (at least 1), as an opaque 32-bit image (any alpha dropped).
+// An image no wider than `maxWidth` (or a non-positive `maxWidth`, or a
+// failed scale) comes back unchanged. Each pixel is the mean of the area it
+// covers (see DownscaledRows).
 QImage downscaleImage(const QImage &image, int maxWidth);
 
 // The size downscaleImage gives an image of `size`.

@@ -657,7 +657,7 @@ void StillStore::recompressStill(const QString &fileName) {
     if (!file)
         return;
     QImageReader reader(file.get());
-    // Let the decoder shrink while it reads; downscaleImage below settles the
+    // Let the decoder shrink while it reads; the encoding's scale settles the
     // exact size either way.
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -680,7 +680,7 @@ void StillStore::writeReencodedStill(const QString &fileName, const QImage &imag
 
 void StillStore::rewriteStill(const QString &fileName, const QString &path, const QImage &image) {
     const std::optional<QByteArray> bytes =
-        encodeJPEG(downscaleImage(image, storedStillMaxWidth), storedStillJPEGQuality);
+        encodeDownscaledJPEG(image, storedStillMaxWidth, storedStillJPEGQuality);
     if (!bytes)
         return;
     // The rewrite gives the file a new time, which the pruning ages it by.

@@ -121,8 +121,10 @@ TEST_F(ScreenCaptureClientTest, FallbackCutsTheWindowOutOfTheScreenAtItsPixelDen
     world.windowImages.screenScale = 2.0;
     world.displays.screenList = {{QRectF(0, 0, 1920, 1080)}, {QRectF(1920, 0, 1280, 800)}};
     world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(2020.25, 50.5, 300, 200))};
-    capture([](const QImage &image, double quality) -> std::optional<QByteArray> {
-        // Lossless, to look at the pixels: which part of the screen came back.
+    capture([](const QImage &image, int maxWidth, double quality) -> std::optional<QByteArray> {
+        // Lossless, to look at the pixels: which part of the screen came
+        // back (narrower than the stored width, so nothing to scale).
+        EXPECT_EQ(maxWidth, storedStillMaxWidth);
         EXPECT_EQ(quality, storedStillJPEGQuality);
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -251,14 +253,17 @@ TEST_F(ScreenCaptureClientTest, AWideWindowIsEncodedOnceInItsStoredForm) {
     world.windows.windows = QList<WindowInfo>{appWindow(kWindow, QRectF(0, 0, 2560, 1440))};
     world.windowImages.windowImages.insert(kWindow, SimWindowImages::solidImage(QSize(2560, 1440)));
     QList<QSize> encoded;
+    QList<int> widths;
     QList<double> qualities;
-    capture([&](const QImage &image, double quality) {
+    capture([&](const QImage &image, int maxWidth, double quality) {
         encoded.append(image.size());
+        widths.append(maxWidth);
         qualities.append(quality);
-        return encodeJPEG(image, quality);
+        return encodeDownscaledJPEG(image, maxWidth, quality);
     });
     ASSERT_TRUE(result.jpeg);
-    EXPECT_EQ(encoded, QList<QSize>{QSize(1280, 720)});
+    EXPECT_EQ(encoded, QList<QSize>{QSize(2560, 1440)});
+    EXPECT_EQ(widths, QList<int>{storedStillMaxWidth});
     EXPECT_EQ(qualities, QList<double>{storedStillJPEGQuality});
     EXPECT_TRUE(result.jpeg->isStoredForm);
     EXPECT_EQ(QImage::fromData(result.jpeg->data, "JPEG").size(), QSize(1280, 720));
@@ -415,7 +420,7 @@ TEST_F(ScreenCaptureClientTest, TheScreenChangingAfterThePlanIsCheckedWithTheRea
 }
 
 TEST_F(ScreenCaptureClientTest, EncoderWithoutBytesGivesAnEmptyStillNotAnError) {
-    capture([](const QImage &, double) { return std::optional<QByteArray>(); });
+    capture([](const QImage &, int, double) { return std::optional<QByteArray>(); });
     ASSERT_TRUE(result.jpeg);
     EXPECT_TRUE(result.jpeg->data.isEmpty());
     EXPECT_TRUE(result.jpeg->image.isNull());

@@ -115,7 +115,7 @@ TEST(ScreenWatcher, EachRuleSkipsTheTickAndCaptureRunsOtherwise) {
          },
          Outcome::captureFailed, true},
         {"encoder gives nothing",
-         [](Desk &d) { d.watcher().setEncoder([](const QImage &, double) { return std::optional<QByteArray>(); }); },
+         [](Desk &d) { d.watcher().setEncoder([](const QImage &, int, double) { return std::optional<QByteArray>(); }); },
          Outcome::emptyImage, true},
     };
     for (const Case &c : cases) {

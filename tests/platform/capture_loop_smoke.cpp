@@ -133,11 +133,11 @@ TEST(CaptureLoopSmoke, QuittingMidCaptureWaitsForTheWorkerBeforeThePlatformGoes)
         // The encoder runs on the worker after the grab; it holds the worker
         // there long enough for the platform to be destroyed under it.
         ScreenCaptureClient client(services->platform(), sharedBackgroundExecutor(),
-                                   [&](const QImage &image, double quality) {
+                                   [&](const QImage &image, int maxWidth, double quality) {
                                        encoding = true;
                                        QThread::msleep(300);
                                        captureEnded = true;
-                                       return encodeJPEG(image, quality);
+                                       return encodeDownscaledJPEG(image, maxWidth, quality);
                                    });
         client.captureWindowJPEG(quint32(window.winId()), &context, [](JPEGCapture) {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return encoding.load(); }, kWaitMs));

@@ -1,7 +1,11 @@
 #include "store/JpegEncoding.h"
 
+#include "ImageDifference.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
+#include <cmath>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -90,6 +94,36 @@ TEST(EncodeJPEG, WritesAReadableJpegWhoseSizeFollowsTheQuality) {
     EXPECT_EQ(reader.read().size(), QSize(640, 480));
 
     EXPECT_FALSE(encodeJPEG(QImage(), 1.0).has_value());
+}
+
+TEST(EncodeJPEG, DecodesToWhatQtsOwnJpegWriterGivesAtTheSameQuality) {
+    // The same baseline coding of the same pixels: an opaque image, one
+    // with alpha (dropped, the colours kept) and an 8-bit one.
+    QImage opaque(333, 211, QImage::Format_RGB32);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            opaque.setPixel(x, y, qRgb((x * 7) % 256, (x * y) % 256, (y * 13 + x) % 256));
+    QImage translucent = opaque.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffffu) | quint32((x + y) % 256) << 24);
+    for (const QImage &image : {opaque, translucent, opaque.convertToFormat(QImage::Format_RGB888)}) {
+        SCOPED_TRACE(int(image.format()));
+        for (const double quality : {storedStillJPEGQuality, captureJPEGQuality}) {
+            QByteArray qts;
+            QBuffer buffer(&qts);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(int(std::lround(quality * 100)));
+            ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB32)));
+            const std::optional<QByteArray> ours = encodeJPEG(image, quality);
+            ASSERT_TRUE(ours);
+            const QImage decoded = QImage::fromData(*ours, "JPEG");
+            ASSERT_EQ(decoded.size(), image.size());
+            EXPECT_EQ(largestChannelDifference(decoded, QImage::fromData(qts, "JPEG")), 0) << quality;
+            EXPECT_EQ(ours->size(), qts.size()) << quality;
+        }
+    }
 }
 
 TEST(StoredStill, APixelsUnusedTopByteChangesNothing) {
