@@ -7,6 +7,7 @@
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "platform/WindowImages.h"
 #include "platform/SessionProbe.h"
 #include "platform/Workspace.h"
 
@@ -67,8 +68,16 @@ void ScreenWatcher::scheduleNextPass() {
 void ScreenWatcher::endTick(TickOutcome outcome, const std::function<void()> &done) {
     // A tick that keeps ending the same way says so once, when the reason
     // changes, never on every pass. Nothing about the window is logged.
-    if (m_lastOutcome != outcome)
+    if (m_lastOutcome != outcome) {
         qCInfo(captureLog, "Capture loop %s", describe(outcome));
+        // Capture stops for as long as the user is away or has paused it:
+        // the pixels kept for the next capture need not stay resident.
+        if (outcome == TickOutcome::paused || outcome == TickOutcome::screenLocked
+            || outcome == TickOutcome::displayAsleep || outcome == TickOutcome::idle) {
+            if (m_platform && m_platform->windowImages)
+                m_platform->windowImages->releaseHeldBuffers();
+        }
+    }
     m_lastOutcome = outcome;
     done();
 }

@@ -50,6 +50,11 @@ public:
     // be short and wait on nothing but the window server.
     virtual std::optional<QImage> captureScreenIfClear(const QRectF &frame,
                                                        const std::function<bool()> &clear) const = 0;
+
+    // Lets go of memory kept from one capture to the next to make the next
+    // one cheaper (a window's worth of pixels): captures have stopped for a
+    // while. Memory an image handed out still uses stays until it goes.
+    virtual void releaseHeldBuffers() const {}
 };
 
 } // namespace velmora

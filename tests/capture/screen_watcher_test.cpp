@@ -294,3 +294,43 @@ TEST(ScreenWatcher, ARepeatedReasonIsLoggedOncePerChange) {
     for (const QString &line : captureLogLines)
         EXPECT_FALSE(line.contains("Editor") || line.contains("main.cpp")); // nothing about the window
 }
+
+TEST(ScreenWatcher, PixelsKeptBetweenCapturesAreLetGoOnceWhileCaptureStops) {
+    struct Case {
+        const char *name;
+        std::function<void(Desk &, bool)> set; // on, or back off
+        int releases;                          // once the reason holds
+    };
+    const PrivacyExclusion editor = exclusion("Editor");
+    const Case cases[] = {
+        {"paused", [](Desk &d, bool) { d.model->togglePause(); }, 1},
+        {"locked", [](Desk &d, bool on) { d.world.session.locked = on; }, 1},
+        {"display asleep", [](Desk &d, bool on) { d.world.session.displayAsleep = on; }, 1},
+        {"idle", [](Desk &d, bool on) { d.world.session.idleSeconds = on ? 300 : 0; }, 1},
+        // Another app in front: captures go on with the next window.
+        {"excluded app",
+         [editor](Desk &d, bool on) {
+             if (on)
+                 d.model->addPrivacyExclusion(editor);
+             else
+                 d.model->removePrivacyExclusion(editor.id);
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.open();
+        desk.world.scheduler.runDue();
+        ASSERT_EQ(desk.watcher().lastTickOutcome(), Outcome::captured);
+        EXPECT_EQ(desk.world.windowImages.releases, 0);
+        c.set(desk, true);
+        desk.world.scheduler.advance(90); // three ticks for the same reason
+        EXPECT_NE(desk.watcher().lastTickOutcome(), Outcome::captured);
+        EXPECT_EQ(desk.world.windowImages.releases, c.releases);
+        c.set(desk, false);
+        desk.world.scheduler.advance(30);
+        EXPECT_EQ(desk.watcher().lastTickOutcome(), Outcome::captured);
+        EXPECT_EQ(desk.world.windowImages.releases, c.releases);
+    }
+}

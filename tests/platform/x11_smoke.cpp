@@ -478,17 +478,22 @@ TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {
 
     struct Step {
         quint32 window;
-        bool keep; // held on to until the end, or dropped at once
+        bool keep;         // held on to until the end, or dropped at once
+        bool releaseFirst; // the reader lets go of what it keeps between reads
     };
     // Reads while an earlier image is held, a larger one after smaller ones,
-    // and a smaller one after a larger one.
-    const Step steps[] = {{smallNumber, true}, {largeNumber, true}, {smallNumber, false},
-                          {largeNumber, false}, {largeNumber, true}, {smallNumber, true}};
+    // and a smaller one after a larger one; after the reader let go of its
+    // buffer, also while an image over it was held.
+    const Step steps[] = {{smallNumber, true, false},  {largeNumber, true, false}, {smallNumber, false, false},
+                          {largeNumber, false, false}, {largeNumber, true, true},  {smallNumber, true, true},
+                          {largeNumber, false, true},  {smallNumber, false, false}};
     QList<QImage> held;
     QList<QColor> heldColours;
     for (size_t i = 0; i < std::size(steps); ++i) {
         const bool isSmall = steps[i].window == smallNumber;
         const QColor colour = isSmall ? kFrontColour : kCoverColour;
+        if (steps[i].releaseFirst)
+            images->releaseHeldBuffers();
         const std::optional<QImage> image = images->captureWindow(steps[i].window);
         ASSERT_TRUE(image) << "step " << i;
         EXPECT_EQ(image->size(), isSmall ? QSize(320, 200) : QSize(800, 500)) << "step " << i;

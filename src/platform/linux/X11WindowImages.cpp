@@ -194,13 +194,13 @@ struct X11SharedImageBuffer {
 
 namespace {
 
-// Gives a lent buffer back when the image over it goes. Its pages go back to
-// the system too: a still is taken every 30 s, and a window's worth of pixels
-// held in between would be a large part of what the program keeps resident.
-// The mapping (and the server's attachment) stays for the next capture.
+// Gives a lent buffer back when the image over it goes. Its pages stay with
+// it for the next capture, 30 s on: giving them back and having them
+// faulted in again cost more CPU each still than the whole rest of the
+// read. While captures have stopped (the user away, the screen locked,
+// capture paused) they go (releaseHeldBuffers).
 void returnSharedBuffer(void *info) {
     auto *buffer = static_cast<std::shared_ptr<X11SharedImageBuffer> *>(info);
-    ::madvise((*buffer)->memory, size_t((*buffer)->size), MADV_REMOVE);
     (*buffer)->lent.store(false, std::memory_order_release);
     delete buffer;
 }
@@ -309,6 +309,13 @@ X11WindowImages::takeSharedBuffer(const std::shared_ptr<X11Connection> &connecti
     if (!m_buffer->lent.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
         return nullptr;
     return m_buffer;
+}
+
+void X11WindowImages::releaseHeldBuffers() const {
+    QMutexLocker lock(&m_bufferMutex);
+    // A lent buffer goes with its image; the next capture makes a new one.
+    if (m_buffer && !m_buffer->lent.load(std::memory_order_acquire))
+        m_buffer.reset();
 }
 
 std::optional<QImage> X11WindowImages::readPixels(const std::shared_ptr<X11Connection> &connection,

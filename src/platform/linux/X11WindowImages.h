@@ -22,8 +22,9 @@ struct X11SharedImageBuffer;
 // a shared-memory buffer that is kept from one capture to the next and lent
 // to the image handed out, so a large window costs neither a copy through
 // the socket nor fresh memory each time. The buffer lasts as long as this
-// object (or the last image over it) and grows to the largest image asked
-// for; a capture made while the buffer is still lent reads the plain way.
+// object (or the last image over it), or until releaseHeldBuffers, and
+// grows to the largest image asked for; a capture made while the buffer is
+// still lent reads the plain way.
 class X11WindowImages final : public WindowImages {
 public:
     explicit X11WindowImages(const X11Display &display);
@@ -37,6 +38,8 @@ public:
     // hold at a time, released on every way out.
     std::optional<QImage> captureScreenIfClear(const QRectF &frame,
                                                const std::function<bool()> &clear) const override;
+    // Lets the shared buffer go unless an image still holds it.
+    void releaseHeldBuffers() const override;
 
 private:
     std::optional<QImage> readScreen(const std::shared_ptr<X11Connection> &connection, const QRectF &frame) const;

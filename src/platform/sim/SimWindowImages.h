@@ -20,7 +20,8 @@ namespace velmora {
 // fail, and `afterWindowCapture` runs after each window capture (a test
 // removes the window there to make it vanish between attempts);
 // `windowsFromScreen` has window captures ask their check. Calls are
-// recorded as "window:<number>" and "screen:<x>,<y> <w>x<h>".
+// recorded as "window:<number>" and "screen:<x>,<y> <w>x<h>", and the
+// calls of releaseHeldBuffers counted in `releases`.
 class SimWindowImages final : public WindowImages {
 public:
     // Nothing else happens in the simulated world while this runs, so the
@@ -76,6 +77,11 @@ public:
         return captureScreen(frame);
     }
 
+    void releaseHeldBuffers() const override {
+        QMutexLocker lock(&m_mutex);
+        ++releases;
+    }
+
     // The colour of pixel (x, y) of a simulated screen image.
     static QRgb screenPixel(int x, int y) { return qRgb(x % 256, y % 256, (x / 256 + 16 * (y / 256)) % 256); }
 
@@ -94,6 +100,7 @@ public:
     double screenScale = 1.0;
     std::function<void(quint32)> afterWindowCapture;
     mutable QStringList calls;
+    mutable int releases = 0; // calls of releaseHeldBuffers
 
 private:
     mutable QMutex m_mutex;
