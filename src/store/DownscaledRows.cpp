@@ -12,7 +12,7 @@ namespace velmora {
 namespace {
 
 constexpr int kRowWeights = 256;
-constexpr int kPixelShift = 14;
+constexpr int kPixelShift = 15;
 constexpr int kPixelWeights = 1 << kPixelShift;
 // Beyond this many source pixels to one output pixel along an axis (no
 // window is that large) Qt's smooth scale does the work instead, so the
@@ -101,39 +101,48 @@ void blendRows(const uchar *const *rows, const int *weights, int taps, uchar *ou
     }
 }
 
-// The horizontal step: each output pixel from `Pairs` pairs of source pixels
-// (0: any number), in 32-bit sums per channel.
-template <int Pairs>
-void blendPixels(const quint32 *source, const DownscaledRows::Pair *pairs, const int *pairStart, quint32 *out,
-                 int width) {
-    for (int x = 0; x < width; ++x) {
-        const DownscaledRows::Pair *p = pairs + pairStart[x];
-        const int count = Pairs > 0 ? Pairs : pairStart[x + 1] - pairStart[x];
+// The horizontal step, two output pixels at a time: `Taps` source pixels
+// each (0: any number), gathered at `columns`, weighed by `weights` (out of
+// 1 << 15, one 16-bit weight per channel lane), in 16-bit sums per channel.
+// A source byte in the high half of a lane times its weight, high half of
+// the product kept, is its share in 1/128 steps: 255 x 128 still fits.
+template <int Taps>
+void blendPixels(const quint32 *source, const int *columns, const quint16 *weights, int taps, quint32 *out,
+                 int pairs) {
+    if constexpr (Taps > 0)
+        taps = Taps;
 #ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
-        __m128i sum = _mm_set1_epi32(kPixelWeights / 2);
-        for (int k = 0; k < count; ++k, ++p) {
-            const __m128i a = _mm_cvtsi32_si128(int(source[p->first]));
-            const __m128i b = _mm_cvtsi32_si128(int(source[p->second]));
-            // Channel by channel, the two pixels side by side: b b g g r r x x.
-            const __m128i both = _mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero);
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(both, _mm_set1_epi32(int(p->weights))));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(1 << (kPixelShift - 9));
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (int p = 0; p < pairs; ++p) {
+        __m128i sum = half;
+        for (int k = 0; k < taps; ++k, columns += 2, weights += 8) {
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(source[columns[0]])),
+                                                    _mm_cvtsi32_si128(int(source[columns[1]])));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights));
+            sum = _mm_add_epi16(sum, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, both), w));
         }
-        sum = _mm_srli_epi32(sum, kPixelShift);
-        sum = _mm_packs_epi32(sum, sum);
-        out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xff000000u;
-#else
-        int channel[3] = {kPixelWeights / 2, kPixelWeights / 2, kPixelWeights / 2};
-        for (int k = 0; k < count; ++k, ++p) {
-            const quint32 a = source[p->first], b = source[p->second];
-            const int wa = int(p->weights & 0xffffu), wb = int(p->weights >> 16);
-            for (int c = 0; c < 3; ++c)
-                channel[c] += int((a >> (8 * c)) & 0xffu) * wa + int((b >> (8 * c)) & 0xffu) * wb;
-        }
-        out[x] = 0xff000000u | quint32(channel[2] >> kPixelShift) << 16 | quint32(channel[1] >> kPixelShift) << 8
-                 | quint32(channel[0] >> kPixelShift);
-#endif
+        sum = _mm_srli_epi16(sum, kPixelShift - 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 2 * p), _mm_or_si128(_mm_packus_epi16(sum, sum), opaque));
     }
+#else
+    for (int p = 0; p < pairs; ++p) {
+        for (int side = 0; side < 2; ++side) {
+            int channel[3] = {1 << (kPixelShift - 9), 1 << (kPixelShift - 9), 1 << (kPixelShift - 9)};
+            for (int k = 0; k < taps; ++k) {
+                const quint32 pixel = source[columns[2 * k + side]];
+                const int weight = weights[8 * k + 4 * side];
+                for (int c = 0; c < 3; ++c)
+                    channel[c] += int((((pixel >> (8 * c)) & 0xffu) << 8) * quint32(weight) >> 16);
+            }
+            out[2 * p + side] = 0xff000000u | quint32(channel[2] >> (kPixelShift - 8)) << 16
+                                | quint32(channel[1] >> (kPixelShift - 8)) << 8 | quint32(channel[0] >> (kPixelShift - 8));
+        }
+        columns += 2 * taps;
+        weights += 8 * taps;
+    }
+#endif
 }
 
 } // namespace
@@ -185,19 +194,27 @@ DownscaledRows::DownscaledRows(const QImage &image, QSize size)
     std::vector<int> pixelStart;
     const std::vector<Tap> pixelTaps = areaTaps(image.width(), size.width(), kPixelWeights, pixelStart);
     for (int x = 0; x < size.width(); ++x)
-        m_pairsPerPixel = std::max(m_pairsPerPixel, (pixelStart[size_t(x) + 1] - pixelStart[size_t(x)] + 1) / 2);
-    m_pairStart.assign(size_t(size.width()) + 1, 0);
-    for (int x = 0; x < size.width(); ++x) {
-        m_pairStart[size_t(x)] = int(m_pairs.size());
-        const int first = pixelStart[size_t(x)], end = pixelStart[size_t(x) + 1];
-        for (int k = 0; k < m_pairsPerPixel; ++k) {
-            const int t = first + 2 * k;
-            const Tap a = t < end ? pixelTaps[size_t(t)] : Tap{pixelTaps[size_t(first)].index, 0};
-            const Tap b = t + 1 < end ? pixelTaps[size_t(t) + 1] : Tap{a.index, 0};
-            m_pairs.push_back({a.index, b.index, quint32(a.weight) | quint32(b.weight) << 16});
+        m_tapsPerPixel = std::max(m_tapsPerPixel, pixelStart[size_t(x) + 1] - pixelStart[size_t(x)]);
+    // Output pixels in twos (an odd last one twice), every one with the same
+    // number of taps, padded with weightless ones.
+    const int pairs = (size.width() + 1) / 2;
+    m_columns.reserve(size_t(pairs) * size_t(m_tapsPerPixel) * 2);
+    m_columnWeights.reserve(size_t(pairs) * size_t(m_tapsPerPixel) * 8);
+    for (int p = 0; p < pairs; ++p) {
+        const int pixels[2] = {2 * p, std::min(2 * p + 1, size.width() - 1)};
+        for (int k = 0; k < m_tapsPerPixel; ++k) {
+            for (const int x : pixels) {
+                const int first = pixelStart[size_t(x)], end = pixelStart[size_t(x) + 1];
+                m_columns.push_back(first + k < end ? pixelTaps[size_t(first + k)].index : pixelTaps[size_t(first)].index);
+            }
+            for (const int x : pixels) {
+                const int first = pixelStart[size_t(x)], end = pixelStart[size_t(x) + 1];
+                const quint16 weight = first + k < end ? quint16(pixelTaps[size_t(first + k)].weight) : 0;
+                m_columnWeights.insert(m_columnWeights.end(), 4, weight);
+            }
         }
     }
-    m_pairStart[size_t(size.width())] = int(m_pairs.size());
+    m_out.resize(size_t(pairs) * 2);
     m_blended.resize(size_t(image.width()));
 }
 
@@ -233,13 +250,15 @@ const quint32 *DownscaledRows::row(int y) {
         blended = m_blended.data();
     }
 
-    // Horizontal: every output pixel has the same number of pairs (padded
-    // with weightless ones), so the common counts run without a loop.
+    // Horizontal: every output pixel has the same number of taps, so the
+    // common counts run without an inner loop to count.
     quint32 *out = m_out.data();
-    switch (m_pairsPerPixel) {
-    case 1: blendPixels<1>(blended, m_pairs.data(), m_pairStart.data(), out, m_size.width()); break;
-    case 2: blendPixels<2>(blended, m_pairs.data(), m_pairStart.data(), out, m_size.width()); break;
-    default: blendPixels<0>(blended, m_pairs.data(), m_pairStart.data(), out, m_size.width()); break;
+    const int pairs = (m_size.width() + 1) / 2;
+    switch (m_tapsPerPixel) {
+    case 2: blendPixels<2>(blended, m_columns.data(), m_columnWeights.data(), 2, out, pairs); break;
+    case 3: blendPixels<3>(blended, m_columns.data(), m_columnWeights.data(), 3, out, pairs); break;
+    case 4: blendPixels<4>(blended, m_columns.data(), m_columnWeights.data(), 4, out, pairs); break;
+    default: blendPixels<0>(blended, m_columns.data(), m_columnWeights.data(), m_tapsPerPixel, out, pairs); break;
     }
     return out;
 }

@@ -34,13 +34,6 @@ public:
         int weight;
     };
 
-    // Two source pixels and what each weighs in an output pixel.
-    struct Pair {
-        int first;
-        int second;
-        quint32 weights; // first's in the low half, second's in the high half
-    };
-
 private:
     enum class Mode { same, halve, area, failed };
 
@@ -48,14 +41,15 @@ private:
     QSize m_size;
     Mode m_mode;
     // Area mode: the source rows of each output row (weights summing to
-    // 256), and the pairs of source pixels of each output pixel (weights
-    // summing to 1 << 14, the same number of pairs for every pixel, padded
-    // with pairs of weight 0).
+    // 256), and for each output pixel the same number of source pixels
+    // (weights summing to 1 << 15, padded with weightless ones), laid out
+    // for two output pixels at a time: their two columns, then their
+    // weights four times each (one per channel), tap by tap.
     std::vector<int> m_rowTapStart;
     std::vector<Tap> m_rowTaps;
-    int m_pairsPerPixel = 0;
-    std::vector<int> m_pairStart;
-    std::vector<Pair> m_pairs;
+    int m_tapsPerPixel = 0;
+    std::vector<int> m_columns;
+    std::vector<quint16> m_columnWeights;
     std::vector<quint32> m_blended; // a source row's width, the vertical step's result
     std::vector<quint32> m_out;
 };
