@@ -43,9 +43,10 @@ public:
     // with its app as far as it can be told (no ownerName and no bundleID
     // when it cannot) and the whole area it covers. A managed window is
     // listed under its own number. Popups that bypass the manager and are
-    // unmapped now come too, with isOnScreen false: one may have been shown
-    // a moment ago, and its pixels stay on the screen until the window below
-    // draws itself again. nullopt when no list can be had.
+    // unmapped now, or were destroyed a moment ago, come too, with isOnScreen
+    // false: one may have been shown a moment ago, and its pixels stay on the
+    // screen until the window below draws itself again. nullopt when no list
+    // can be had.
     virtual std::optional<QList<WindowInfo>> screenStack() const { return windowList(WindowListScope::onScreen); }
 };
 

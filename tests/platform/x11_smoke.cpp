@@ -216,6 +216,32 @@ protected:
         return window;
     }
 
+    // Starts the flickering popup (another program's, shown at 300,200 in
+    // 160x120; `mode` as the client takes it) and waits until it is seen
+    // shown and named by its own hints (its WM_CLASS, not yet there on a
+    // window just made). None when it never shows.
+    std::optional<WindowInfo> startFlickeringPopup(QProcess &popup, const QStringList &mode) {
+        popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), QStringList{"300", "200", "160", "120"} + mode);
+        if (!popup.waitForStarted(kWaitMs) || !popup.waitForReadyRead(kWaitMs))
+            return std::nullopt;
+        std::optional<WindowInfo> popupWindow;
+        if (!QTest::qWaitFor([&] {
+                for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
+                    if (w.ownerPid == popup.processId() && w.isOnScreen && w.ownerName == QStringLiteral("Vault"))
+                        popupWindow = w;
+                return popupWindow.has_value();
+            }, kWaitMs))
+            return std::nullopt;
+        return popupWindow;
+    }
+
+    // Makes `app` the one excluded app.
+    static void exclude(const QString &app) {
+        const QList<PrivacyExclusion> list{PrivacyExclusion{QUuid::createUuid(), app, QString(), QString(), {}, {}}};
+        exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
+                                      [](const QList<PrivacyExclusion> &) {});
+    }
+
     static inline QTemporaryDir *s_data = nullptr;
     static inline LinuxPlatform *s_platform = nullptr;
 };
@@ -333,10 +359,7 @@ TEST_F(X11Smoke, AnExcludedAppsPopupOverTheFrontWindowRefusesTheScreenCrop) {
     EXPECT_FALSE(findWindow(*managed, popupWindow->number)) << "the manager does not list it";
     ASSERT_TRUE(popupWindow->ownerName) << "identified by its process";
 
-    const QList<PrivacyExclusion> list{
-        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
-    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
-                                  [](const QList<PrivacyExclusion> &) {});
+    exclude(*popupWindow->ownerName);
     EXPECT_FALSE(client.planDisplayCrop(number)) << popupWindow->ownerName->toStdString();
     exclusionRegistry().configure({}, {});
     EXPECT_TRUE(client.planDisplayCrop(number)) << "another app's popup does not refuse it";
@@ -345,122 +368,110 @@ TEST_F(X11Smoke, AnExcludedAppsPopupOverTheFrontWindowRefusesTheScreenCrop) {
     popup.waitForFinished(kWaitMs);
 }
 
-// An excluded app's popup that maps and unmaps every 1.5 ms over the window:
-// whatever moment the screen is read at, the popup is seen by the check made
-// in the same step, shown or just hidden (its pixels stay until the window
-// below draws again), so no crop holds any of it.
+// An excluded app's popup that maps and unmaps (or is made and destroyed)
+// every 1.5 ms over the window: whatever moment the screen is read at, the
+// popup is seen by the check made in the same step, shown or just gone (its
+// pixels stay until the window below draws again), so no crop holds any of it.
 TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesAScreenCrop) {
-    const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
-    const quint32 number = static_cast<quint32>(front->winId());
-    QProcess popup;
-    popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), {"300", "200", "160", "120"});
-    ASSERT_TRUE(popup.waitForStarted(kWaitMs));
-    ASSERT_TRUE(popup.waitForReadyRead(kWaitMs));
-    std::optional<WindowInfo> popupWindow;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
-            if (w.ownerPid == popup.processId())
-                popupWindow = w;
-        return popupWindow.has_value();
-    }, kWaitMs));
-    ASSERT_TRUE(popupWindow && popupWindow->ownerName);
-    const QList<PrivacyExclusion> list{
-        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
-    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
-                                  [](const QList<PrivacyExclusion> &) {});
+    for (const QStringList &mode : {QStringList(), QStringList{QStringLiteral("destroy")}}) {
+        SCOPED_TRACE(mode.isEmpty() ? "unmapped" : "destroyed");
+        const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
+        const quint32 number = static_cast<quint32>(front->winId());
+        QProcess popup;
+        const std::optional<WindowInfo> popupWindow = startFlickeringPopup(popup, mode);
+        ASSERT_TRUE(popupWindow);
+        exclude(*popupWindow->ownerName);
 
-    const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
-    QObject context;
-    const QColor popupColour(255, 0, 255);
-    int crops = 0, leaked = 0;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        std::optional<ImageCapture> got;
-        client.captureDisplayCropped(number, &context, [&](ImageCapture r) { got = std::move(r); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs));
-        if (!got->image)
-            continue;
-        ++crops;
-        const QImage image = got->image->convertToFormat(QImage::Format_RGB32);
-        bool popupPixels = false;
-        for (int y = 0; y < image.height() && !popupPixels; ++y)
-            for (int x = 0; x < image.width() && !popupPixels; ++x)
-                popupPixels = QColor(image.pixel(x, y)) == popupColour;
-        leaked += popupPixels ? 1 : 0;
+        const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
+        QObject context;
+        const QColor popupColour(255, 0, 255);
+        int crops = 0, leaked = 0;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::optional<ImageCapture> got;
+            client.captureDisplayCropped(number, &context, [&](ImageCapture r) { got = std::move(r); });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs));
+            if (!got->image)
+                continue;
+            ++crops;
+            const QImage image = got->image->convertToFormat(QImage::Format_RGB32);
+            bool popupPixels = false;
+            for (int y = 0; y < image.height() && !popupPixels; ++y)
+                for (int x = 0; x < image.width() && !popupPixels; ++x)
+                    popupPixels = QColor(image.pixel(x, y)) == popupColour;
+            leaked += popupPixels ? 1 : 0;
+        }
+        popup.kill();
+        popup.waitForFinished(kWaitMs);
+        std::cout << "flickering popup, " << (mode.isEmpty() ? "unmapped" : "destroyed") << ": " << crops
+                  << " of 40 crops taken, " << leaked << " with its pixels\n";
+        EXPECT_EQ(leaked, 0);
+        // Refused for the popup's sake: once it is gone, the crop is taken.
+        std::optional<ImageCapture> after;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            after.reset();
+            client.captureDisplayCropped(number, &context, [&](ImageCapture r) { after = std::move(r); });
+            return QTest::qWaitFor([&] { return after.has_value(); }, kWaitMs) && after->image.has_value();
+        }, kWaitMs));
+        exclusionRegistry().configure({}, {});
     }
-    popup.kill();
-    popup.waitForFinished(kWaitMs);
-    std::cout << "flickering popup: " << crops << " of 40 crops taken, " << leaked << " with its pixels\n";
-    EXPECT_EQ(leaked, 0);
-    // Refused for the popup's sake: once it is gone, the crop is taken.
-    std::optional<ImageCapture> after;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        after.reset();
-        client.captureDisplayCropped(number, &context, [&](ImageCapture r) { after = std::move(r); });
-        return QTest::qWaitFor([&] { return after.has_value(); }, kWaitMs) && after->image.has_value();
-    }, kWaitMs));
-    exclusionRegistry().configure({}, {});
 }
 
 // The same excluded popup flickering over the window read directly: shown
-// at the read, or hidden a moment before it (the screen keeps its pixels
-// until the window below draws again, as another app's popup shows), it is
-// seen by the check made in the same step as the read, so no read holds it.
+// at the read, hidden a moment before it or destroyed a moment before it (the
+// screen keeps its pixels until the window below draws again, as another
+// app's popup shows), it is seen by the check made in the same step as the
+// read, so no read holds it.
 TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesADirectWindowRead) {
-    const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
-    const quint32 number = static_cast<quint32>(front->winId());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto image = platform().windowImages->captureWindow(number);
-        return image && isSolid(*image, kFrontColour);
-    }, kWaitMs));
-    QProcess popup;
-    popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), {"300", "200", "160", "120"});
-    ASSERT_TRUE(popup.waitForStarted(kWaitMs));
-    ASSERT_TRUE(popup.waitForReadyRead(kWaitMs));
-    std::optional<WindowInfo> popupWindow;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
-            if (w.ownerPid == popup.processId())
-                popupWindow = w;
-        return popupWindow.has_value();
-    }, kWaitMs));
-    ASSERT_TRUE(popupWindow && popupWindow->ownerName);
-
-    const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
-    QObject context;
-    // Reads of the window alone: how many gave an image, and how many of
-    // those held anything but the window.
-    const auto readAll = [&](int attempts, int &reads, int &leaked) {
-        reads = leaked = 0;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            std::optional<ImageCapture> got;
-            client.captureSingleWindow(number, &context, [&](ImageCapture r) { got = std::move(r); });
-            if (!QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs) || !got->image)
-                continue;
-            ++reads;
-            leaked += isSolid(got->image->convertToFormat(QImage::Format_RGB32), kFrontColour) ? 0 : 1;
-        }
+    struct Case {
+        const char *name;
+        QStringList mode; // the flicker client's last argument
     };
-    int reads = 0, leaked = 0;
-    readAll(60, reads, leaked);
-    std::cout << "flickering popup of another app, direct reads: " << reads << " of 60 taken, " << leaked
-              << " with its pixels\n";
-    const QList<PrivacyExclusion> list{
-        PrivacyExclusion{QUuid::createUuid(), *popupWindow->ownerName, QString(), QString(), {}, {}}};
-    exclusionRegistry().configure([list] { return StoredExclusions{StoredExclusions::State::loaded, list}; },
-                                  [](const QList<PrivacyExclusion> &) {});
-    readAll(60, reads, leaked);
-    std::cout << "flickering excluded popup, direct reads: " << reads << " of 60 taken, " << leaked
-              << " with its pixels\n";
-    EXPECT_EQ(leaked, 0);
-    EXPECT_EQ(reads, 0);
-    popup.kill();
-    popup.waitForFinished(kWaitMs);
-    // Refused for the popup's sake: once it is gone, the window is read again.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        readAll(1, reads, leaked);
-        return reads == 1 && leaked == 0;
-    }, kWaitMs));
-    exclusionRegistry().configure({}, {});
+    for (const Case &c : {Case{"unmapped", {}}, Case{"destroyed", {QStringLiteral("destroy")}}}) {
+        SCOPED_TRACE(c.name);
+        const auto front = showInFront(QStringLiteral("Flicker"), QRect(150, 120, 500, 350), kFrontColour);
+        const quint32 number = static_cast<quint32>(front->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto image = platform().windowImages->captureWindow(number);
+            return image && isSolid(*image, kFrontColour);
+        }, kWaitMs));
+        QProcess popup;
+        const std::optional<WindowInfo> popupWindow = startFlickeringPopup(popup, c.mode);
+        ASSERT_TRUE(popupWindow);
+
+        const ScreenCaptureClient client(platform(), sharedBackgroundExecutor());
+        QObject context;
+        // Reads of the window alone: how many gave an image, and how many of
+        // those held anything but the window.
+        const auto readAll = [&](int attempts, int &reads, int &leaked) {
+            reads = leaked = 0;
+            for (int attempt = 0; attempt < attempts; ++attempt) {
+                std::optional<ImageCapture> got;
+                client.captureSingleWindow(number, &context, [&](ImageCapture r) { got = std::move(r); });
+                if (!QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs) || !got->image)
+                    continue;
+                ++reads;
+                leaked += isSolid(got->image->convertToFormat(QImage::Format_RGB32), kFrontColour) ? 0 : 1;
+            }
+        };
+        int reads = 0, leaked = 0;
+        readAll(60, reads, leaked);
+        std::cout << "flickering popup of another app, " << c.name << ", direct reads: " << reads
+                  << " of 60 taken, " << leaked << " with its pixels\n";
+        exclude(*popupWindow->ownerName);
+        readAll(60, reads, leaked);
+        std::cout << "flickering excluded popup, " << c.name << ", direct reads: " << reads << " of 60 taken, "
+                  << leaked << " with its pixels\n";
+        EXPECT_EQ(leaked, 0);
+        EXPECT_EQ(reads, 0);
+        popup.kill();
+        popup.waitForFinished(kWaitMs);
+        // Refused for the popup's sake: once it is gone, the window is read again.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            readAll(1, reads, leaked);
+            return reads == 1 && leaked == 0;
+        }, kWaitMs));
+        exclusionRegistry().configure({}, {});
+    }
 }
 
 TEST_F(X11Smoke, ImagesHeldAtOnceKeepTheirOwnPixelsAndMayOutliveTheReader) {

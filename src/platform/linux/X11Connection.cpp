@@ -73,6 +73,11 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
         return nullptr;
     self->m_root = it.data->root;
     self->m_rootGeometry = QRect(0, 0, it.data->width_in_pixels, it.data->height_in_pixels);
+    // Popups destroyed over a window leave their pixels behind: follow the
+    // root's children as they come and go.
+    self->m_destroyedPopups = std::make_unique<X11DestroyedPopups>(self->m_root);
+    const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, self->m_root, XCB_CW_EVENT_MASK, &rootEvents);
 
     for (xcb_extension_t *ext : {&xcb_res_id, &xcb_randr_id, &xcb_composite_id, &xcb_dpms_id,
                                  &xcb_screensaver_id})
@@ -143,8 +148,11 @@ X11Connection::~X11Connection() {
 }
 
 void X11Connection::discardEvents() const {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+    const auto now = X11DestroyedPopups::Clock::now();
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        m_destroyedPopups->note(event, now);
         std::free(event);
+    }
 }
 
 bool X11Connection::compositingManagerRuns() const {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/linux/X11DestroyedPopups.h"
+
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
@@ -99,9 +101,16 @@ public:
     bool hasDpms() const { return m_hasDpms; }
     bool hasScreenSaver() const { return m_hasScreenSaver; }
 
-    // Drops events the server sends every client (keyboard mapping and the
-    // like), which nobody reads on this connection.
+    // Reads the events that came: the root's structure events are noted
+    // (destroyedPopups), the rest (keyboard mapping and the like, sent to
+    // every client) dropped. Every user calls it before asking anything, so
+    // nothing piles up.
     void discardEvents() const;
+
+    // Top-level popups destroyed lately, as far as the events read so far
+    // (discardEvents) tell: under a server hold, after a reply, every one
+    // destroyed before the hold.
+    const X11DestroyedPopups &destroyedPopups() const { return *m_destroyedPopups; }
 
     // The owner of the compositing-manager selection is running now.
     bool compositingManagerRuns() const;
@@ -133,6 +142,7 @@ private:
     bool m_hasComposite = false;
     bool m_hasDpms = false;
     bool m_hasScreenSaver = false;
+    std::unique_ptr<X11DestroyedPopups> m_destroyedPopups;
 };
 
 // The display the app runs on: one shared connection, opened on first use and

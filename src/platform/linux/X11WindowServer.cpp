@@ -21,6 +21,8 @@ constexpr int kPopUpLayer = 101;
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 // Longer lists than this are not a desktop anyone works on.
 constexpr quint32 kMaxWindows = 65536;
+// Processes whose app is kept for their destroyed popups, at most.
+constexpr qsizetype kMaxKeptApps = 1024;
 
 struct Requests {
     xcb_window_t window;
@@ -225,14 +227,56 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
         WindowInfo info = x11WindowInfo(facts, currentDesktop);
         if (onScreenOnly && !info.isOnScreen)
             continue;
-        const AppIdentity app = m_identity.identifyWindow(facts.pid, [&x, &r] {
-            return x11WindowAppHints(x, r.window);
+        bool hinted = false;
+        const AppIdentity app = m_identity.identifyWindow(facts.pid, [&x, &r, &hinted] {
+            const WindowAppHints hints = x11WindowAppHints(x, r.window);
+            hinted = hints != WindowAppHints();
+            return hints;
         });
         info.ownerName = app.name;
         info.bundleID = app.bundleID;
+        // Kept when told by the window itself or tied to a desktop entry: a
+        // window seen before its client has named it says no more than the
+        // process would.
+        if (facts.pid && (hinted || !app.bundleID.isEmpty())) {
+            QMutexLocker lock(&m_appsMutex);
+            if (m_appByPid.size() >= kMaxKeptApps && !m_appByPid.contains(*facts.pid))
+                m_appByPid.clear();
+            m_appByPid.insert(*facts.pid, {info.ownerName, info.bundleID});
+        }
         windows.append(std::move(info));
     }
     return windows;
+}
+
+QList<WindowInfo> X11WindowServer::destroyedPopups(const X11Connection &x) const {
+    const QList<X11DestroyedPopups::Popup> popups =
+        x.destroyedPopups().destroyedWithin(kDestroyedPopupHold, X11DestroyedPopups::Clock::now());
+    QList<std::optional<xcb_res_query_client_ids_cookie_t>> pidCookies;
+    for (const X11DestroyedPopups::Popup &popup : popups)
+        pidCookies << x.requestClientPid(popup.window); // its client's, which may still be there
+    QList<WindowInfo> gone;
+    for (qsizetype i = 0; i < popups.size(); ++i) {
+        WindowInfo info;
+        info.number = popups[i].window;
+        info.bounds = QRectF(popups[i].area);
+        info.isOnScreen = false;
+        info.ownerPid = x.takeClientPid(pidCookies[i]);
+        if (info.ownerPid) {
+            QMutexLocker lock(&m_appsMutex);
+            if (const auto it = m_appByPid.constFind(*info.ownerPid); it != m_appByPid.cend()) {
+                info.ownerName = it->first;
+                info.bundleID = it->second;
+            }
+        }
+        if (info.ownerPid && !info.ownerName) {
+            const AppIdentity app = m_identity.identifyWindow(info.ownerPid, [] { return WindowAppHints(); });
+            info.ownerName = app.name;
+            info.bundleID = app.bundleID;
+        }
+        gone.append(std::move(info));
+    }
+    return gone;
 }
 
 std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListScope scope) const {
@@ -392,6 +436,11 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
     for (WindowInfo &w : described) {
         w.bounds = QRectF(areas.value(w.number));
         w.isOnScreen = !unmapped.contains(w.number);
+    }
+    // Its events are all in: read with the replies above.
+    x.discardEvents();
+    described = destroyedPopups(x) + described;
+    for (WindowInfo &w : described) {
         // "Unknown" is no app: the window could be anyone's.
         if (w.bundleID.isEmpty() && w.ownerName == QStringLiteral("Unknown"))
             w.ownerName.reset();

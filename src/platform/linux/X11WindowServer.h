@@ -2,8 +2,12 @@
 
 #include "platform/WindowServer.h"
 
+#include <QHash>
 #include <QMargins>
+#include <QMutex>
 #include <QRect>
+
+#include <chrono>
 
 namespace velmora {
 
@@ -63,15 +67,27 @@ public:
     // The root's viewable children in stacking order, override-redirect ones
     // included; a manager's frame is listed as the client inside it (found by
     // WM_STATE) with the frame's whole area. Unmapped override-redirect
-    // children are listed too, not on screen.
+    // children are listed too, not on screen, and in front of everything
+    // those destroyed in the last kDestroyedPopupHold (gone, not on screen,
+    // with the app of their client as last seen on one of its windows).
     std::optional<QList<WindowInfo>> screenStack() const override;
+
+    // How long a destroyed popup's pixels are taken to stay on the screen:
+    // far longer than any window below takes to draw itself again.
+    static constexpr std::chrono::milliseconds kDestroyedPopupHold{2000};
 
 private:
     QList<WindowInfo> describe(const X11Connection &x, const QList<quint32> &windows,
                                std::optional<quint32> currentDesktop, bool onScreenOnly) const;
+    // The popups destroyed lately, as screenStack lists them.
+    QList<WindowInfo> destroyedPopups(const X11Connection &x) const;
 
     const X11Display &m_display;
     const AppIdentityResolver &m_identity;
+    // The app last seen on a window of each process: a destroyed popup can
+    // no longer be asked for its own hints.
+    mutable QMutex m_appsMutex;
+    mutable QHash<qint64, std::pair<std::optional<QString>, QString>> m_appByPid;
 };
 
 } // namespace velmora
