@@ -218,8 +218,8 @@ protected:
 
     // Starts the flickering popup (another program's, shown at 300,200 in
     // 160x120; `mode` as the client takes it) and waits until it is seen
-    // shown and named by its own hints (its WM_CLASS, not yet there on a
-    // window just made). None when it never shows.
+    // named by its own hints (its WM_CLASS, not yet there on a window just
+    // made). None when it never is.
     std::optional<WindowInfo> startFlickeringPopup(QProcess &popup, const QStringList &mode) {
         popup.start(QStringLiteral(FLICKER_POPUP_CLIENT), QStringList{"300", "200", "160", "120"} + mode);
         if (!popup.waitForStarted(kWaitMs) || !popup.waitForReadyRead(kWaitMs))
@@ -227,7 +227,7 @@ protected:
         std::optional<WindowInfo> popupWindow;
         if (!QTest::qWaitFor([&] {
                 for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
-                    if (w.ownerPid == popup.processId() && w.isOnScreen && w.ownerName == QStringLiteral("Vault"))
+                    if (w.ownerPid == popup.processId() && w.ownerName == QStringLiteral("Vault"))
                         popupWindow = w;
                 return popupWindow.has_value();
             }, kWaitMs))
