@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -57,6 +58,16 @@ constexpr int settingsRetryLimit = 19;
 constexpr double slotNoteSaveDelay = 0.45;
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// Takes `like`'s copies of the texts `still` holds equal ones of: a day's
+// stills mostly repeat the app and window of the one before, and a month of
+// them is held.
+void shareEqualTexts(StillSample &still, const StillSample &like) {
+    for (auto [text, same] : {std::pair{&still.appName, &like.appName}, std::pair{&still.bundleID, &like.bundleID},
+                              std::pair{&still.windowTitle, &like.windowTitle}})
+        if (*text == *same)
+            *text = *same;
+}
 
 // A preference that must be stored as a whole number (text does not count).
 std::optional<qint64> storedInteger(const UserDefaults &defaults, const QString &key) {
@@ -262,6 +273,8 @@ void AppModel::replaceStills(QList<StillSample> stills) {
 }
 
 void AppModel::appendStill(StillSample still) {
+    if (!m_samples.isEmpty())
+        shareEqualTexts(still, m_samples.constLast());
     m_samples.append(still);
     stillsDidChange(StillsChange{StillsChange::Kind::appended, {std::move(still)}, {}});
 }

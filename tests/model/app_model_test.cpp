@@ -188,6 +188,34 @@ TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirs
     EXPECT_EQ(reader.size(), QSize(1280, 720));
 }
 
+// A still with the same app and window as the one before holds that one's
+// texts, not copies of its own.
+TEST_F(AppModelTest, AStillRepeatingTheAppAndWindowBeforeSharesTheirTexts) {
+    world.screenCapture.granted = true;
+    world.allowScreenRecording();
+    auto model = makeModel();
+    const auto front = [](const char *title) {
+        return FrontmostInfo{QString::fromLatin1("Editor"), QString::fromLatin1("org.example.editor"),
+                             QString::fromLatin1(title), 7u};
+    };
+    model->recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, front("notes.txt"));
+    world.clock.setNow(world.clock.now().addingTimeInterval(30));
+    model->recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, front("notes.txt"));
+    world.clock.setNow(world.clock.now().addingTimeInterval(30));
+    model->recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, front("plan.txt"));
+
+    ASSERT_EQ(model->samples().size(), 3);
+    const StillSample &first = model->samples().at(0);
+    const StillSample &second = model->samples().at(1);
+    const StillSample &third = model->samples().at(2);
+    EXPECT_EQ(second.appName.constData(), first.appName.constData());
+    EXPECT_EQ(second.bundleID.constData(), first.bundleID.constData());
+    EXPECT_EQ(second.windowTitle.constData(), first.windowTitle.constData());
+    EXPECT_EQ(third.appName.constData(), first.appName.constData());
+    EXPECT_EQ(third.windowTitle, "plan.txt");
+    EXPECT_NE(third.windowTitle.constData(), first.windowTitle.constData());
+}
+
 TEST_F(AppModelTest, RecordStillReencodesFromTheCapturedImageWhenItCameAlong) {
     // The image differs from the JPEG on purpose, to see which one the stored
     // file was made from; a wallpaper-only still keeps the JPEG as it came.

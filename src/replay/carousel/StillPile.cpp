@@ -591,7 +591,7 @@ bool StillPile::framesUsable() const {
 }
 
 void StillPile::requestFrame() {
-    if (isOnScreen(*this) && m_nearView)
+    if (isOnScreen(*this) && m_nearView && m_inView)
         m_frames->request(currentLook());
 }
 
@@ -607,6 +607,21 @@ void StillPile::setNearView(bool near) {
         requestFrame();
     else
         m_frames->clear();
+}
+
+void StillPile::setInView(bool inView) {
+    if (inView == m_inView)
+        return;
+    m_inView = inView;
+    // A picture is the carousel's whole size (several MiB at a large
+    // window's scale): only the rows being looked at keep one. Until it is
+    // drawn again the cards draw themselves from their thumbnails.
+    if (inView) {
+        requestFrame();
+    } else {
+        m_frames->clear();
+        m_carousel->update();
+    }
 }
 
 void StillPile::showEvent(QShowEvent *event) {

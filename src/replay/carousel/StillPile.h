@@ -122,8 +122,12 @@ public:
     // Whether the carousel shows the picture drawn off the main thread.
     bool framesUsable() const;
     PileFrames *frames() const { return m_frames; }
-    // Out of the list's view the pile keeps no picture (see SlotCarousel).
+    // Out of the list's view the pile keeps no picture and its cards no
+    // thumbnails (see SlotCarousel).
     void setNearView(bool near);
+    // Off the list's visible part (and not about to scroll in) the pile keeps
+    // no picture; its cards keep their thumbnails while it is near.
+    void setInView(bool inView);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -160,6 +164,7 @@ private:
     QPointer<QWidget> m_watchedWindow;
     PileFrames *m_frames = nullptr;
     bool m_nearView = true;
+    bool m_inView = true;
     bool m_contrast = false;
 
     // The spring: the drawn front position moves towards front().

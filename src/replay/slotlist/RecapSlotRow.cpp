@@ -196,6 +196,7 @@ void RecapSlotRow::rebuild() {
             m_carousel->setMaximumWidth(2 * m_carouselHeight);
             m_layout->addWidget(m_carousel, 0, Qt::AlignHCenter);
             m_carousel->setNearView(m_nearView);
+            m_carousel->setInView(m_inView);
         }
     }
     applyState();
@@ -221,6 +222,14 @@ void RecapSlotRow::setNearView(bool near) {
     m_nearView = near;
     if (m_carousel)
         m_carousel->setNearView(near);
+}
+
+void RecapSlotRow::setInView(bool inView) {
+    if (inView == m_inView)
+        return;
+    m_inView = inView;
+    if (m_carousel)
+        m_carousel->setInView(inView);
 }
 
 void RecapSlotRow::carouselStepped(int step) {

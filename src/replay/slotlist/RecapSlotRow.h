@@ -25,6 +25,9 @@ public:
     // Whether the row is in or near the list's visible part: only then is it
     // worth keeping pictures ready.
     virtual void setNearView(bool near) { Q_UNUSED(near); }
+    // Whether the row is in the list's visible part or about to scroll in:
+    // only then is a picture of the whole carousel worth keeping.
+    virtual void setInView(bool inView) { Q_UNUSED(inView); }
 
 Q_SIGNALS:
     // The user stepped the carousel by -1 or +1.
@@ -101,6 +104,8 @@ public:
     int redrawCount() const { return m_redraws; }
     void setNearView(bool near);
     bool isNearView() const { return m_nearView; }
+    void setInView(bool inView);
+    bool isInView() const { return m_inView; }
 
 Q_SIGNALS:
     void stepRequested(qsizetype stillIndex);
@@ -124,6 +129,7 @@ private:
     RecapSlotRowInput m_input;
     bool m_hasInput = false;
     bool m_nearView = true;
+    bool m_inView = true;
     int m_redraws = 0;
     QVBoxLayout *m_layout;
     RecapSlotHeader *m_header;

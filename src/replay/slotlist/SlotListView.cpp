@@ -273,6 +273,9 @@ void SlotListView::placeRowsOnce() {
     m_lastOffset = offset;
     const int nearFrom = offset - (m_movingDown ? viewHeight / 4 : viewHeight);
     const int nearTo = offset + viewHeight + (m_movingDown ? viewHeight : viewHeight / 4);
+    // A carousel's picture only for what shows and a quarter viewport ahead.
+    const int inViewFrom = offset - (m_movingDown ? 0 : viewHeight / 4);
+    const int inViewTo = offset + viewHeight + (m_movingDown ? viewHeight / 4 : 0);
 
     auto first = std::lower_bound(m_entries.begin(), m_entries.end(), keepFrom,
                                   [](const Entry &e, int y) { return e.y + e.height < y; });
@@ -302,6 +305,7 @@ void SlotListView::placeRowsOnce() {
         // viewport ahead in the direction the list moves (a step of the
         // replay's arrows moves it by about a row), a quarter behind.
         row->setNearView(it->y + it->height > nearFrom && it->y < nearTo);
+        row->setInView(it->y + it->height > inViewFrom && it->y < inViewTo);
         row->setCarouselHeight(carouselHeight(m_laidOutWidth));
         row->setInput(inputFor(it->segment, currentID));
         row->setGeometry(place);

@@ -54,6 +54,7 @@ public:
     }
     void focusNote() override { m_pile->noteField()->setFocused(); }
     void setNearView(bool near) override { m_pile->setNearView(near); }
+    void setInView(bool inView) override { m_pile->setInView(inView); }
 
 private:
     StillPile *m_pile = nullptr;

@@ -522,6 +522,37 @@ TEST_F(StillPileTest, OutOfTheListsViewTheCardsKeepAndLoadNoThumbnail) {
     EXPECT_EQ(cache->inFlightCount(), 0);
 }
 
+// A pile near the list's view but not in it keeps its cards' thumbnails
+// and no picture; coming into view it draws one from them.
+TEST_F(StillPileTest, NearButNotInTheListsViewThePileKeepsThumbnailsAndNoPicture) {
+    const auto stills = makeStills(5);
+    writeFiles(stills);
+    const auto images = [&] {
+        int held = 0;
+        for (const ReplayStill &still : stills)
+            if (StillThumb *card = pile->cardView(still.id); card && !card->image().isNull())
+                ++held;
+        return held;
+    };
+    pile->setInView(false);
+    pile->setStills(stills, 2);
+    pile->show();
+    executor.finishPending();
+    EXPECT_EQ(images(), 5);
+    EXPECT_TRUE(pile->frames()->frame().isNull());
+    EXPECT_FALSE(pile->framesUsable());
+
+    pile->setInView(true);
+    executor.finishPending();
+    EXPECT_TRUE(pile->framesUsable());
+    EXPECT_TRUE(pile->frames()->isCurrent());
+
+    pile->setInView(false);
+    EXPECT_TRUE(pile->frames()->frame().isNull());
+    EXPECT_EQ(images(), 5);
+    EXPECT_EQ(cache->decodesStarted(), 5);
+}
+
 // A minimised window is not drawn: stills that arrive meanwhile are neither
 // decoded nor drawn into a picture until the window is restored.
 TEST_F(StillPileTest, InAMinimisedWindowNothingIsDecodedOrDrawnUntilItIsRestored) {

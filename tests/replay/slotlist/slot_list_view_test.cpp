@@ -424,3 +424,38 @@ TEST_F(SlotListViewTest, RowsAheadOfTheScrollAreNearTheViewAndRowsBehindAreNot) 
         EXPECT_GT(behind, 0) << step;
     }
 }
+
+// Only rows on screen and within a quarter viewport ahead of the move keep a
+// picture of their carousel; the rest of the near ones keep only thumbnails.
+TEST_F(SlotListViewTest, OnlyRowsOnScreenOrJustAheadAreInTheView) {
+    fillSlots(40);
+    open(1000, 600);
+    bar()->setValue(bar()->maximum() / 2);
+    for (const int step : {+30, -30}) {
+        bar()->setValue(bar()->value() + step);
+        const int top = bar()->value();
+        const int height = list()->viewport()->height();
+        int shown = 0;
+        int nearOnly = 0;
+        for (qsizetype i = 0; i < replay().segments().size(); ++i) {
+            const RecapSlotRow *row = list()->row(id(i));
+            if (!row)
+                continue;
+            const QRect place = list()->rowRect(id(i));
+            const int below = place.top() - (top + height);
+            const int above = top - (place.bottom() + 1);
+            const int past = step > 0 ? below : above;
+            const int before = step > 0 ? above : below;
+            if (below < 0 && above < 0) {
+                ++shown;
+                EXPECT_TRUE(row->isInView()) << step << ": row " << i << " shows";
+            }
+            if (past > height / 4 || before > 0) {
+                EXPECT_FALSE(row->isInView()) << step << ": row " << i << " " << std::max(past, before) << " px off";
+                nearOnly += row->isNearView();
+            }
+        }
+        EXPECT_GT(shown, 0) << step;
+        EXPECT_GT(nearOnly, 0) << step;
+    }
+}
