@@ -42,7 +42,9 @@ class StillThumbCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int countLimit = 64;
-    static constexpr qint64 costLimit = 16LL * 1024 * 1024;
+    // The cards near the list's view hold their own images; the cache beside
+    // them only spares a decode when a card comes back, a few cards' worth.
+    static constexpr qint64 costLimit = 6LL * 1024 * 1024;
 
     // Turns a record's fileName into a path, or none when it is not a bare
     // name (the store's rule).

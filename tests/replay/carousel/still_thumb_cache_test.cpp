@@ -282,6 +282,25 @@ TEST_F(StillThumbCacheTest, KeepsAtMost64ImagesDroppingTheLeastRecentlyUsed) {
     EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", 320)));
 }
 
+// Beyond what the cards hold, the cache keeps a few cards' worth of images:
+// the least recently used go first once they pass 6 MiB.
+TEST_F(StillThumbCacheTest, KeepsAtMostSixMiBOfImagesDroppingTheLeastRecentlyUsed) {
+    writeJpeg("a.jpg", QSize(1280, 800));
+    std::optional<QImage> image;
+    executor.hold = false;
+    qint64 asked = 0;
+    for (const int px : {800, 960, 1120, 1280}) { // 11 MiB in all
+        auto r = ask("a.jpg", px, image);
+        ASSERT_TRUE(image && !image->isNull());
+        asked += image->sizeInBytes();
+        image.reset();
+    }
+    ASSERT_GT(asked, 16LL * 1024 * 1024 / 2);
+    EXPECT_LE(cache->cachedCost(), 6LL * 1024 * 1024);
+    EXPECT_TRUE(cache->cached(StillThumbCache::key("a.jpg", 1280)));
+    EXPECT_FALSE(cache->cached(StillThumbCache::key("a.jpg", 800)));
+}
+
 TEST_F(StillThumbCacheTest, StillThumbKeepsItsImageUntilTheNewKeyArrivesAndWithdrawsWhenHidden) {
     writeJpeg("a.jpg");
     writeJpeg("b.jpg");
