@@ -140,6 +140,14 @@ protected:
         for (const ReplayStill &still : stills)
             ASSERT_TRUE(image.save(files.filePath(still.fileName), "JPEG", 62));
     }
+    // How many of the stills' cards hold a decoded thumbnail.
+    int heldThumbnails(const QList<ReplayStill> &stills) const {
+        int held = 0;
+        for (const ReplayStill &still : stills)
+            if (StillThumb *card = pile->cardView(still.id); card && !card->image().isNull())
+                ++held;
+        return held;
+    }
     bool reduceMotion = false;
     QList<int> steps;
     QTemporaryDir files;
@@ -492,13 +500,7 @@ TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
 TEST_F(StillPileTest, OutOfTheListsViewTheCardsKeepAndLoadNoThumbnail) {
     const auto stills = makeStills(5);
     writeFiles(stills);
-    const auto images = [&] {
-        int held = 0;
-        for (const ReplayStill &still : stills)
-            if (StillThumb *card = pile->cardView(still.id); card && !card->image().isNull())
-                ++held;
-        return held;
-    };
+    const auto images = [&] { return heldThumbnails(stills); };
     pile->setNearView(false);
     pile->setStills(stills, 2);
     pile->show();
@@ -527,13 +529,7 @@ TEST_F(StillPileTest, OutOfTheListsViewTheCardsKeepAndLoadNoThumbnail) {
 TEST_F(StillPileTest, NearButNotInTheListsViewThePileKeepsThumbnailsAndNoPicture) {
     const auto stills = makeStills(5);
     writeFiles(stills);
-    const auto images = [&] {
-        int held = 0;
-        for (const ReplayStill &still : stills)
-            if (StillThumb *card = pile->cardView(still.id); card && !card->image().isNull())
-                ++held;
-        return held;
-    };
+    const auto images = [&] { return heldThumbnails(stills); };
     pile->setInView(false);
     pile->setStills(stills, 2);
     pile->show();

@@ -37,6 +37,19 @@ public:
     QUuid id(qsizetype i) const { return replay().segments().at(i).id; }
     SlotListView *list() const { return layout->slotListView(); }
     QScrollBar *bar() const { return list()->verticalScrollBar(); }
+    // How far row i lies outside the visible part of the list (negative
+    // when inside), below and above it, and ahead of and behind a scroll
+    // of `step`.
+    struct Offset {
+        int below, above, past, before;
+    };
+    Offset offset(qsizetype i, int step) const {
+        const QRect place = list()->rowRect(id(i));
+        const int top = bar()->value();
+        const int below = place.top() - (top + list()->viewport()->height());
+        const int above = top - (place.bottom() + 1);
+        return {below, above, step > 0 ? below : above, step > 0 ? above : below};
+    }
     std::unique_ptr<DayReplayView> layout;
 };
 
@@ -397,7 +410,6 @@ TEST_F(SlotListViewTest, RowsAheadOfTheScrollAreNearTheViewAndRowsBehindAreNot) 
     bar()->setValue(bar()->maximum() / 2);
     for (const int step : {+30, -30, +30}) {
         bar()->setValue(bar()->value() + step);
-        const int top = bar()->value();
         const int height = list()->viewport()->height();
         int ahead = 0;
         int behind = 0;
@@ -405,19 +417,14 @@ TEST_F(SlotListViewTest, RowsAheadOfTheScrollAreNearTheViewAndRowsBehindAreNot) 
             const RecapSlotRow *row = list()->row(id(i));
             if (!row)
                 continue;
-            const QRect place = list()->rowRect(id(i));
-            // How far outside the visible part the row is, ahead of the move and behind it.
-            const int below = place.top() - (top + height);
-            const int above = top - (place.bottom() + 1);
-            const int past = step > 0 ? below : above;
-            const int before = step > 0 ? above : below;
-            if (past > height / 4 && past < height) {
+            const Offset off = offset(i, step);
+            if (off.past > height / 4 && off.past < height) {
                 ++ahead;
-                EXPECT_TRUE(row->isNearView()) << step << ": row " << i << " " << past << " px ahead";
+                EXPECT_TRUE(row->isNearView()) << step << ": row " << i << " " << off.past << " px ahead";
             }
-            if (before > height / 4) {
+            if (off.before > height / 4) {
                 ++behind;
-                EXPECT_FALSE(row->isNearView()) << step << ": row " << i << " " << before << " px behind";
+                EXPECT_FALSE(row->isNearView()) << step << ": row " << i << " " << off.before << " px behind";
             }
         }
         EXPECT_GT(ahead, 0) << step;
@@ -433,7 +440,6 @@ TEST_F(SlotListViewTest, OnlyRowsOnScreenOrJustAheadAreInTheView) {
     bar()->setValue(bar()->maximum() / 2);
     for (const int step : {+30, -30}) {
         bar()->setValue(bar()->value() + step);
-        const int top = bar()->value();
         const int height = list()->viewport()->height();
         int shown = 0;
         int nearOnly = 0;
@@ -441,17 +447,13 @@ TEST_F(SlotListViewTest, OnlyRowsOnScreenOrJustAheadAreInTheView) {
             const RecapSlotRow *row = list()->row(id(i));
             if (!row)
                 continue;
-            const QRect place = list()->rowRect(id(i));
-            const int below = place.top() - (top + height);
-            const int above = top - (place.bottom() + 1);
-            const int past = step > 0 ? below : above;
-            const int before = step > 0 ? above : below;
-            if (below < 0 && above < 0) {
+            const Offset off = offset(i, step);
+            if (off.below < 0 && off.above < 0) {
                 ++shown;
                 EXPECT_TRUE(row->isInView()) << step << ": row " << i << " shows";
             }
-            if (past > height / 4 || before > 0) {
-                EXPECT_FALSE(row->isInView()) << step << ": row " << i << " " << std::max(past, before) << " px off";
+            if (off.past > height / 4 || off.before > 0) {
+                EXPECT_FALSE(row->isInView()) << step << ": row " << i << " " << std::max(off.past, off.before) << " px off";
                 nearOnly += row->isNearView();
             }
         }
