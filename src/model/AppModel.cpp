@@ -224,8 +224,9 @@ void AppModel::adoptRecords(std::optional<StoredRecords> records) {
     // would hold up the start; the pass runs on a worker like the one after
     // every still.
     upgradeStillRevisions();
-    removeUnrecordedStillsInBackground();
+    m_unrecordedStillsDue = true;
     pruneInBackground();
+    removeUnrecordedStillsInBackground();
 
     // Capture loop and tape.
     m_watcher->model = this;
@@ -787,13 +788,18 @@ void AppModel::pruneInBackground() {
     recordNames.reserve(m_samples.size());
     for (const StillSample &s : std::as_const(m_samples))
         recordNames.append(s.fileName);
+    // The start-up's removal of unrecorded files rides on this listing: two
+    // listings of a month of stills at once would hold the records' names
+    // and a table of them twice.
+    const std::optional<Date> unrecordedBefore = takeUnrecordedStillsCutoff();
     runInBackground<StillFolderListing>(
         *m_executor, this,
-        [folder, now, seconds, names = std::move(recordNames), pace = std::move(pace)]() mutable {
-            return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}), pace);
+        [folder, now, seconds, names = std::move(recordNames), pace = std::move(pace), unrecordedBefore]() mutable {
+            return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}), pace, unrecordedBefore);
         },
         [this, now, ticket](StillFolderListing listing) {
             m_pruneRunning = false;
+            forgetUnrecordedStills(listing.unrecorded);
             if (listing.listed)
                 m_store.stillFiles().adoptListing(ticket, std::move(listing.kept));
             applyPruning(now, listing.removed);
@@ -803,33 +809,44 @@ void AppModel::pruneInBackground() {
         });
 }
 
-void AppModel::removeUnrecordedStillsInBackground() {
+std::optional<Date> AppModel::takeUnrecordedStillsCutoff() {
+    if (!std::exchange(m_unrecordedStillsDue, false))
+        return std::nullopt;
     // Without records, or with some of them lost to damage, nothing tells
     // which files are without a record.
     if (m_retentionOnHold || m_samples.isEmpty() || m_store.keepsDamagedStillRecords())
+        return std::nullopt;
+    Date newest = m_samples.constFirst().capturedAt;
+    for (const StillSample &s : std::as_const(m_samples))
+        newest = std::max(newest, s.capturedAt);
+    return newest;
+}
+
+void AppModel::removeUnrecordedStillsInBackground() {
+    // Unless the pruning's listing took it along.
+    const std::optional<Date> newest = takeUnrecordedStillsCutoff();
+    if (!newest)
         return;
     QStringList names;
     names.reserve(m_samples.size());
-    Date newest = m_samples.constFirst().capturedAt;
-    for (const StillSample &s : std::as_const(m_samples)) {
+    for (const StillSample &s : std::as_const(m_samples))
         names.append(s.fileName);
-        newest = std::max(newest, s.capturedAt);
-    }
     ListingPace pace;
     if (m_firstListingPauses)
         pace = {m_firstListingSlice, [pauses = m_firstListingPauses] { return pauses->rest(); }};
     runInBackground<QStringList>(
         *m_executor, this,
-        [folder = m_store.stillsFolder(), names = std::move(names), newest, pace = std::move(pace)] {
+        [folder = m_store.stillsFolder(), names = std::move(names), newest = *newest, pace = std::move(pace)] {
             return removeUnrecordedStills(folder, names, newest, pace);
         },
-        [this](QStringList removed) {
-            if (removed.isEmpty())
-                return;
-            m_store.stillFiles().forget(removed);
-            qInfo("Removed %lld still file(s) that no record names, left by a write cut short",
-                  qlonglong(removed.size()));
-        });
+        [this](QStringList removed) { forgetUnrecordedStills(removed); });
+}
+
+void AppModel::forgetUnrecordedStills(const QStringList &removed) {
+    if (removed.isEmpty())
+        return;
+    m_store.stillFiles().forget(removed);
+    qInfo("Removed %lld still file(s) that no record names, left by a write cut short", qlonglong(removed.size()));
 }
 
 void AppModel::applyPruning(Date now, const QSet<QString> &removed) {

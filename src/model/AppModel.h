@@ -255,8 +255,13 @@ private:
     void pruneInBackground();
     // Once at start-up, on a worker: the still files that no record names
     // and that are older than the newest record go (removeUnrecordedStills),
-    // unless damaged records are kept aside, which may name them.
+    // unless damaged records are kept aside, which may name them. The
+    // pruning's first listing does it in the same pass when it runs; this
+    // lists the folder for it only when that listing did not.
     void removeUnrecordedStillsInBackground();
+    // The newest record's time, once, while that removal is due and allowed.
+    std::optional<Date> takeUnrecordedStillsCutoff();
+    void forgetUnrecordedStills(const QStringList &removed);
     // The records read at start-up (on whichever thread).
     struct StoredRecords {
         QList<StillSample> stills;
@@ -343,6 +348,7 @@ private:
     // What follows a new still's writes, on this thread.
     void adoptStill(const CapturedJPEG &still, StillSample record, const StillWrite &write);
     bool m_pruneRunning = false;
+    bool m_unrecordedStillsDue = false;
     bool m_listedStills = false;
     qsizetype m_firstListingSlice = 0;
     std::shared_ptr<ListingPauses> m_firstListingPauses;

@@ -88,12 +88,22 @@ void ListingPauses::hurry() {
     m_woken.notify_all();
 }
 
-StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames, const ListingPace &pace) {
-    const Date cutoff = now.addingTimeInterval(-periodSeconds);
+namespace {
+
+bool isStillName(QByteArrayView name) { return name.endsWith(".jpg"); }
+
+// The one pass over the folder both public listings are made of: expired
+// files (before `cutoff`, when given) and, with `unrecordedBefore`, the
+// stills no known name names that are older than it are deleted; with
+// `keep`, the other files are listed. A pass told to stop deletes nothing
+// and lists nothing.
+StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Date> cutoff,
+                                  const QStringList &knownNames, std::optional<Date> unrecordedBefore, bool keep,
+                                  const ListingPace &pace) {
     StillFolderListing listing;
     const KnownNames known(knownNames);
-    listing.kept.reserve(size_t(knownNames.size()) + 64);
+    if (keep)
+        listing.kept.reserve(size_t(knownNames.size()) + 64);
     // Each entry costs one lstat and nothing more.
     // A link in the folder's place is never listed: what it points to is not ours.
     const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -106,12 +116,26 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
     }
     listing.listed = true;
     const int folderFd = ::dirfd(folder);
-    // Expired files are deleted once the folder is listed, so a listing told
-    // to stop on the way deletes nothing.
-    std::vector<QByteArray> expired;
+    const auto expired = [&](qint64 modifiedMs) { return cutoff && isBefore(modifiedMs, *cutoff); };
+    // The record's own string for a known name, so a month of names is held once.
+    // The record's own string for a known name, so a month of names is held once.
+    const auto named = [&](QString name) {
+        if (const QString *record = known.find(name))
+            return *record;
+        return name;
+    };
+    // Files are deleted once the folder is listed, so a pass told to stop on
+    // the way deletes nothing.
+    std::vector<QByteArray> toExpire;
+    std::vector<QByteArray> unrecorded;
     const bool listedAll = readEveryEntry(folder, pace, [&](const dirent &entry) {
         // Hidden entries (".", ".." included) are left out.
         if (entry.d_name[0] == '.')
+            return;
+        const bool still = unrecordedBefore && isStillName(QByteArrayView(entry.d_name));
+        QString name = QFile::decodeName(entry.d_name);
+        const QString *record = known.find(name);
+        if (!keep && (!still || record))
             return;
         // Only regular files are candidates, never folders or symbolic links;
         // a file whose time cannot be read stays.
@@ -119,74 +143,61 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
         if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             return;
         const qint64 modifiedMs = modifiedMsOf(info);
-        if (!isBefore(modifiedMs, cutoff)) {
-            QString name = QFile::decodeName(entry.d_name);
-            if (const QString *record = known.find(name))
-                name = *record;
-            listing.kept.push_back({modifiedMs, std::move(name)});
-            return;
-        }
-        expired.emplace_back(entry.d_name);
+        if (expired(modifiedMs))
+            toExpire.emplace_back(entry.d_name);
+        else if (still && !record && isBefore(modifiedMs, *unrecordedBefore))
+            unrecorded.emplace_back(entry.d_name);
+        else if (keep)
+            listing.kept.push_back({modifiedMs, record ? *record : std::move(name)});
     });
     if (!listedAll) {
         ::closedir(folder);
         return {};
     }
-    for (const QByteArray &name : expired) {
+    for (const QByteArray &name : toExpire) {
         // Its time is read again: a paced listing may have come by it a while
         // ago, and a file written since is not expired.
         struct stat info;
         if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (!isBefore(modifiedMsOf(info), cutoff)) {
-            QString kept = QFile::decodeName(name);
-            if (const QString *record = known.find(kept))
-                kept = *record;
-            listing.kept.push_back({modifiedMsOf(info), std::move(kept)});
+        if (!expired(modifiedMsOf(info))) {
+            if (keep)
+                listing.kept.push_back({modifiedMsOf(info), named(QFile::decodeName(name))});
             continue;
         }
         ::unlinkat(folderFd, name.constData(), 0);
         listing.removed.insert(QFile::decodeName(name));
     }
+    for (const QByteArray &name : unrecorded) {
+        struct stat info;
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (!isBefore(modifiedMsOf(info), *unrecordedBefore)) {
+            if (keep)
+                listing.kept.push_back({modifiedMsOf(info), QFile::decodeName(name)});
+            continue;
+        }
+        if (::unlinkat(folderFd, name.constData(), 0) == 0)
+            listing.unrecorded.append(QFile::decodeName(name));
+    }
     ::closedir(folder);
-    std::stable_sort(listing.kept.begin(), listing.kept.end(), earlier);
+    if (keep)
+        std::stable_sort(listing.kept.begin(), listing.kept.end(), earlier);
     return listing;
+}
+
+} // namespace
+
+StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
+                                            QStringList knownNames, const ListingPace &pace,
+                                            std::optional<Date> unrecordedBefore) {
+    return passOverFolder(stillsFolder, now.addingTimeInterval(-periodSeconds), knownNames, unrecordedBefore, true,
+                          pace);
 }
 
 QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringList &recordNames, Date newestRecord,
                                    const ListingPace &pace) {
-    const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    DIR *folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return {};
-    }
-    const int folderFd = ::dirfd(folder);
-    const KnownNames known(recordNames);
-    std::vector<QByteArray> unrecorded;
-    const bool listedAll = readEveryEntry(folder, pace, [&](const dirent &entry) {
-        const QByteArrayView name(entry.d_name);
-        if (name.startsWith('.') || !name.endsWith(".jpg") || known.find(QFile::decodeName(entry.d_name)))
-            return;
-        unrecorded.emplace_back(entry.d_name);
-    });
-    if (!listedAll) {
-        ::closedir(folder);
-        return {};
-    }
-    QStringList removed;
-    for (const QByteArray &name : unrecorded) {
-        struct stat info;
-        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
-            || !isBefore(modifiedMsOf(info), newestRecord))
-            continue;
-        if (::unlinkat(folderFd, name.constData(), 0) == 0)
-            removed.append(QFile::decodeName(name));
-    }
-    ::closedir(folder);
-    return removed;
+    return passOverFolder(stillsFolder, std::nullopt, recordNames, newestRecord, false, pace).unrecorded;
 }
 
 void StillFileList::markStale() {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -21,10 +22,12 @@ struct StillFileEntry {
 };
 
 // What one pass over the stills folder found: the names it pruned (deleted or
-// tried), the files it kept, and whether the folder could be listed at all.
+// tried), the files without a record it deleted, the files it kept, and
+// whether the folder could be listed at all.
 struct StillFolderListing {
     bool listed = false;
     QSet<QString> removed;
+    QStringList unrecorded;
     std::vector<StillFileEntry> kept;
 };
 
@@ -40,12 +43,18 @@ struct StillFolderListing {
 // entries, so that a listing of a month of stills can be spread over time.
 // When rest() answers false the listing stops: nothing is deleted, and the
 // result is not `listed`.
+//
+// With `unrecordedBefore`, the same pass also does what
+// removeUnrecordedStills does (with `knownNames` as the records' names and
+// `unrecordedBefore` as the newest record), naming those files in
+// `unrecorded`: one listing of a month of stills at start-up, not two.
 struct ListingPace {
     qsizetype entries = 0; // 0: never rests
     std::function<bool()> rest;
 };
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames = {}, const ListingPace &pace = {});
+                                            QStringList knownNames = {}, const ListingPace &pace = {},
+                                            std::optional<Date> unrecordedBefore = std::nullopt);
 
 // Deletes the still files that no record names: a still whose file landed
 // while its record did not (a kill in between) shows nowhere and no deletion

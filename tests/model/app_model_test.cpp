@@ -908,6 +908,66 @@ TEST_F(AppModelTest, AStillFileWithoutARecordIsRemovedAtStartOnceANewerRecordExi
     EXPECT_TRUE(log.take().filter("Removed 1 still file(s) that no record names").size() == 1);
 }
 
+// At start-up the stills folder (a month of files) is listed once: the
+// removal of files no record names rides on the pruning's listing when there
+// is one, and lists by itself only when stills are kept forever. Either way
+// one listing runs, and each file goes by its own rule.
+TEST_F(AppModelTest, TheStartUpListsTheStillsFolderOnceForPruningAndUnrecordedFiles) {
+    struct Case {
+        const char *name;
+        StillRetention retention;
+    };
+    for (const Case &c : {Case{"pruned", StillRetention::oneDay}, Case{"kept forever", StillRetention::forever}}) {
+        SCOPED_TRACE(c.name);
+        QDir(world.supportPath()).removeRecursively();
+        world.clock.setNow(Date(kMorning));
+        world.defaults.set("stillRetentionHours", qint64(rawValue(c.retention)));
+        QStringList recorded;
+        {
+            auto model = makeModel();
+            for (const char *app : {"Editor", "Browser"}) {
+                model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+                world.clock.advance(30);
+            }
+            for (const StillSample &s : model->samples())
+                recorded << s.fileName;
+        }
+        const QString stills = world.supportPath() + "/stills/";
+        const auto place = [&](const QString &name, double secondsSince1970) {
+            QFile f(stills + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("jpeg");
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)),
+                                      QFileDevice::FileModificationTime));
+        };
+        const QString unrecorded = "2025-01-31T09-04-00Z_Editor.jpg";
+        // Two days old: pruned, or else without a record too.
+        const QString old = "2025-01-29T09-00-00Z_Editor.jpg";
+        const QString onItsWay = "2025-01-31T09-06-30Z_Editor.jpg";
+        place(unrecorded, kMorning - 60);
+        place(old, kMorning - 2 * 86400);
+        place(onItsWay, kMorning + 90);
+
+        SimBackgroundExecutor executor;
+        executor.hold = true;
+        auto model = std::make_unique<AppModel>(world.platform, nullptr, nullptr, AppModel::RecordsLoad::inBackground);
+        model->setBackgroundExecutor(&executor);
+        QSignalSpy loaded(model.get(), &AppModel::recordsLoadedChanged);
+        ASSERT_TRUE(loaded.count() == 1 || loaded.wait(10000));
+        EXPECT_EQ(executor.pendingCount(), 1) << "one listing at a time";
+        executor.finishPending();
+        EXPECT_FALSE(QFile::exists(stills + unrecorded));
+        EXPECT_FALSE(QFile::exists(stills + old));
+        EXPECT_TRUE(QFile::exists(stills + onItsWay)) << "newer than every record";
+        for (const QString &name : recorded)
+            EXPECT_TRUE(QFile::exists(stills + name)) << qPrintable(name);
+        EXPECT_EQ(model->samples().size(), 2);
+        model.reset();
+    }
+}
+
 TEST_F(AppModelTest, AStartAfterACrashReplaysTheJournals) {
     QList<StillSample> stills;
     QList<TapeEvent> tape;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -196,4 +198,54 @@ TEST_F(StillFileListTest, APacedListingRestsAndStopsWithoutDeleting) {
         for (const QString &name : old)
             EXPECT_EQ(QFile::exists(folder + "/" + name), !c.removed.contains(name)) << name.toStdString();
     }
+}
+
+// One pass both prunes and removes the stills no record names that are older
+// than the newest record: each file ends in one of the three answers, by the
+// same rules as either pass alone; told to stop, it deletes nothing.
+TEST_F(StillFileListTest, AListingThatAlsoRemovesUnrecordedStillsSortsEachFileOnce) {
+    enum class Outcome { kept, removed, unrecorded };
+    struct Entry {
+        const char *name;
+        double age; // before kMorning, the newest record's time
+        bool recorded;
+        Outcome outcome;
+    } entries[] = {
+        {"recorded.jpg", 600, true, Outcome::kept},
+        {"recorded-old.jpg", 2 * kDay, true, Outcome::removed},
+        {"stray.jpg", 600, false, Outcome::unrecorded},
+        {"stray-old.jpg", 2 * kDay, false, Outcome::removed},
+        {"on-its-way.jpg", -30, false, Outcome::kept},
+        {"notes.txt", 600, false, Outcome::kept},
+    };
+    QStringList known;
+    for (const Entry &e : entries) {
+        writeStill(e.name, e.age);
+        if (e.recorded)
+            known << e.name;
+    }
+    writeStill(".hidden.jpg", 600);
+    QDir().mkpath(folder + "/folder.jpg");
+
+    const StillFolderListing stopped = listAndPruneStillsFolder(folder, Date(kMorning), kDay, known,
+                                                                ListingPace{1, [] { return false; }}, Date(kMorning));
+    EXPECT_FALSE(stopped.listed);
+    for (const Entry &e : entries)
+        EXPECT_TRUE(QFile::exists(folder + "/" + e.name)) << e.name;
+
+    const StillFolderListing listing =
+        listAndPruneStillsFolder(folder, Date(kMorning), kDay, known, {}, Date(kMorning));
+    EXPECT_TRUE(listing.listed);
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.name);
+        const bool kept = std::any_of(listing.kept.cbegin(), listing.kept.cend(),
+                                      [&](const StillFileEntry &k) { return k.name == e.name; });
+        EXPECT_EQ(kept, e.outcome == Outcome::kept);
+        EXPECT_EQ(listing.removed.contains(e.name), e.outcome == Outcome::removed);
+        EXPECT_EQ(listing.unrecorded.contains(e.name), e.outcome == Outcome::unrecorded);
+        EXPECT_EQ(QFile::exists(folder + "/" + e.name), e.outcome == Outcome::kept);
+    }
+    EXPECT_EQ(listing.kept.size(), size_t(3));
+    EXPECT_TRUE(QFile::exists(folder + "/.hidden.jpg"));
+    EXPECT_TRUE(QFileInfo(folder + "/folder.jpg").isDir());
 }
