@@ -24,6 +24,12 @@ bool isBefore(qint64 modifiedMs, Date cutoff) { return Date(double(modifiedMs) /
 
 bool earlier(const StillFileEntry &a, const StillFileEntry &b) { return a.modifiedMs < b.modifiedMs; }
 
+// The listing's order: oldest first, files of one moment by name. Sorted in
+// place: a stable sort would borrow a buffer the size of a month's list.
+bool earlierThenByName(const StillFileEntry &a, const StillFileEntry &b) {
+    return a.modifiedMs != b.modifiedMs ? a.modifiedMs < b.modifiedMs : a.name < b.name;
+}
+
 // Finds a name among the records' names: an open-addressed table of their
 // positions, a few bytes a name. A binary search over a month of strings
 // touches a dozen of them scattered over the heap for every file listed.
@@ -102,8 +108,6 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
                                   const ListingPace &pace) {
     StillFolderListing listing;
     const KnownNames known(knownNames);
-    if (keep)
-        listing.kept.reserve(size_t(knownNames.size()) + 64);
     // Each entry costs one lstat and nothing more.
     // A link in the folder's place is never listed: what it points to is not ours.
     const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -182,7 +186,7 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
     }
     ::closedir(folder);
     if (keep)
-        std::stable_sort(listing.kept.begin(), listing.kept.end(), earlier);
+        std::sort(listing.kept.begin(), listing.kept.end(), earlierThenByName);
     return listing;
 }
 
@@ -213,14 +217,15 @@ quint64 StillFileList::beginListing() {
     return m_listingTicket;
 }
 
-void StillFileList::adoptListing(quint64 ticket, std::vector<StillFileEntry> kept) {
+void StillFileList::adoptListing(quint64 ticket, std::deque<StillFileEntry> kept) {
     // A newer listing began after this one: its result, or the list it
     // already made, is newer than this.
     if (!m_listing || ticket != m_listingTicket)
         return;
     if (!std::is_sorted(kept.cbegin(), kept.cend(), earlier))
-        std::stable_sort(kept.begin(), kept.end(), earlier);
-    m_files.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+        std::sort(kept.begin(), kept.end(), earlierThenByName);
+    // Taken as it is: a month of entries is not copied.
+    m_files = std::move(kept);
     if (!m_forgottenDuringListing.isEmpty()) {
         std::erase_if(m_files, [this](const StillFileEntry &e) { return m_forgottenDuringListing.contains(e.name); });
     }

@@ -28,7 +28,7 @@ struct StillFolderListing {
     bool listed = false;
     QSet<QString> removed;
     QStringList unrecorded;
-    std::vector<StillFileEntry> kept;
+    std::deque<StillFileEntry> kept; // the form StillFileList keeps
 };
 
 // Lists the stills folder once: every regular, non-hidden file directly in it
@@ -112,7 +112,7 @@ public:
     // beginListing() applied on top; the list is current unless it was marked
     // stale meanwhile. The result of a listing overtaken by a newer one is
     // not adopted.
-    void adoptListing(quint64 ticket, std::vector<StillFileEntry> kept);
+    void adoptListing(quint64 ticket, std::deque<StillFileEntry> kept);
 
     // A still file the store has just written (`isNew`: under a name not
     // taken before) or rewritten; its time is read from the file now.

@@ -146,6 +146,13 @@ void PileFrames::clear() {
 }
 
 void PileFrames::start(PileLook look) {
+    // A picture of another size is never shown (the carousel draws its
+    // cards itself meanwhile): it goes now rather than beside the new one,
+    // so that a window growing does not hold every row's picture twice.
+    if (!m_frame.isNull() && m_frame.size() != (QSizeF(look.size) * look.devicePixelRatio).toSize()) {
+        m_drawn.reset();
+        releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage()));
+    }
     m_drawing = look;
     auto result = std::make_shared<QImage>();
     const int generation = *m_generation;

@@ -73,7 +73,8 @@ void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image);
 // copies the newest one: a change asked for while one is being drawn waits,
 // and only the newest of those is drawn next. `onFrame` runs on the main
 // thread when a picture is ready, with where it differs from the picture
-// before (all of it for the first). Main thread only.
+// before (all of it for the first). A picture of another size than the
+// look asked for is let go as the new one is begun. Main thread only.
 class PileFrames : public QObject {
     Q_OBJECT
 public:

@@ -167,6 +167,39 @@ TEST(PileFrame, DrawsAsideTheNewestLookOnlyAndForgetsOnClear) {
     EXPECT_TRUE(pictures.isCurrent());
 }
 
+// While a new picture is drawn the one before stays on screen, unless it is
+// of another size (the window grew): it could not be shown, and it goes at
+// once rather than be held beside the new one.
+TEST(PileFrame, APictureOfAnotherSizeGoesAsTheNewOneIsBegun) {
+    struct Case {
+        const char *name;
+        QSize size;
+        double devicePixelRatio;
+        bool keptMeanwhile;
+    };
+    for (const Case &c : {Case{"same size", QSize(200, 100), 1, true}, Case{"wider", QSize(300, 100), 1, false},
+                          Case{"denser", QSize(200, 100), 2, false}}) {
+        SCOPED_TRACE(c.name);
+        SimBackgroundExecutor executor;
+        executor.hold = true;
+        PileFrames pictures(executor, [](const QRect &) {});
+        const PileLook before = twoCards();
+        pictures.request(before);
+        executor.finishPending();
+        ASSERT_FALSE(pictures.frame().isNull());
+
+        PileLook after = before;
+        after.cards[2].opacity = 0.5;
+        after.size = c.size;
+        after.devicePixelRatio = c.devicePixelRatio;
+        pictures.request(after);
+        EXPECT_EQ(pictures.frame().isNull(), !c.keptMeanwhile);
+        executor.finishPending();
+        EXPECT_TRUE(pictures.isCurrent());
+        EXPECT_EQ(pictures.frame(), renderPile(after));
+    }
+}
+
 // A pile that goes (its day switched away from) before its picture is begun:
 // the picture is never drawn, so nothing is allocated for nobody.
 TEST(PileFrame, APictureNotYetBegunWhenThePileGoesIsNotDrawn) {
