@@ -320,13 +320,22 @@ qsizetype StillPile::indexOf(const QUuid &id) const {
     return -1;
 }
 
+QRect StillPile::carouselRect() const {
+    // The carousel is as tall as its cards need, with room for the front
+    // card's shadow, and centred in a taller pile: its picture covers no
+    // empty band above and below them.
+    const int room = static_cast<int>(std::ceil(2 * (shadowRadii[0] + shadowYs[0])));
+    const int band = std::min(height(), heightForWidth(width()) + room);
+    return QRect(0, (height() - band) / 2, width(), band);
+}
+
 QRect StillPile::placedCardRect(double offset) const {
     // The cards are laid out for the fan's width, centred in the carousel;
     // their row is centred in the carousel's height, which leaves their
     // shadows room above and below.
     const double W = fanWidth(width());
     const double inset = (width() - W) / 2;
-    const double top = std::floor(std::max(0.0, height() - cardHeight(W)) / 2);
+    const double top = std::floor(std::max(0.0, carouselRect().height() - cardHeight(W)) / 2);
     return cardRect(W, offset, top).translated(inset, 0).toAlignedRect();
 }
 
@@ -466,8 +475,9 @@ void StillPile::layoutCards() {
     const double inset = (width() - W) / 2;
     const double cw = cardWidth(W);
     const double ch = cardHeight(W);
-    const double top = std::floor(std::max(0.0, height() - ch) / 2);
-    m_carousel->setGeometry(rect());
+    const QRect area = carouselRect();
+    const double top = std::floor(std::max(0.0, area.height() - ch) / 2);
+    m_carousel->setGeometry(area);
     const int pixels = thumbnailPixels();
 
     // The cards on screen: the five places, and while moving the moving

@@ -113,8 +113,11 @@ public:
     // The pixel size every card's thumbnail is asked for: that of the
     // carousel's card width (see thumbnailPixelSize).
     int thumbnailPixels() const;
-    // Where a card at `offset` (fractional while moving) is placed.
+    // Where a card at `offset` (fractional while moving) is placed, in the
+    // carousel.
     QRect placedCardRect(double offset) const;
+    // The carousel's place in the pile: the band of the cards.
+    QRect carouselRect() const;
     void step(int direction); // what the carousel's adjust actions call
 
     // The cards as they are drawn now, farthest first, in the carousel.

@@ -447,6 +447,28 @@ TEST_F(StillPileTest, OverAnOpaqueBackgroundThePictureIsOpaqueAndNothingIsPainte
     pile->setParent(nullptr);
 }
 
+// A pile given more height than its cards need (a tall list) keeps them
+// centred in it, and the picture drawn aside covers the band of the cards
+// and their shadows only, not the empty space above and below.
+TEST_F(StillPileTest, ThePictureOfATallPileCoversTheBandOfItsCardsOnly) {
+    const auto stills = makeStills(5);
+    for (const int height : {500, 1600}) {
+        SCOPED_TRACE(height);
+        pile->resize(1000, height);
+        pile->setStills(stills, 2);
+        pile->show();
+        executor.finishPending();
+        ASSERT_TRUE(pile->framesUsable());
+        const QSize picture = pile->frames()->frame().size() / pile->carousel()->devicePixelRatioF();
+        EXPECT_EQ(picture.width(), 1000);
+        EXPECT_LE(picture.height(), pile->heightForWidth(1000) + 40);
+        const StillThumb *front = pile->cardView(stills[2].id);
+        const QRect onPile(front->mapTo(pile.get(), QPoint()), front->size());
+        EXPECT_NEAR(onPile.center().y(), height / 2, 1);
+        EXPECT_TRUE(pile->carousel()->geometry().contains(onPile));
+    }
+}
+
 TEST_F(StillPileTest, TheCardsAreDrawnAsideAndTheCarouselCopiesThePicture) {
     const auto stills = makeStills(5);
     pile->setStills(stills, 2);
