@@ -296,6 +296,21 @@ void DayIndex::unindexRemovedSamples(const StillsChange &change) {
         days.insert(startOfDay(gone.capturedAt).secondsSince1970);
     for (double day : std::as_const(days))
         m_inferredBlocksByDay.remove(day);
+    // Other days' blocks built from the list just before the removal still
+    // stand: only the counts they are checked by move on. Once the retention
+    // is full every new still prunes the oldest, and the day on show would
+    // otherwise be built again in full each time.
+    const QList<StillSample> &now = samples();
+    const qsizetype before = now.size() + change.stills.size();
+    const bool tookLast = !change.positions.isEmpty() && change.positions.constLast() == before - 1;
+    const std::optional<QUuid> lastBefore =
+        tookLast ? std::optional<QUuid>(change.stills.constLast().id) : lastID(now);
+    for (InferredBlocksCache &cached : m_inferredBlocksByDay) {
+        if (cached.sampleCount == before && cached.lastSampleID == lastBefore) {
+            cached.sampleCount = now.size();
+            cached.lastSampleID = lastID(now);
+        }
+    }
     if (!m_sampleDayIndex || change.positions.isEmpty())
         return;
     SampleDayIndex &index = *m_sampleDayIndex;
@@ -543,6 +558,7 @@ QList<ActualBlock> DayIndex::inferredBlocks(Date day) {
     entry.grain = g;
     entry.blocks = blocks;
     m_inferredBlocksByDay.insert(k, std::move(entry));
+    ++m_blockBuilds;
     return blocks;
 }
 

@@ -46,7 +46,8 @@ public:
     // Runs after every change of the stills, told what it was. An appended
     // still extends its day's list and its day's blocks (dropped when only a
     // full build can tell) and leaves other days' blocks standing; removed or pruned stills leave their days' lists
-    // (other days are untouched) and drop the blocks of the days they touched.
+    // (other days are untouched) and drop the blocks of the days they touched;
+    // other days' blocks stay.
     // A replacement drops the still index and every day's blocks.
     void stillsChanged(const StillsChange &change);
     // Drops the still index and every day's blocks (also on a grain change).
@@ -68,6 +69,9 @@ public:
     // The blocks of the date's day sorted by start; equal starts keep the
     // order slot blocks, summary blocks, note-only blocks.
     QList<ActualBlock> inferredBlocks(Date day);
+    // How many times a day's blocks were built from scratch (not served from
+    // the cache nor extended by an appended still).
+    qint64 blockBuilds() const { return m_blockBuilds; }
 
 private:
     struct InferredBlocksCache {
@@ -114,6 +118,7 @@ private:
     std::optional<QHash<double, QList<qsizetype>>> m_tapeDayIndex;
     std::optional<QHash<double, QList<SlotSummary>>> m_summariesByDay;
     QHash<double, InferredBlocksCache> m_inferredBlocksByDay;
+    qint64 m_blockBuilds = 0;
 };
 
 // Slot start → the stills of that slot, each list in the order given.

@@ -585,4 +585,50 @@ TEST_F(DayIndexTest, RemovedAndPrunedStillsLeaveOnlyTheirDays) {
     EXPECT_EQ(idsOf(index.samplesOn(wednesday)), QList<QUuid>{wed2.id});
 }
 
+TEST_F(DayIndexTest, RemovalsFromOtherDaysKeepADaysBuiltBlocks) {
+    const Date wednesday = utc("2025-01-29T12:00:00Z");
+    struct Case {
+        const char *name;
+        QList<int> gone; // positions in the list below
+        StillsChange::Kind kind;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"the oldest pruned", {0}, StillsChange::Kind::pruned, false},
+        {"another day's still removed from the middle", {2}, StillsChange::Kind::removed, false},
+        {"the newest, of another day, removed", {5}, StillsChange::Kind::removed, false},
+        {"one of the day's own removed", {3}, StillsChange::Kind::removed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillSample wed1 = still("2025-01-29T09:00:00Z");
+        const StillSample wed2 = still("2025-01-29T09:30:00Z");
+        setSamples({still("2025-01-27T09:00:00Z"), still("2025-01-27T09:30:00Z"), still("2025-01-28T09:00:00Z"), wed1,
+                    wed2, still("2025-01-30T09:00:00Z")});
+        const QList<ActualBlock> before = index.inferredBlocks(wednesday);
+        ASSERT_EQ(before.size(), 2);
+        const qint64 builds = index.blockBuilds();
+
+        QSet<QUuid> ids;
+        for (int p : c.gone)
+            ids.insert(samples.at(p).id);
+        remove(ids, c.kind);
+        const QList<ActualBlock> after = index.inferredBlocks(wednesday);
+        EXPECT_EQ(index.blockBuilds() - builds, c.rebuilds ? 1 : 0);
+        EXPECT_EQ(after.size(), c.rebuilds ? 1 : 2);
+
+        // A still appended to the day after it extends the blocks in place,
+        // as a full build would give them.
+        const StillSample wed3 = still("2025-01-29T10:00:00Z");
+        append(wed3);
+        const qint64 beforeAppend = index.blockBuilds();
+        const QList<ActualBlock> extended = index.inferredBlocks(wednesday);
+        EXPECT_EQ(index.blockBuilds(), beforeAppend);
+        ASSERT_FALSE(extended.isEmpty());
+        EXPECT_EQ(extended.constLast().sampleIDs, QList<QUuid>{wed3.id});
+        index.resetDayCaches();
+        EXPECT_EQ(describe(index.inferredBlocks(wednesday)), describe(extended));
+    }
+}
+
 } // namespace
