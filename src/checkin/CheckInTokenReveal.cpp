@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
@@ -85,6 +86,8 @@ void CheckInTokenReveal::setTitle(const QString &title) {
         return;
     m_title = title;
     m_words = splitWords(title);
+    m_places.clear();
+    m_blurred.clear();
     setAccessibleName(title);
     updateGeometry();
     restart();
@@ -112,7 +115,8 @@ void CheckInTokenReveal::restart() {
 void CheckInTokenReveal::step(int index) {
     m_visibleTokens = index + 1;
     auto spring = std::make_unique<ScheduledAnimation>(m_clock, m_scheduler);
-    connect(spring.get(), &ScheduledAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // Each frame repaints the word that moved, not the line.
+    connect(spring.get(), &ScheduledAnimation::valueChanged, this, [this, index] { update(wordArea(index)); });
     spring->start(0.0, 1.0, WordSpring::curve(), WordSpring::durationMs());
     m_wordSprings.push_back(std::move(spring));
     update();
@@ -149,43 +153,89 @@ QSize CheckInTokenReveal::sizeHint() const {
     return {int(std::ceil(metrics.horizontalAdvance(shownText()))), int(std::ceil(metrics.height()))};
 }
 
-void CheckInTokenReveal::paintEvent(QPaintEvent *) {
+void CheckInTokenReveal::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange) {
+        m_places.clear();
+        m_blurred.clear();
+    }
+    QWidget::changeEvent(event);
+}
+
+const std::vector<CheckInTokenReveal::WordPlace> &CheckInTokenReveal::places() {
+    if (m_places.empty() && !m_words.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        const int n = int(m_words.size());
+        double x = 0;
+        for (int i = 0; i < n; ++i) {
+            QString text = i + 1 < n ? m_words[i] + QLatin1Char(' ') : m_words[i];
+            const double advance = metrics.horizontalAdvance(text);
+            m_places.push_back({std::move(text), x, advance});
+            x += advance;
+        }
+    }
+    return m_places;
+}
+
+QRect CheckInTokenReveal::wordArea(int index) {
+    const std::vector<WordPlace> &all = places();
+    if (index < 0 || size_t(index) >= all.size())
+        return {};
+    const WordPlace &place = all[size_t(index)];
+    const int reach = int(std::ceil(hiddenBlur)) * 2 + 1;
+    const int left = int(std::floor(place.x)) - reach;
+    const int right = int(std::ceil(place.x + place.advance)) + reach;
+    return {left, 0, right - left, height()};
+}
+
+const QImage &CheckInTokenReveal::blurredWord(int index, int radius, const QColor &ink) {
+    if (m_blurred.size() != size_t(m_words.size()))
+        m_blurred.assign(size_t(m_words.size()), {});
+    BlurredWord &cached = m_blurred[size_t(index)];
+    const qreal dpr = devicePixelRatioF();
+    if (cached.radius == radius && cached.ink == ink.rgba() && cached.dpr == dpr)
+        return cached.image;
+    // The word drawn apart, then blurred.
+    const WordPlace &place = places()[size_t(index)];
+    const QFontMetricsF metrics(font());
+    const int pad = radius * 2;
+    QImage image(QSize(int(std::ceil(place.advance)) + 2 * pad, int(std::ceil(metrics.height())) + 2 * pad) * dpr,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter wp(&image);
+        wp.setFont(font());
+        wp.setPen(ink);
+        wp.drawText(QPointF(pad, pad + metrics.ascent()), place.text);
+    }
+    boxBlur(image, int(std::lround(radius * dpr)));
+    ++m_blurredWordsMade;
+    cached = {radius, ink.rgba(), dpr, std::move(image)};
+    return cached.image;
+}
+
+void CheckInTokenReveal::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     p.setFont(font());
     const QFontMetricsF metrics(font());
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     const QColor ink = palette().color(QPalette::WindowText);
-    double x = 0;
-    const int n = int(m_words.size());
-    for (int i = 0; i < n; ++i) {
-        const QString word = i + 1 < n ? m_words[i] + QLatin1Char(' ') : m_words[i];
-        const double advance = metrics.horizontalAdvance(word);
+    const std::vector<WordPlace> &all = places();
+    for (int i = 0; i < int(all.size()); ++i) {
         const WordLook look = wordLook(i);
-        if (look.opacity > 0) {
-            p.setOpacity(look.opacity);
-            const int radius = int(std::lround(look.blur));
-            if (radius <= 0) {
-                p.setPen(ink);
-                p.drawText(QPointF(x, baseline + look.offset), word);
-            } else {
-                // The word drawn apart, blurred, then placed.
-                const qreal dpr = devicePixelRatioF();
-                const int pad = radius * 2;
-                QImage image(QSize(int(std::ceil(advance)) + 2 * pad, int(std::ceil(metrics.height())) + 2 * pad) * dpr,
-                             QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(dpr);
-                image.fill(Qt::transparent);
-                {
-                    QPainter wp(&image);
-                    wp.setFont(font());
-                    wp.setPen(ink);
-                    wp.drawText(QPointF(pad, pad + metrics.ascent()), word);
-                }
-                boxBlur(image, int(std::lround(radius * dpr)));
-                p.drawImage(QPointF(x - pad, baseline - metrics.ascent() - pad + look.offset), image);
-            }
+        if (look.opacity <= 0 || !event->region().intersects(wordArea(i)))
+            continue;
+        const WordPlace &place = all[size_t(i)];
+        p.setOpacity(look.opacity);
+        const int radius = int(std::lround(look.blur));
+        if (radius <= 0) {
+            p.setPen(ink);
+            p.drawText(QPointF(place.x, baseline + look.offset), place.text);
+        } else {
+            const int pad = radius * 2;
+            p.drawImage(QPointF(place.x - pad, baseline - metrics.ascent() - pad + look.offset),
+                        blurredWord(i, radius, ink));
         }
-        x += advance;
     }
 }
 

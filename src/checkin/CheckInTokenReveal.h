@@ -54,13 +54,37 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Blurred word pictures made so far; each word's is made once per blur
+    // step and colour, not once per frame.
+    int blurredWordsMade() const { return m_blurredWordsMade; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Where each word sits, measured once per title and font.
+    struct WordPlace {
+        QString text; // the word and the blank after it, if any
+        double x = 0;
+        double advance = 0;
+    };
+    // A word drawn blurred, kept while its blur, ink and scale stay.
+    struct BlurredWord {
+        int radius = -1;
+        QRgb ink = 0;
+        qreal dpr = 0;
+        QImage image;
+    };
+
     void restart();
     void step(int index);
     void finish();
+    const std::vector<WordPlace> &places();
+    // The area a word can cover at any point of its reveal: its advance
+    // widened by the furthest blur, the widget's full height.
+    QRect wordArea(int index);
+    const QImage &blurredWord(int index, int radius, const QColor &ink);
 
     Clock &m_clock;
     Scheduler &m_scheduler;
@@ -72,6 +96,9 @@ private:
     std::unique_ptr<TimerHandle> m_task;
     // One spring per word shown so far, in word order.
     std::vector<std::unique_ptr<ScheduledAnimation>> m_wordSprings;
+    std::vector<WordPlace> m_places; // empty until measured
+    std::vector<BlurredWord> m_blurred;
+    int m_blurredWordsMade = 0;
 };
 
 } // namespace velmora

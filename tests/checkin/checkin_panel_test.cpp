@@ -6,6 +6,7 @@
 #include "checkin/CheckInTokenReveal.h"
 #include "checkin/PanelCheckInPresenter.h"
 #include "platform/sim/SimWorld.h"
+#include "PaintedRegion.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -730,6 +731,48 @@ TEST(CheckInTokenReveal, EachWordComesInOnItsOwnSpringFromBlurredAndLow) {
         EXPECT_EQ(look.blur, 0);
         EXPECT_EQ(look.offset, 0);
     }
+}
+
+TEST(CheckInTokenReveal, AFrameRepaintsOnlyTheMovingWordsAndEachBlurIsMadeOnce) {
+    SimWorld world;
+    const QString title = QStringLiteral("one two three four five six seven eight nine ten");
+    auto reveal = std::make_unique<CheckInTokenReveal>(world.clock, world.scheduler, title, false, [] {});
+    reveal->resize(reveal->sizeHint());
+    reveal->show();
+    QApplication::processEvents();
+    const int words = int(reveal->words().size());
+    const double settle = CheckInTokenReveal::WordSpring::durationMs() / 1000.0;
+    ASSERT_LT(settle, (words - 1) * CheckInTokenReveal::wordStep); // the first settles before the last starts
+
+    // Frame by frame until the first word has settled and the last moves.
+    double at = 0;
+    while (at < (words - 1) * CheckInTokenReveal::wordStep + 0.02) {
+        world.scheduler.advance(1.0 / 60);
+        at += 1.0 / 60;
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(reveal->visibleTokens(), words);
+    ASSERT_EQ(reveal->wordLook(0).opacity, 1);
+    ASSERT_LT(reveal->wordLook(words - 1).opacity, 1);
+    PaintedRegion paints(reveal.get());
+    world.scheduler.advance(1.0 / 60);
+    QApplication::processEvents();
+    const int middle = reveal->height() / 2;
+    EXPECT_TRUE(paints.painted.contains(QPoint(reveal->width() - 2, middle)));
+    EXPECT_FALSE(paints.painted.contains(QPoint(1, middle)));
+
+    // Each word is blurred once per blur step on its way in, however many
+    // frames show it, and a settled line draws no blur at all.
+    while (reveal->wordLook(words - 1).blur > 0) {
+        world.scheduler.advance(1.0 / 60);
+        QApplication::processEvents();
+    }
+    const int made = reveal->blurredWordsMade();
+    EXPECT_GT(made, 0);
+    EXPECT_LE(made, words * int(CheckInTokenReveal::hiddenBlur));
+    reveal->update();
+    QApplication::processEvents();
+    EXPECT_EQ(reveal->blurredWordsMade(), made);
 }
 
 TEST(CheckInPromptMotion, ComesInOnTheSpringGoesOutOverTheFade) {
