@@ -19,6 +19,8 @@ constexpr int kPixelWeights = 1 << kPixelShift;
 // fixed-point weights stay fine-grained.
 constexpr int kMostRatio = 16;
 constexpr int kMostTaps = kMostRatio + 2;
+// Source pixels one vector load takes in.
+constexpr int kWindow = 4;
 
 // The rounded mean of a 2 x 2 block of 0x??RRGGBB pixels. Red and blue sit
 // side by side, green apart: each sum of four fits in ten bits, so nothing
@@ -145,6 +147,36 @@ void blendPixels(const quint32 *source, const int *columns, const quint16 *weigh
 #endif
 }
 
+#ifdef __SSE2__
+// The horizontal step when every output pixel's taps lie within four
+// neighbouring source pixels: one 16-byte load per output pixel instead of
+// a gather per tap, then the same sums as blendPixels. `starts` holds each
+// output pixel's first source pixel of the four, `weights` sixteen lanes per
+// output pixel (each of the four pixels' weight once per channel, zero where
+// it is no tap).
+void blendWindows(const quint32 *source, const int *starts, const quint16 *weights, quint32 *out, int pairs) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(1 << (kPixelShift - 9));
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    const auto weighed = [&](int start, const quint16 *w) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + start));
+        const __m128i near = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, four),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(w)));
+        const __m128i far = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, four),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 8)));
+        return _mm_add_epi16(near, far);
+    };
+    for (int p = 0; p < pairs; ++p, starts += 2, weights += 32) {
+        const __m128i first = weighed(starts[0], weights);
+        const __m128i second = weighed(starts[1], weights + 16);
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)),
+                                    half);
+        sum = _mm_srli_epi16(sum, kPixelShift - 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 2 * p), _mm_or_si128(_mm_packus_epi16(sum, sum), opaque));
+    }
+}
+#endif
+
 } // namespace
 
 std::vector<DownscaledRows::Tap> areaTaps(int from, int to, int total, std::vector<int> &starts) {
@@ -195,9 +227,32 @@ DownscaledRows::DownscaledRows(const QImage &image, QSize size)
     const std::vector<Tap> pixelTaps = areaTaps(image.width(), size.width(), kPixelWeights, pixelStart);
     for (int x = 0; x < size.width(); ++x)
         m_tapsPerPixel = std::max(m_tapsPerPixel, pixelStart[size_t(x) + 1] - pixelStart[size_t(x)]);
+    const int pairs = (size.width() + 1) / 2;
+#ifdef __SSE2__
+    if (m_tapsPerPixel <= kWindow && image.width() >= kWindow) {
+        // Each output pixel's taps as weights over four neighbouring source
+        // pixels, the four kept inside the row.
+        m_windowStarts.reserve(size_t(pairs) * 2);
+        m_windowWeights.reserve(size_t(pairs) * 2 * kWindow * 4);
+        for (int p = 0; p < pairs; ++p) {
+            for (const int x : {2 * p, std::min(2 * p + 1, size.width() - 1)}) {
+                const int first = pixelStart[size_t(x)], end = pixelStart[size_t(x) + 1];
+                const int start = std::min(pixelTaps[size_t(first)].index, image.width() - kWindow);
+                m_windowStarts.push_back(start);
+                quint16 weights[kWindow] = {};
+                for (int t = first; t < end; ++t)
+                    weights[pixelTaps[size_t(t)].index - start] = quint16(pixelTaps[size_t(t)].weight);
+                for (const quint16 weight : weights)
+                    m_windowWeights.insert(m_windowWeights.end(), 4, weight);
+            }
+        }
+        m_out.resize(size_t(pairs) * 2);
+        m_blended.resize(size_t(image.width()));
+        return;
+    }
+#endif
     // Output pixels in twos (an odd last one twice), every one with the same
     // number of taps, padded with weightless ones.
-    const int pairs = (size.width() + 1) / 2;
     m_columns.reserve(size_t(pairs) * size_t(m_tapsPerPixel) * 2);
     m_columnWeights.reserve(size_t(pairs) * size_t(m_tapsPerPixel) * 8);
     for (int p = 0; p < pairs; ++p) {
@@ -250,10 +305,16 @@ const quint32 *DownscaledRows::row(int y) {
         blended = m_blended.data();
     }
 
-    // Horizontal: every output pixel has the same number of taps, so the
-    // common counts run without an inner loop to count.
     quint32 *out = m_out.data();
     const int pairs = (m_size.width() + 1) / 2;
+#ifdef __SSE2__
+    if (!m_windowStarts.empty()) {
+        blendWindows(blended, m_windowStarts.data(), m_windowWeights.data(), out, pairs);
+        return out;
+    }
+#endif
+    // Horizontal: every output pixel has the same number of taps, so the
+    // common counts run without an inner loop to count.
     switch (m_tapsPerPixel) {
     case 2: blendPixels<2>(blended, m_columns.data(), m_columnWeights.data(), 2, out, pairs); break;
     case 3: blendPixels<3>(blended, m_columns.data(), m_columnWeights.data(), 3, out, pairs); break;

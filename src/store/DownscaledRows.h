@@ -50,6 +50,11 @@ private:
     int m_tapsPerPixel = 0;
     std::vector<int> m_columns;
     std::vector<quint16> m_columnWeights;
+    // Or, where each output pixel's taps lie within four neighbouring source
+    // pixels (a ratio below three), the first of the four per output pixel
+    // and the four's weights, each once per channel.
+    std::vector<int> m_windowStarts;
+    std::vector<quint16> m_windowWeights;
     std::vector<quint32> m_blended; // a source row's width, the vertical step's result
     std::vector<quint32> m_out;
 };
