@@ -14,10 +14,14 @@ DayTitlePicker::DayTitlePicker(AppModel &model, QWidget *parent) : QComboBox(par
     setToolTip(QStringLiteral("Choose a day"));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // Every input of the model's list of days.
-    for (auto signal : {&AppModel::samplesChanged, &AppModel::slotSummariesChanged, &AppModel::todayChanged,
-                        &AppModel::selectedDateChanged})
+    // Every input of the model's list of days. A new day (or a clock or
+    // zone change it comes with) may retitle the days already listed.
+    for (auto signal : {&AppModel::samplesChanged, &AppModel::slotSummariesChanged, &AppModel::selectedDateChanged})
         connect(&model, signal, this, &DayTitlePicker::refresh);
+    connect(&model, &AppModel::todayChanged, this, [this] {
+        m_shownDays.clear();
+        refresh();
+    });
     connect(this, &QComboBox::activated, this, &DayTitlePicker::choose);
     refresh();
 }
@@ -26,9 +30,22 @@ void DayTitlePicker::refresh() {
     if (!m_model)
         return;
     const Date selected = startOfDay(m_model->selectedDate());
+    // Every still recorded asks (twice once the retention is full: the new
+    // one and the oldest pruned), nearly always for the same days.
+    const QList<Date> days = m_model->availableDays();
+    QList<double> tags;
+    tags.reserve(days.size());
+    for (const Date day : days)
+        tags.append(day.secondsSince1970);
+    if (!m_shownDays.isEmpty() && tags == m_shownDays && selected.secondsSince1970 == m_shownSelected
+        && count() == tags.size() && currentIndex() == tags.indexOf(selected.secondsSince1970))
+        return;
+    m_shownDays = tags;
+    m_shownSelected = selected.secondsSince1970;
+    ++m_titleBuilds;
     QList<std::pair<QString, double>> options;
     int current = -1;
-    for (const Date day : m_model->availableDays()) {
+    for (const Date day : days) {
         const Date tag = startOfDay(day);
         if (tag == selected)
             current = int(options.size());

@@ -673,8 +673,9 @@ TEST_F(DayReplayViewTest, ARecordedStillLaysOutOnlyItsRowAndLeavesTheToolbarAlon
         if (settling.laidOut.isEmpty() && settling.painted.isEmpty())
             break;
     }
-    const QComboBox *picker = view->toolbar()->dayPicker();
+    const DayTitlePicker *picker = view->toolbar()->dayPicker();
     ASSERT_EQ(picker->count(), 1);
+    const qint64 titleBuilds = picker->titleBuilds();
     RecapSlotRow *lastRow = view->slotListView()->row(segmentID(2));
     ASSERT_NE(lastRow, nullptr);
 
@@ -696,10 +697,12 @@ TEST_F(DayReplayViewTest, ARecordedStillLaysOutOnlyItsRowAndLeavesTheToolbarAlon
         }
     }
     EXPECT_EQ(picker->count(), 1);
+    EXPECT_EQ(picker->titleBuilds(), titleBuilds) << "the same days are not titled again";
 
     // A still of another day brings that day into the menu.
     add({Date(kDay - 86400 + 3600)});
     ASSERT_EQ(picker->count(), 2);
+    EXPECT_GT(picker->titleBuilds(), titleBuilds);
     EXPECT_EQ(picker->currentIndex(), 0);
     EXPECT_EQ(Date(picker->itemData(1).toDouble()), Date(kDay - 86400));
 }
