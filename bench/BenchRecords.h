@@ -18,7 +18,7 @@ inline velmora::StillSample benchStill(int i, int count, velmora::Date end) {
     s.appName = QString::fromLatin1(kBenchApps[(i / 20) % 6]);
     s.bundleID = QStringLiteral("org.example.") + s.appName.toLower();
     s.windowTitle = QStringLiteral("Project notes – draft %1").arg((i / 40) % 97);
-    s.fileName = velmora::stillFileName(s.capturedAt, s.appName);
+    s.setFileName(velmora::stillFileName(s.capturedAt, s.appName));
     s.didVisionSummarize = true;
     s.summaryRevision = velmora::StillSample::currentSummaryRevision;
     s.isWallpaperOnly = i % 50 == 0;

@@ -99,7 +99,7 @@ void prepareSupportFolder(StillStore &store, int count, Date now) {
     const QString stills = store.stillsFolder();
     for (int i = 0; i < count; ++i) {
         StillSample s = benchStill(i, count, now);
-        QFile(stills + QLatin1Char('/') + s.fileName).open(QIODevice::WriteOnly);
+        QFile(stills + QLatin1Char('/') + s.fileName()).open(QIODevice::WriteOnly);
         samples.append(s);
         if (i % 6 == 0)
             tape.append(TapeEvent{QUuid::createUuid(), s.capturedAt.addingTimeInterval(7), TapeEventKind::frontmost,

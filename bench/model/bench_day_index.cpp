@@ -31,7 +31,7 @@ int main() {
         s.appName = apps[(i / 7) % apps.size()];
         s.bundleID = QStringLiteral("org.example.") + s.appName;
         s.windowTitle = QStringLiteral("Window");
-        s.fileName = QStringLiteral("still-%1.jpg").arg(i);
+        s.setFileName(QStringLiteral("still-%1.jpg").arg(i));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         s.isWallpaperOnly = i % 50 == 0;

@@ -88,7 +88,7 @@ void prepareSupportFolder(const SupportFolderLocation &location, Clock &clock, U
     const QByteArray stills = QFile::encodeName(store.stillsFolder());
     for (int i = 0; i < count; ++i) {
         StillSample s = benchStill(i, count, now.addingTimeInterval(1));
-        const QByteArray path = stills + '/' + QFile::encodeName(s.fileName);
+        const QByteArray path = stills + '/' + QFile::encodeName(s.fileName());
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const timespec at{time_t(s.capturedAt.secondsSince1970), 0};

@@ -48,12 +48,12 @@ int main(int argc, char **argv) {
         s.appName = apps[(i / 7) % apps.size()];
         s.bundleID = QStringLiteral("org.example.") + s.appName;
         s.windowTitle = QStringLiteral("Window");
-        s.fileName = QStringLiteral("still-%1.jpg").arg(i);
+        s.setFileName(QStringLiteral("still-%1.jpg").arg(i));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         s.isWallpaperOnly = i % 50 == 0;
         if (i % 11 == 0)
-            s.summary = QStringLiteral(" A caption ");
+            s.setSummary(QStringLiteral(" A caption "));
         samples.append(s);
     }
 

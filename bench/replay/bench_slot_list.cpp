@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
         s.capturedAt = day.addingTimeInterval(i * 30.0 + 1);
         s.appName = apps[(i / 7) % apps.size()];
         s.bundleID = QStringLiteral("org.example.") + s.appName;
-        s.fileName = QStringLiteral("%1.jpg").arg(i);
+        s.setFileName(QStringLiteral("%1.jpg").arg(i));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         stills.append(s);

@@ -176,7 +176,7 @@ int main(int argc, char **argv) {
         s.appName = QStringLiteral("App%1").arg((i / 7) % 6);
         s.bundleID = QStringLiteral("org.example.") + s.appName;
         s.windowTitle = QStringLiteral("Window");
-        s.fileName = QStringLiteral("still-%1.jpg").arg(i);
+        s.setFileName(QStringLiteral("still-%1.jpg").arg(i));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         samples.append(s);

@@ -91,7 +91,7 @@ bool prepareHome(const QString &home, int count) {
     QList<TapeEvent> tape;
     for (int i = 0; i < count; ++i) {
         StillSample s = benchStill(i, count, now);
-        const QByteArray target = QFile::encodeName(stills + QLatin1Char('/') + s.fileName);
+        const QByteArray target = QFile::encodeName(stills + QLatin1Char('/') + s.fileName());
         if (::link(QFile::encodeName(originals[i % originals.size()]).constData(), target.constData()) != 0 &&
             errno != EEXIST)
             return false;

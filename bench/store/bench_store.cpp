@@ -46,7 +46,7 @@ QList<StillSample> makeSamples(int count) {
         s.appName = QString::fromLatin1(apps[i % 5]);
         s.bundleID = QStringLiteral("org.example.") + s.appName.toLower();
         s.windowTitle = QStringLiteral("Project notes – draft %1").arg(i % 97);
-        s.fileName = stillFileName(s.capturedAt, s.appName);
+        s.setFileName(stillFileName(s.capturedAt, s.appName));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         samples.append(s);

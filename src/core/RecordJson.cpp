@@ -184,11 +184,14 @@ private:
 
 void shareRepeatedTexts(QList<StillSample> &samples) {
     SharedTexts texts;
-    for (StillSample &s : samples) {
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        StillSample &s = samples[i];
         texts.share(s.appName);
         texts.share(s.bundleID);
         texts.share(s.windowTitle);
-        texts.share(s.kind);
+        // A kind runs on from record to record.
+        if (i > 0)
+            s.shareEqualTexts(samples.at(i - 1));
     }
 }
 
@@ -215,9 +218,9 @@ std::optional<StillSample> stillSampleFromJson(const QJsonValue &value) {
     s.appName = in.text("appName");
     s.bundleID = in.text("bundleID");
     s.windowTitle = in.text("windowTitle");
-    s.fileName = in.text("fileName");
-    s.summary = in.optionalText("summary");
-    s.kind = in.optionalText("kind");
+    s.setFileName(in.text("fileName"));
+    s.setSummary(in.optionalText("summary"));
+    s.setKind(in.optionalText("kind"));
     s.didVisionSummarize = in.flag("didVisionSummarize", false);
     s.summaryRevision = in.wholeNumber("summaryRevision", 0);
     s.isWallpaperOnly = in.flag("isWallpaperOnly", false);
@@ -233,11 +236,11 @@ QJsonObject stillSampleToJson(const StillSample &s) {
     o.insert(QStringLiteral("appName"), s.appName);
     o.insert(QStringLiteral("bundleID"), s.bundleID);
     o.insert(QStringLiteral("windowTitle"), s.windowTitle);
-    o.insert(QStringLiteral("fileName"), s.fileName);
-    if (s.summary)
-        o.insert(QStringLiteral("summary"), *s.summary);
-    if (s.kind)
-        o.insert(QStringLiteral("kind"), *s.kind);
+    o.insert(QStringLiteral("fileName"), s.fileName());
+    if (s.summary())
+        o.insert(QStringLiteral("summary"), *s.summary());
+    if (s.kind())
+        o.insert(QStringLiteral("kind"), *s.kind());
     o.insert(QStringLiteral("didVisionSummarize"), s.didVisionSummarize);
     o.insert(QStringLiteral("summaryRevision"), s.summaryRevision);
     o.insert(QStringLiteral("isWallpaperOnly"), s.isWallpaperOnly);

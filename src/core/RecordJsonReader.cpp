@@ -324,6 +324,10 @@ std::optional<QList<T>> readArray(QByteArrayView json, ReadRecord readRecord) {
             T record;
             if (!readRecord(in, texts, record))
                 return std::nullopt;
+            if constexpr (std::is_same_v<T, StillSample>) {
+                if (!records.isEmpty())
+                    record.shareEqualTexts(records.constLast());
+            }
             records.append(std::move(record));
         } while (in.take(','));
         if (!in.take(']'))
@@ -388,22 +392,32 @@ constexpr quint32 required =
 
 bool readStill(Cursor &in, TextPool &texts, StillSample &s) {
     static constexpr KeyTable keys{StillKey::names, int(std::size(StillKey::names))};
-    return readObject(in, keys, StillKey::required, [&](int index) {
+    QString fileName;
+    std::optional<QString> kind;
+    std::optional<QString> summary;
+    const bool read = readObject(in, keys, StillKey::required, [&](int index) {
         switch (index) {
         case StillKey::appName: return readText(in, texts, s.appName);
         case StillKey::bundleID: return readText(in, texts, s.bundleID);
         case StillKey::capturedAt: return readDate(in, s.capturedAt);
         case StillKey::didVisionSummarize: return in.flag(s.didVisionSummarize);
-        case StillKey::fileName: return readText(in, s.fileName);
+        case StillKey::fileName: return readText(in, fileName);
         case StillKey::id: return readUuid(in, s.id);
         case StillKey::isWallpaperOnly: return in.flag(s.isWallpaperOnly);
-        case StillKey::kind: return readText(in, texts, s.kind.emplace());
-        case StillKey::summary: return readText(in, s.summary.emplace());
+        case StillKey::kind: return readText(in, texts, kind.emplace());
+        case StillKey::summary: return readText(in, summary.emplace());
         case StillKey::summaryRevision: return in.integer(s.summaryRevision);
         case StillKey::windowTitle: return readText(in, texts, s.windowTitle);
         }
         return false;
     });
+    if (!read)
+        return false;
+    // Every field is in: how the name is held depends on the app.
+    s.setFileName(fileName);
+    s.setSummary(std::move(summary));
+    s.setKind(std::move(kind));
+    return true;
 }
 
 namespace TapeKey {

@@ -154,18 +154,18 @@ void RecordArrayWriter::append(const StillSample &s) {
     key("didVisionSummarize");
     appendFlag(m_buffer, s.didVisionSummarize);
     key("fileName");
-    text(s.fileName);
+    text(s.fileName());
     key("id");
     appendUuid(m_buffer, s.id);
     key("isWallpaperOnly");
     appendFlag(m_buffer, s.isWallpaperOnly);
-    if (s.kind) {
+    if (s.kind()) {
         key("kind");
-        text(*s.kind);
+        text(*s.kind());
     }
-    if (s.summary) {
+    if (s.summary()) {
         key("summary");
-        text(*s.summary);
+        text(*s.summary());
     }
     key("summaryRevision");
     m_buffer.append(QByteArray::number(s.summaryRevision));

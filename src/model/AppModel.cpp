@@ -59,16 +59,6 @@ constexpr double slotNoteSaveDelay = 0.45;
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
-// Takes `like`'s copies of the texts `still` holds equal ones of: a day's
-// stills mostly repeat the app and window of the one before, and a month of
-// them is held.
-void shareEqualTexts(StillSample &still, const StillSample &like) {
-    for (auto [text, same] : {std::pair{&still.appName, &like.appName}, std::pair{&still.bundleID, &like.bundleID},
-                              std::pair{&still.windowTitle, &like.windowTitle}})
-        if (*text == *same)
-            *text = *same;
-}
-
 // A preference that must be stored as a whole number (text does not count).
 std::optional<qint64> storedInteger(const UserDefaults &defaults, const QString &key) {
     const auto value = defaults.value(key);
@@ -275,7 +265,7 @@ void AppModel::replaceStills(QList<StillSample> stills) {
 
 void AppModel::appendStill(StillSample still) {
     if (!m_samples.isEmpty())
-        shareEqualTexts(still, m_samples.constLast());
+        still.shareEqualTexts(m_samples.constLast());
     m_samples.append(still);
     stillsDidChange(StillsChange{StillsChange::Kind::appended, {std::move(still)}, {}});
 }
@@ -667,7 +657,7 @@ void AppModel::adoptStill(const CapturedJPEG &still, StillSample record, const S
     // line per still; the whole file only now and then.
     if (!m_store.stillWritten(write, record))
         return;
-    const QString fileName = record.fileName;
+    const QString fileName = record.fileName();
     if (m_checkInService)
         m_checkInService->controller().recordStill();
     appendStill(std::move(record));
@@ -702,7 +692,7 @@ void AppModel::deleteStills(const QSet<QUuid> &ids) {
     QStringList files;
     for (const StillSample &s : std::as_const(m_samples))
         if (ids.contains(s.id))
-            files.append(s.fileName);
+            files.append(s.fileName());
     if (files.isEmpty())
         return;
     m_store.deleteStillFiles(files);
@@ -728,7 +718,7 @@ void AppModel::upgradeStillRevisions() {
         StillSample &s = m_samples[i];
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
-        m_store.recompressStill(s.fileName);
+        m_store.recompressStill(s.fileName());
         changed = true;
     }
     if (!changed)
@@ -782,19 +772,13 @@ void AppModel::pruneInBackground() {
     if (m_firstListingPauses && !m_listedStills)
         pace = {m_firstListingSlice, [pauses = m_firstListingPauses] { return pauses->rest(); }};
     m_listedStills = true;
-    // The records' names go along (the texts shared, not copied), so the
-    // listing holds each known name once.
-    QStringList recordNames;
-    recordNames.reserve(m_samples.size());
-    for (const StillSample &s : std::as_const(m_samples))
-        recordNames.append(s.fileName);
     // The start-up's removal of unrecorded files rides on this listing: two
     // listings of a month of stills at once would hold the records' names
-    // and a table of them twice.
+    // twice.
     const std::optional<Date> unrecordedBefore = takeUnrecordedStillsCutoff();
     runInBackground<StillFolderListing>(
         *m_executor, this,
-        [folder, now, seconds, names = std::move(recordNames), pace = std::move(pace), unrecordedBefore]() mutable {
+        [folder, now, seconds, names = StillNameSet(m_samples), pace = std::move(pace), unrecordedBefore]() mutable {
             return listAndPruneStillsFolder(folder, now, seconds, std::exchange(names, {}), pace, unrecordedBefore);
         },
         [this, now, ticket](StillFolderListing listing) {
@@ -827,16 +811,12 @@ void AppModel::removeUnrecordedStillsInBackground() {
     const std::optional<Date> newest = takeUnrecordedStillsCutoff();
     if (!newest)
         return;
-    QStringList names;
-    names.reserve(m_samples.size());
-    for (const StillSample &s : std::as_const(m_samples))
-        names.append(s.fileName);
     ListingPace pace;
     if (m_firstListingPauses)
         pace = {m_firstListingSlice, [pauses = m_firstListingPauses] { return pauses->rest(); }};
     runInBackground<QStringList>(
         *m_executor, this,
-        [folder = m_store.stillsFolder(), names = std::move(names), newest = *newest, pace = std::move(pace)] {
+        [folder = m_store.stillsFolder(), names = StillNameSet(m_samples), newest = *newest, pace = std::move(pace)] {
             return removeUnrecordedStills(folder, names, newest, pace);
         },
         [this](QStringList removed) { forgetUnrecordedStills(removed); });

@@ -18,7 +18,7 @@ void FileNameHashes::stillsChanged(const StillsChange &change) {
     switch (change.kind) {
     case StillsChange::Kind::appended:
         for (const StillSample &s : change.stills)
-            m_hashes.push_back(nameHash(s.fileName));
+            m_hashes.push_back(nameHash(s.fileName()));
         return;
     case StillsChange::Kind::removed:
     case StillsChange::Kind::pruned:
@@ -35,7 +35,7 @@ void FileNameHashes::rebuild(const QList<StillSample> &samples) {
     m_hashes.clear();
     m_hashes.reserve(size_t(samples.size()));
     for (const StillSample &s : samples)
-        m_hashes.push_back(nameHash(s.fileName));
+        m_hashes.push_back(nameHash(s.fileName()));
     m_valid = true;
 }
 
@@ -52,7 +52,7 @@ QList<qsizetype> FileNameHashes::positionsOf(const QSet<QString> &names, const Q
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     const auto confirm = [&](size_t i) {
-        if (names.contains(samples.at(qsizetype(i)).fileName))
+        if (names.contains(samples.at(qsizetype(i)).fileName()))
             positions.append(qsizetype(i));
     };
     if (wanted.size() <= 8) {

@@ -386,6 +386,9 @@ int utf8Length(char32_t codePoint) {
 } // namespace
 
 QString truncatedToUtf8Bytes(const QString &text, int budget) {
+    // No UTF-16 unit takes more than three bytes.
+    if (text.size() <= budget / 3)
+        return text;
     int used = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -401,6 +404,10 @@ QString truncatedToUtf8Bytes(const QString &text, int budget) {
 }
 
 QString fileNameSafeText(const QString &text) {
+    // Printable ASCII but "/" is safe as it is, and most app names are that.
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('/'); }))
+        return text;
     // Code points, not UTF-16 units: some format characters lie beyond the
     // first plane (the tag characters). The round trip through UCS-4 turns
     // lone surrogates into U+FFFD, so the name kept in the record is exactly

@@ -1,7 +1,6 @@
 #include "store/StillFileList.h"
 
 #include <QFile>
-#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,41 +26,8 @@ bool earlier(const StillFileEntry &a, const StillFileEntry &b) { return a.modifi
 // The listing's order: oldest first, files of one moment by name. Sorted in
 // place: a stable sort would borrow a buffer the size of a month's list.
 bool earlierThenByName(const StillFileEntry &a, const StillFileEntry &b) {
-    return a.modifiedMs != b.modifiedMs ? a.modifiedMs < b.modifiedMs : a.name < b.name;
+    return a.modifiedMs != b.modifiedMs ? a.modifiedMs < b.modifiedMs : StillFileEntry::nameBefore(a, b);
 }
-
-// Finds a name among the records' names: an open-addressed table of their
-// positions, a few bytes a name. A binary search over a month of strings
-// touches a dozen of them scattered over the heap for every file listed.
-class KnownNames {
-public:
-    explicit KnownNames(const QStringList &names) : m_names(names) {
-        size_t size = 16;
-        while (size < size_t(names.size()) * 2)
-            size *= 2;
-        m_slots.assign(size, -1);
-        m_mask = size - 1;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            size_t slot = qHash(names.at(i)) & m_mask;
-            while (m_slots[slot] >= 0 && names.at(m_slots[slot]) != names.at(i))
-                slot = (slot + 1) & m_mask;
-            m_slots[slot] = qint32(i);
-        }
-    }
-
-    // The records' string equal to `name`, or null.
-    const QString *find(const QString &name) const {
-        for (size_t slot = qHash(name) & m_mask; m_slots[slot] >= 0; slot = (slot + 1) & m_mask)
-            if (m_names.at(m_slots[slot]) == name)
-                return &m_names.at(m_slots[slot]);
-        return nullptr;
-    }
-
-private:
-    const QStringList &m_names;
-    std::vector<qint32> m_slots;
-    size_t m_mask = 0;
-};
 
 // Calls `each` with every entry of the folder, resting as the pace asks;
 // false when the pace said to stop on the way.
@@ -80,6 +46,31 @@ bool readEveryEntry(DIR *folder, const ListingPace &pace, Each each) {
 }
 
 } // namespace
+
+StillFileEntry::StillFileEntry(qint64 modifiedMs, const QString &name) : modifiedMs(modifiedMs) {
+    if (const std::optional<StillName> named = StillName::of(name)) {
+        m_parts = *named;
+    } else {
+        m_other = new OtherName;
+        m_other->text = name;
+    }
+}
+
+bool StillFileEntry::isNamed(const StillFileEntry &entry) const {
+    if (m_other || entry.m_other)
+        return m_other && entry.m_other && m_other->text == entry.m_other->text;
+    return m_parts == entry.m_parts;
+}
+
+bool StillFileEntry::isIn(const StillNameSet &names) const {
+    return m_other ? names.contains(m_other->text) : names.contains(m_parts);
+}
+
+bool StillFileEntry::nameBefore(const StillFileEntry &a, const StillFileEntry &b) {
+    if (a.m_other || b.m_other)
+        return a.name() < b.name();
+    return StillName::textBefore(a.m_parts, b.m_parts);
+}
 
 bool ListingPauses::rest() {
     std::unique_lock lock(m_mutex);
@@ -104,10 +95,9 @@ bool isStillName(QByteArrayView name) { return name.endsWith(".jpg"); }
 // `keep`, the other files are listed. A pass told to stop deletes nothing
 // and lists nothing.
 StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Date> cutoff,
-                                  const QStringList &knownNames, std::optional<Date> unrecordedBefore, bool keep,
+                                  const StillNameSet &knownNames, std::optional<Date> unrecordedBefore, bool keep,
                                   const ListingPace &pace) {
     StillFolderListing listing;
-    const KnownNames known(knownNames);
     // Each entry costs one lstat and nothing more.
     // A link in the folder's place is never listed: what it points to is not ours.
     const int fd = ::open(QFile::encodeName(stillsFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -121,13 +111,6 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
     listing.listed = true;
     const int folderFd = ::dirfd(folder);
     const auto expired = [&](qint64 modifiedMs) { return cutoff && isBefore(modifiedMs, *cutoff); };
-    // The record's own string for a known name, so a month of names is held once.
-    // The record's own string for a known name, so a month of names is held once.
-    const auto named = [&](QString name) {
-        if (const QString *record = known.find(name))
-            return *record;
-        return name;
-    };
     // Files are deleted once the folder is listed, so a pass told to stop on
     // the way deletes nothing.
     std::vector<QByteArray> toExpire;
@@ -137,8 +120,8 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
         if (entry.d_name[0] == '.')
             return;
         const bool still = unrecordedBefore && isStillName(QByteArrayView(entry.d_name));
-        QString name = QFile::decodeName(entry.d_name);
-        const QString *record = known.find(name);
+        const QString name = QFile::decodeName(entry.d_name);
+        const bool record = still && knownNames.contains(name);
         if (!keep && (!still || record))
             return;
         // Only regular files are candidates, never folders or symbolic links;
@@ -152,7 +135,7 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
         else if (still && !record && isBefore(modifiedMs, *unrecordedBefore))
             unrecorded.emplace_back(entry.d_name);
         else if (keep)
-            listing.kept.push_back({modifiedMs, record ? *record : std::move(name)});
+            listing.kept.emplace_back(modifiedMs, name);
     });
     if (!listedAll) {
         ::closedir(folder);
@@ -166,7 +149,7 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
             continue;
         if (!expired(modifiedMsOf(info))) {
             if (keep)
-                listing.kept.push_back({modifiedMsOf(info), named(QFile::decodeName(name))});
+                listing.kept.emplace_back(modifiedMsOf(info), QFile::decodeName(name));
             continue;
         }
         ::unlinkat(folderFd, name.constData(), 0);
@@ -178,7 +161,7 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
             continue;
         if (!isBefore(modifiedMsOf(info), *unrecordedBefore)) {
             if (keep)
-                listing.kept.push_back({modifiedMsOf(info), QFile::decodeName(name)});
+                listing.kept.emplace_back(modifiedMsOf(info), QFile::decodeName(name));
             continue;
         }
         if (::unlinkat(folderFd, name.constData(), 0) == 0)
@@ -193,13 +176,13 @@ StillFolderListing passOverFolder(const QString &stillsFolder, std::optional<Dat
 } // namespace
 
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames, const ListingPace &pace,
+                                            const StillNameSet &knownNames, const ListingPace &pace,
                                             std::optional<Date> unrecordedBefore) {
     return passOverFolder(stillsFolder, now.addingTimeInterval(-periodSeconds), knownNames, unrecordedBefore, true,
                           pace);
 }
 
-QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringList &recordNames, Date newestRecord,
+QStringList removeUnrecordedStills(const QString &stillsFolder, const StillNameSet &recordNames, Date newestRecord,
                                    const ListingPace &pace) {
     return passOverFolder(stillsFolder, std::nullopt, recordNames, newestRecord, false, pace).unrecorded;
 }
@@ -227,10 +210,10 @@ void StillFileList::adoptListing(quint64 ticket, std::deque<StillFileEntry> kept
     // Taken as it is: a month of entries is not copied.
     m_files = std::move(kept);
     if (!m_forgottenDuringListing.isEmpty()) {
-        std::erase_if(m_files, [this](const StillFileEntry &e) { return m_forgottenDuringListing.contains(e.name); });
+        std::erase_if(m_files, [this](const StillFileEntry &e) { return m_forgottenDuringListing.contains(e.name()); });
     }
     for (StillFileEntry &written : m_writtenDuringListing) {
-        erase(written.name);
+        erase(written);
         insert(std::move(written));
     }
     m_writtenDuringListing.clear();
@@ -246,24 +229,24 @@ void StillFileList::noteWritten(const QString &stillsFolder, const QString &name
         markStale();
         return;
     }
-    StillFileEntry entry{modifiedMsOf(info), name};
+    StillFileEntry entry(modifiedMsOf(info), name);
     if (m_listing) {
         m_forgottenDuringListing.remove(name);
         m_writtenDuringListing.push_back(entry);
     }
     if (!isNew)
-        erase(name);
+        erase(entry);
     insert(std::move(entry));
 }
 
 void StillFileList::forget(const QStringList &names) {
     if (names.isEmpty())
         return;
-    const QSet<QString> gone(names.cbegin(), names.cend());
-    std::erase_if(m_files, [&gone](const StillFileEntry &e) { return gone.contains(e.name); });
+    const StillNameSet gone(names);
+    std::erase_if(m_files, [&gone](const StillFileEntry &e) { return e.isIn(gone); });
     if (m_listing) {
-        m_forgottenDuringListing.unite(gone);
-        std::erase_if(m_writtenDuringListing, [&gone](const StillFileEntry &e) { return gone.contains(e.name); });
+        m_forgottenDuringListing.unite(QSet<QString>(names.cbegin(), names.cend()));
+        std::erase_if(m_writtenDuringListing, [&gone](const StillFileEntry &e) { return e.isIn(gone); });
     }
 }
 
@@ -281,7 +264,8 @@ QSet<QString> StillFileList::pruneExpired(const QString &stillsFolder, Date now,
     while (!m_files.empty() && isBefore(m_files.front().modifiedMs, cutoff)) {
         const StillFileEntry entry = std::move(m_files.front());
         m_files.pop_front();
-        const QByteArray name = QFile::encodeName(entry.name);
+        const QString entryName = entry.name();
+        const QByteArray name = QFile::encodeName(entryName);
         struct stat info;
         // The file changed behind our back (gone, replaced, touched): a listing
         // decides about it, as it would have without this list.
@@ -292,7 +276,7 @@ QSet<QString> StillFileList::pruneExpired(const QString &stillsFolder, Date now,
         }
         if (::unlinkat(folderFd, name.constData(), 0) != 0)
             markStale(); // tried again by the next listing
-        removed.insert(entry.name);
+        removed.insert(entryName);
     }
     ::close(folderFd);
     return removed;
@@ -306,11 +290,11 @@ void StillFileList::insert(StillFileEntry entry) {
     m_files.insert(it, std::move(entry));
 }
 
-void StillFileList::erase(const QString &name) {
+void StillFileList::erase(const StillFileEntry &named) {
     // A name written again is nearly always among the newest.
     for (auto it = m_files.end(); it != m_files.begin();) {
         --it;
-        if (it->name == name) {
+        if (it->isNamed(named)) {
             m_files.erase(it);
             return;
         }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/StillFileName.h"
 #include "platform/Date.h"
 
 #include <QSet>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -15,10 +17,27 @@
 
 namespace velmora {
 
-// One still file and its modification time (milliseconds since 1970).
-struct StillFileEntry {
+// One still file and its modification time (milliseconds since 1970). A
+// month of them is held: a name with a still's stamp is held as its parts.
+class StillFileEntry {
+public:
+    StillFileEntry(qint64 modifiedMs, const QString &name);
+
     qint64 modifiedMs = 0;
-    QString name;
+    QString name() const { return m_other ? m_other->text : m_parts.text(); }
+    bool isNamed(const StillFileEntry &entry) const;
+    bool isIn(const StillNameSet &names) const;
+    // Whether the name is held as text of its own (it has no stamp).
+    bool holdsOwnName() const { return bool(m_other); }
+    // The order of the names' texts.
+    static bool nameBefore(const StillFileEntry &a, const StillFileEntry &b);
+
+private:
+    struct OtherName : QSharedData {
+        QString text;
+    };
+    StillName m_parts;
+    QExplicitlySharedDataPointer<OtherName> m_other; // the name, when it has no stamp
 };
 
 // What one pass over the stills folder found: the names it pruned (deleted or
@@ -35,8 +54,7 @@ struct StillFolderListing {
 // whose modification time is before now - period is deleted and named in
 // `removed` (also when the deletion failed); the others are kept, with their
 // times, oldest first. Folders, links and files whose time cannot be read are
-// neither. A kept name found in `knownNames` (the records' file names) is
-// kept as that string, so a month of names is held once, not twice. Touches
+// neither. `knownNames` are the records' file names. Touches
 // no shared state, so it may run on any thread.
 //
 // With a `pace`, the listing calls pace.rest() after every pace.entries
@@ -53,7 +71,7 @@ struct ListingPace {
     std::function<bool()> rest;
 };
 StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date now, double periodSeconds,
-                                            QStringList knownNames = {}, const ListingPace &pace = {},
+                                            const StillNameSet &knownNames = {}, const ListingPace &pace = {},
                                             std::optional<Date> unrecordedBefore = std::nullopt);
 
 // Deletes the still files that no record names: a still whose file landed
@@ -64,7 +82,7 @@ StillFolderListing listAndPruneStillsFolder(const QString &stillsFolder, Date no
 // newer one may be a still on its way. Links, folders and anything outside
 // the folder are never touched. Paced as listAndPruneStillsFolder; a listing
 // told to stop deletes nothing. Gives the names deleted. Any thread.
-QStringList removeUnrecordedStills(const QString &stillsFolder, const QStringList &recordNames, Date newestRecord,
+QStringList removeUnrecordedStills(const QString &stillsFolder, const StillNameSet &recordNames, Date newestRecord,
                                    const ListingPace &pace = {});
 
 // The rests of a paced listing: `pause` each, until hurry() (the program is
@@ -128,7 +146,7 @@ public:
 
 private:
     void insert(StillFileEntry entry);
-    void erase(const QString &name);
+    void erase(const StillFileEntry &named);
 
     bool m_current = false;
     bool m_listing = false;

@@ -76,13 +76,6 @@ std::optional<double> retentionPeriodSeconds(StillRetention retention) {
     return rawValue(retention) * 3600.0;
 }
 
-QString stillFileName(Date now, const QString &appName, const QString &suffix) {
-    const QString prefix = formatIso8601(now).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('_');
-    const QString tail = suffix + QStringLiteral(".jpg");
-    const int budget = maxFileNameBytes - int(prefix.toUtf8().size()) - int(tail.toUtf8().size());
-    return prefix + truncatedToUtf8Bytes(fileNameSafeText(appName), std::max(0, budget)) + tail;
-}
-
 StillStore::StillStore(SupportFolderLocation location, Clock &clock, UserDefaults &defaults)
     : m_location(std::move(location)), m_clock(clock), m_defaults(defaults),
       m_samplesJournal(supportFilePath(samplesJournalFile), supportFilePath(samplesFile)),
@@ -478,8 +471,7 @@ struct NewStillFile {
 // still overwrites another. Touches nothing but the folder.
 NewStillFile writeNewStillFile(const QString &folder, const QByteArray &data, Date at, const QString &appName) {
     // Two stills of one app within the same second would share a name.
-    constexpr int maxAttempts = 1000;
-    for (int n = 1; n <= maxAttempts; ++n) {
+    for (int n = 1; n <= maxStillNameCopies; ++n) {
         const QString name = stillFileName(at, appName, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         const QFileInfo target(folder + QLatin1Char('/') + name);
         if (target.exists() || target.isSymLink())
@@ -518,7 +510,7 @@ StillWrite StillStore::writeStill(const QByteArray &data, StillSample &record) {
         return result;
     }
     result.fileWritten = true;
-    record.fileName = *file.name;
+    record.setFileName(*file.name);
     // The name keeps the time the still was taken; the record has the time
     // its file was safely written.
     record.capturedAt = m_clock.now();
@@ -551,7 +543,7 @@ bool StillStore::stillWritten(const StillWrite &write, const StillSample &record
         m_samplesJournal.appends.failed(write.error);
         return false;
     }
-    m_stillFiles.noteWritten(stillsFolder(), record.fileName, true);
+    m_stillFiles.noteWritten(stillsFolder(), record.fileName(), true);
     noteJournalled(m_samplesJournal, write.lineBytes);
     return true;
 }
@@ -572,7 +564,7 @@ StillSample StillStore::makeStillRecord(const QString &fileName, const Frontmost
     sample.appName = front.appName;
     sample.bundleID = front.bundleID;
     sample.windowTitle = front.windowTitle;
-    sample.fileName = fileName;
+    sample.setFileName(fileName);
     sample.didVisionSummarize = true;
     sample.summaryRevision = StillSample::currentSummaryRevision;
     sample.isWallpaperOnly = capture.isWallpaperOnly;

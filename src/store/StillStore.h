@@ -4,6 +4,7 @@
 #include "core/PrivacyExclusions.h"
 #include "core/SlotSummary.h"
 #include "core/StillRetention.h"
+#include "core/StillFileName.h"
 #include "core/StillSample.h"
 #include "core/TapeEvent.h"
 #include "core/CapturedJPEG.h"
@@ -37,14 +38,6 @@ class UserDefaults;
 
 // Seconds a still or tape event is kept; none for forever.
 std::optional<double> retentionPeriodSeconds(StillRetention retention);
-
-// The name a still of `appName` taken at `now` gets: the UTC time with ":"
-// turned into "-", "_", the app name and ".jpg", e.g.
-// 2025-01-31T09-05-00Z_Safari.jpg. "/", NUL and other control characters in
-// the app name become "-"; the app name is shortened (at a character
-// boundary) so that the whole name, with `suffix` before ".jpg", fits in
-// maxFileNameBytes.
-QString stillFileName(Date now, const QString &appName, const QString &suffix = QString());
 
 // The pruning pass over a stills folder (see StillStore::deleteExpiredStills).
 // Touches no shared state, so it may run on any thread.

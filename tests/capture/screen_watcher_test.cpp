@@ -227,7 +227,7 @@ TEST(ScreenWatcher, AStillIsWrittenOnTheExecutorAfterItsCapture) {
     ASSERT_EQ(desk.executor.pendingCount(), 1);
     desk.executor.finishNext(); // the write
     ASSERT_EQ(model.samples().size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(desk.world.supportPath() + "/stills/" + model.samples().first().fileName));
+    EXPECT_TRUE(QFileInfo::exists(desk.world.supportPath() + "/stills/" + model.samples().first().fileName()));
 }
 
 TEST(ScreenWatcher, ACaptureOvertakenByPauseOrExclusionIsNotStored) {

@@ -44,16 +44,25 @@ const QUuid kB = QUuid::fromString(QStringLiteral("0A1B2C3D-4E5F-4061-8273-9485A
 } // namespace
 
 TEST(ModelRecords, EqualityAndHashCoverEveryField) {
-    StillSample still{kA, Date(100), "App", "org.app", "Win", "f.jpg", std::nullopt, "k", true, false, 15};
+    StillSample still;
+    still.id = kA;
+    still.capturedAt = Date(100);
+    still.appName = "App";
+    still.bundleID = "org.app";
+    still.windowTitle = "Win";
+    still.setFileName("f.jpg");
+    still.setKind("k");
+    still.didVisionSummarize = true;
+    still.summaryRevision = 15;
     expectFieldwiseEquality<StillSample>(still, {
         [](StillSample &s) { s.id = kB; },
         [](StillSample &s) { s.capturedAt = Date(101); },
         [](StillSample &s) { s.appName = "Other"; },
         [](StillSample &s) { s.bundleID = ""; },
         [](StillSample &s) { s.windowTitle = "W"; },
-        [](StillSample &s) { s.fileName = "g.jpg"; },
-        [](StillSample &s) { s.summary = ""; }, // present-but-empty is not none
-        [](StillSample &s) { s.kind.reset(); },
+        [](StillSample &s) { s.setFileName("g.jpg"); },
+        [](StillSample &s) { s.setSummary(""); }, // present-but-empty is not none
+        [](StillSample &s) { s.setKind(std::nullopt); },
         [](StillSample &s) { s.didVisionSummarize = false; },
         [](StillSample &s) { s.summaryRevision = 16; },
         [](StillSample &s) { s.isWallpaperOnly = true; },

@@ -49,11 +49,11 @@ QList<StillSample> trickyStills() {
         s.appName = texts[i];
         s.bundleID = texts[(i + 1) % texts.size()];
         s.windowTitle = texts[(i + 2) % texts.size()];
-        s.fileName = QString("%1.jpg").arg(i);
+        s.setFileName(QString("%1.jpg").arg(i));
         if (i % 2)
-            s.summary = texts[(i + 3) % texts.size()];
+            s.setSummary(texts[(i + 3) % texts.size()]);
         if (i % 3)
-            s.kind = texts[(i + 4) % texts.size()];
+            s.setKind(texts[(i + 4) % texts.size()]);
         s.didVisionSummarize = i % 2;
         s.summaryRevision = revisions[i % std::size(revisions)];
         s.isWallpaperOnly = i % 4 == 1;
@@ -308,7 +308,7 @@ TEST(RecordArrayJson, RepeatedTextsAreSharedEitherWay) {
     for (qsizetype i = 0; i < stills.size(); ++i) {
         stills[i].appName = QStringLiteral("Editor");
         stills[i].windowTitle = i % 2 ? QStringLiteral("notes – draft") : QStringLiteral("Ärger ✓");
-        stills[i].kind = QStringLiteral("writing");
+        stills[i].setKind(QStringLiteral("writing"));
     }
     const QByteArray quick = encodeStillSamples(stills);
     // A key the quick reader does not know sends the file to the general
@@ -324,7 +324,7 @@ TEST(RecordArrayJson, RepeatedTextsAreSharedEitherWay) {
         const StillSample &first = read->at(from);
         for (qsizetype i = from + 1; i < read->size(); ++i) {
             EXPECT_TRUE(read->at(i).appName.isSharedWith(first.appName));
-            EXPECT_TRUE(read->at(i).kind->isSharedWith(*first.kind));
+            EXPECT_TRUE(read->at(i).kind()->isSharedWith(*first.kind()));
             if (i >= from + 2)
                 EXPECT_TRUE(read->at(i).windowTitle.isSharedWith(read->at(i - 2).windowTitle));
         }

@@ -85,9 +85,9 @@ TEST(RecordJson, RequiredOnlyRecordsTakeDefaults) {
     ASSERT_TRUE(still);
     EXPECT_EQ(still->id, QUuid::fromString(kId));
     EXPECT_EQ(still->capturedAt, Date(1738314300));
-    EXPECT_EQ(still->fileName, "2025-01-31T09-05-00Z_Safari.jpg");
-    EXPECT_FALSE(still->summary);
-    EXPECT_FALSE(still->kind);
+    EXPECT_EQ(still->fileName(), "2025-01-31T09-05-00Z_Safari.jpg");
+    EXPECT_FALSE(still->summary());
+    EXPECT_FALSE(still->kind());
     EXPECT_FALSE(still->didVisionSummarize);
     EXPECT_EQ(still->summaryRevision, 0);
     EXPECT_FALSE(still->isWallpaperOnly);
@@ -270,13 +270,19 @@ TEST(RecordJson, RoundTrips) {
     still.appName = "Caf\u00e9 / \"Notes\"";
     still.bundleID = "";
     still.windowTitle = "Line\nbreak";
-    still.fileName = "a.jpg";
-    still.summary = "";
-    still.kind = "coding";
+    still.setFileName("a.jpg");
+    still.setSummary("");
+    still.setKind("coding");
     still.didVisionSummarize = true;
     still.summaryRevision = std::numeric_limits<qint64>::max();
     still.isWallpaperOnly = true;
-    const QList<StillSample> stills{still, StillSample{QUuid::createUuid(), Date(-1), "A", "b", "", "c.jpg"}};
+    StillSample plain;
+    plain.id = QUuid::createUuid();
+    plain.capturedAt = Date(-1);
+    plain.appName = "A";
+    plain.bundleID = "b";
+    plain.setFileName("c.jpg");
+    const QList<StillSample> stills{still, plain};
     EXPECT_EQ(decodeStillSamples(encodeStillSamples(stills)), stills);
 
     const QList<PrivacyExclusion> exclusions{
@@ -297,7 +303,7 @@ TEST(RecordJson, WrittenForm) {
     StillSample still;
     still.id = QUuid::fromString(kId.toLower());
     still.capturedAt = Date(1738314300.875);
-    still.fileName = "x.jpg";
+    still.setFileName("x.jpg");
     const QByteArray bytes = encodeStillSamples({still});
     // Upper-case UUID, whole-second UTC date, indented, keys in sorted order.
     EXPECT_TRUE(bytes.contains("\"id\": \"" + kId.toUtf8() + "\"")) << bytes.toStdString();

@@ -18,7 +18,7 @@ StillSample still(int i, const QString &title) {
     s.capturedAt = Date(1738314300 + 30 * i);
     s.appName = "Editor";
     s.windowTitle = title;
-    s.fileName = QString("%1.jpg").arg(i);
+    s.setFileName(QString("%1.jpg").arg(i));
     return s;
 }
 

@@ -60,7 +60,7 @@ protected:
     // A still recorded now whose file is `ageSeconds` old.
     void recordAged(AppModel &model, const QString &app, double ageSeconds) {
         model.recordStill(CapturedJPEG{jpeg(32, 32), 32, 32, true}, FrontmostInfo{app, "", "", 1u});
-        QFile f(world.supportPath() + "/stills/" + model.samples().last().fileName);
+        QFile f(world.supportPath() + "/stills/" + model.samples().last().fileName());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
                                   QFileDevice::FileModificationTime));
@@ -176,7 +176,7 @@ TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirs
 
     ASSERT_EQ(model->samples().size(), 1);
     const StillSample &s = model->samples().first();
-    EXPECT_EQ(s.fileName, "2025-01-31T09-05-00Z_AC-DC.jpg");
+    EXPECT_EQ(s.fileName(), "2025-01-31T09-05-00Z_AC-DC.jpg");
     EXPECT_EQ(s.appName, "AC/DC");
     EXPECT_EQ(s.bundleID, "org.example.acdc");
     EXPECT_EQ(s.windowTitle, "Track list");
@@ -184,7 +184,7 @@ TEST_F(AppModelTest, RecordStillWritesFileRecordAndReencodesThenTellsCheckInFirs
     EXPECT_EQ(samplesWhenCheckInTold, 0);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(samplesOnDisk(*model).size(), 1);
-    QImageReader reader(world.supportPath() + "/stills/" + s.fileName);
+    QImageReader reader(world.supportPath() + "/stills/" + s.fileName());
     EXPECT_EQ(reader.size(), QSize(1280, 720));
 }
 
@@ -235,7 +235,7 @@ TEST_F(AppModelTest, RecordStillReencodesFromTheCapturedImageWhenItCameAlong) {
         model->recordStill(still, FrontmostInfo{"Editor", "", "", 1u});
         world.clock.advance(30);
 
-        const QString path = world.supportPath() + "/stills/" + model->samples().last().fileName;
+        const QString path = world.supportPath() + "/stills/" + model->samples().last().fileName();
         const QImage stored(path);
         ASSERT_EQ(stored.size(), c.storedSize);
         const QColor centre = stored.pixelColor(stored.width() / 2, stored.height() / 2);
@@ -251,7 +251,7 @@ TEST_F(AppModelTest, AStillInItsStoredFormIsWrittenOnceAsItCame) {
     still.isStoredForm = true;
     model->recordStill(still, FrontmostInfo{"Editor", "", "", 1u});
     ASSERT_EQ(model->samples().size(), 1);
-    QFile stored(world.supportPath() + "/stills/" + model->samples().first().fileName);
+    QFile stored(world.supportPath() + "/stills/" + model->samples().first().fileName());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), still.data);
 }
@@ -260,7 +260,7 @@ TEST_F(AppModelTest, WallpaperOnlyStillKeepsCaptureSizeAndFailedWriteRecordsNoth
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(1600, 900), 1600, 900, true}, FrontmostInfo{"Desktop", "", "", {}});
     ASSERT_EQ(model->samples().size(), 1);
-    EXPECT_EQ(QImageReader(world.supportPath() + "/stills/" + model->samples().first().fileName).size(),
+    EXPECT_EQ(QImageReader(world.supportPath() + "/stills/" + model->samples().first().fileName()).size(),
               QSize(1600, 900));
 
     // A stills folder that cannot be made (a file stands in its place) drops the still.
@@ -299,7 +299,7 @@ TEST_F(AppModelTest, AStillWhoseRecordCannotBeWrittenIsNotKept) {
     model = makeModel();
     QStringList recorded;
     for (const StillSample &s : model->samples())
-        recorded << s.fileName;
+        recorded << s.fileName();
     QStringList onDisk = QDir(world.supportPath() + "/stills").entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(onDisk, recorded);
     EXPECT_EQ(recorded.size(), 1);
@@ -340,7 +340,7 @@ TEST_F(AppModelTest, StillsWrittenInTheBackgroundJoinInOrderAndNoneIsLostAtTheQu
         QStringList apps, files;
         for (const StillSample &s : model->samples()) {
             apps << s.appName;
-            files << s.fileName;
+            files << s.fileName();
         }
         EXPECT_EQ(apps, QStringList({"Editor", "Browser"}));
         EXPECT_EQ(QDir(world.supportPath() + "/stills").entryList(QDir::Files | QDir::Hidden), files);
@@ -353,7 +353,7 @@ TEST_F(AppModelTest, RetentionPrunesOldFilesAndTapeAndRaisesTheEpoch) {
     model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
     model->appendTapeEvent(TapeEvent{QUuid::createUuid(), world.clock.now(), TapeEventKind::frontmost, "Editor", "", "", ""});
     ASSERT_EQ(model->samples().size(), 1);
-    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName;
+    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400), QFileDevice::FileModificationTime));
@@ -437,7 +437,7 @@ TEST_F(AppModelTest, DeleteStillsIgnoresUnknownIdsAndRemovesMatches) {
     model->deleteStills({first.id});
     ASSERT_EQ(model->samples().size(), 1);
     EXPECT_EQ(model->samples().first().appName, "Browser");
-    EXPECT_FALSE(QFile::exists(world.supportPath() + "/stills/" + first.fileName));
+    EXPECT_FALSE(QFile::exists(world.supportPath() + "/stills/" + first.fileName()));
     EXPECT_EQ(model->supportFolderEpoch(), 1);
     EXPECT_EQ(samplesOnDisk(*model).size(), 1);
 }
@@ -751,7 +751,7 @@ TEST_F(AppModelTest, PruningAfterAStillUsesTheStoresListAndListsTheFolderOnlyWhe
     seeded.id = QUuid::createUuid();
     seeded.capturedAt = Date(realNow - 23 * 3600);
     seeded.appName = "Seeded";
-    seeded.fileName = "kept-at-start.jpg";
+    seeded.setFileName("kept-at-start.jpg");
     seeded.didVisionSummarize = true;
     seeded.summaryRevision = StillSample::currentSummaryRevision;
     writeSupportFile("samples.json", QJsonDocument(QJsonArray{stillSampleToJson(seeded)}).toJson());
@@ -866,7 +866,7 @@ TEST_F(AppModelTest, AStillFileWithoutARecordIsRemovedAtStartOnceANewerRecordExi
             world.clock.advance(30);
         }
         for (const StillSample &s : model->samples())
-            recorded << s.fileName;
+            recorded << s.fileName();
     }
     ASSERT_EQ(recorded.size(), 2);
     const QString stills = world.supportPath() + "/stills/";
@@ -930,7 +930,7 @@ TEST_F(AppModelTest, TheStartUpListsTheStillsFolderOnceForPruningAndUnrecordedFi
                 world.clock.advance(30);
             }
             for (const StillSample &s : model->samples())
-                recorded << s.fileName;
+                recorded << s.fileName();
         }
         const QString stills = world.supportPath() + "/stills/";
         const auto place = [&](const QString &name, double secondsSince1970) {
@@ -1087,7 +1087,7 @@ TEST_F(AppModelTest, DamagedPreferencesDeleteNothingUntilARetentionIsChosen) {
         world.defaults.set("stillRetentionHours", qint64(rawValue(StillRetention::forever)));
         auto model = makeModel();
         model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
-        stillPath = world.supportPath() + "/stills/" + model->samples().first().fileName;
+        stillPath = world.supportPath() + "/stills/" + model->samples().first().fileName();
         QFile f(stillPath);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning)), QFileDevice::FileModificationTime));
@@ -1139,7 +1139,7 @@ TEST_F(AppModelTest, MissingPreferencesWithoutOldStillsPruneAsUsual) {
     world.defaults.loadedFrom = UserDefaults::Origin::missing;
     auto model = makeModel();
     model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{"Editor", "", "", 1u});
-    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName;
+    const QString path = world.supportPath() + "/stills/" + model->samples().first().fileName();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(kMorning) - 2 * 86400), QFileDevice::FileModificationTime));
@@ -1192,7 +1192,7 @@ TEST_F(AppModelTest, PruningDropsExactlyWhatALookAtEveryRecordWouldDrop) {
         s.id = QUuid::createUuid();
         s.capturedAt = Date(kMorning - 3600);
         s.appName = app;
-        s.fileName = file;
+        s.setFileName(file);
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         return s;

@@ -28,7 +28,7 @@ StillSample still(const char *at, const QString &app = QStringLiteral("Xcode"), 
     s.id = QUuid::createUuid();
     s.capturedAt = utc(at);
     s.appName = app;
-    s.fileName = QStringLiteral("still.jpg");
+    s.setFileName(QStringLiteral("still.jpg"));
     s.isWallpaperOnly = wallpaperOnly;
     return s;
 }

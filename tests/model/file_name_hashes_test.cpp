@@ -12,14 +12,14 @@ namespace {
 StillSample named(const QString &fileName) {
     StillSample s;
     s.id = QUuid::createUuid();
-    s.fileName = fileName;
+    s.setFileName(fileName);
     return s;
 }
 
 QList<qsizetype> positionsByComparingEveryName(const QSet<QString> &names, const QList<StillSample> &samples) {
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < samples.size(); ++i)
-        if (names.contains(samples.at(i).fileName))
+        if (names.contains(samples.at(i).fileName()))
             positions.append(i);
     return positions;
 }
@@ -54,14 +54,14 @@ TEST(FileNameHashesTest, FindsWhatComparingEveryNameFindsThroughEveryChange) {
     };
     const auto fill = [](Stills &s, int count) {
         for (int i = 0; i < count; ++i)
-            s.append(QStringLiteral("2025-01-%1T09-05-00Z_App.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            s.append(QStringLiteral("2025-01-31T09-%1-00Z_App.jpg").arg(i, 2, 10, QLatin1Char('0')));
     };
     const QList<Case> cases = {
         {"appended only", [&](Stills &s) { fill(s, 40); }},
         {"oldest pruned", [&](Stills &s) { fill(s, 40); s.removeAt({0, 1, 2}); }},
         {"middle deleted", [&](Stills &s) { fill(s, 40); s.removeAt({5, 17, 39}, StillsChange::Kind::removed); }},
         {"pruned, then more appended", [&](Stills &s) { fill(s, 20); s.removeAt({0}); s.append("late.jpg"); }},
-        {"one name twice", [&](Stills &s) { fill(s, 10); s.append("2025-01-0003T09-05-00Z_App.jpg"); }},
+        {"one name twice", [&](Stills &s) { fill(s, 10); s.append("2025-01-31T09-03-00Z_App.jpg"); }},
         {"replaced whole", [&](Stills &s) { fill(s, 10); s.replace({named("a.jpg"), named("b.jpg"), named("a.jpg")}); }},
         {"replaced, then appended", [&](Stills &s) { s.replace({named("a.jpg")}); s.append("b.jpg"); s.append("a.jpg"); }},
         {"emptied", [&](Stills &s) { fill(s, 3); s.removeAt({0, 1, 2}); s.append("a.jpg"); }},
@@ -70,12 +70,12 @@ TEST(FileNameHashesTest, FindsWhatComparingEveryNameFindsThroughEveryChange) {
         {},
         {"a.jpg"},
         {"nowhere.jpg"},
-        {"2025-01-0003T09-05-00Z_App.jpg"},
-        {"2025-01-0000T09-05-00Z_App.jpg", "2025-01-0001T09-05-00Z_App.jpg", "late.jpg", "b.jpg"},
+        {"2025-01-31T09-03-00Z_App.jpg"},
+        {"2025-01-31T09-00-00Z_App.jpg", "2025-01-31T09-01-00Z_App.jpg", "late.jpg", "b.jpg"},
         // More names than the short pass takes.
-        {"2025-01-0000T09-05-00Z_App.jpg", "2025-01-0002T09-05-00Z_App.jpg", "2025-01-0004T09-05-00Z_App.jpg",
-         "2025-01-0006T09-05-00Z_App.jpg", "2025-01-0008T09-05-00Z_App.jpg", "2025-01-0010T09-05-00Z_App.jpg",
-         "2025-01-0017T09-05-00Z_App.jpg", "2025-01-0039T09-05-00Z_App.jpg", "2025-01-0030T09-05-00Z_App.jpg",
+        {"2025-01-31T09-00-00Z_App.jpg", "2025-01-31T09-02-00Z_App.jpg", "2025-01-31T09-04-00Z_App.jpg",
+         "2025-01-31T09-06-00Z_App.jpg", "2025-01-31T09-08-00Z_App.jpg", "2025-01-31T09-10-00Z_App.jpg",
+         "2025-01-31T09-17-00Z_App.jpg", "2025-01-31T09-39-00Z_App.jpg", "2025-01-31T09-30-00Z_App.jpg",
          "a.jpg", "nowhere.jpg"},
     };
     for (const Case &c : cases) {

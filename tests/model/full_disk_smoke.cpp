@@ -123,9 +123,9 @@ TEST(FullDiskSmoke, NothingRecordedWhileFullAndNothingLostAfter) {
     model = std::make_unique<AppModel>(world.platform);
     EXPECT_EQ(model->samples().size(), recordedBeforeFull + 1);
     for (const StillSample &s : model->samples()) {
-        const QFileInfo file(support + "/stills/" + s.fileName);
-        EXPECT_TRUE(file.isFile()) << s.fileName.toStdString();
-        EXPECT_GT(file.size(), 0) << s.fileName.toStdString();
+        const QFileInfo file(support + "/stills/" + s.fileName());
+        EXPECT_TRUE(file.isFile()) << s.fileName().toStdString();
+        EXPECT_GT(file.size(), 0) << s.fileName().toStdString();
     }
     model.reset();
     QThreadPool::globalInstance()->waitForDone();

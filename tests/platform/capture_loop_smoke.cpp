@@ -101,7 +101,7 @@ TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
     EXPECT_EQ(still.appName, kName);
     EXPECT_EQ(still.bundleID, ownDesktopFileId());
     EXPECT_EQ(still.windowTitle, QStringLiteral("Quarterly plan"));
-    const QImage image(model.store().stillsFolder() + "/" + still.fileName);
+    const QImage image(model.store().stillsFolder() + "/" + still.fileName());
     EXPECT_EQ(image.size(), QSize(400, 300));
     EXPECT_TRUE(isNearlySolid(image, kColour));
 
@@ -114,7 +114,7 @@ TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
     EXPECT_EQ(record.value("appName").toString(), kName);
     EXPECT_EQ(record.value("bundleID").toString(), ownDesktopFileId());
     EXPECT_EQ(record.value("windowTitle").toString(), QStringLiteral("Quarterly plan"));
-    EXPECT_EQ(record.value("fileName").toString(), still.fileName);
+    EXPECT_EQ(record.value("fileName").toString(), still.fileName());
 }
 
 // Quitting while a capture runs on a worker: the platform the worker reads

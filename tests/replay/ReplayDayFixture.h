@@ -30,7 +30,7 @@ struct ReplayDay {
         s.capturedAt = when;
         s.appName = app;
         s.bundleID = QStringLiteral("org.example.") + app;
-        s.fileName = QStringLiteral("%1.jpg").arg(qint64(when.secondsSince1970));
+        s.setFileName(QStringLiteral("%1.jpg").arg(qint64(when.secondsSince1970)));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         return s;

@@ -35,7 +35,7 @@ public:
             s.capturedAt = when;
             s.appName = QStringLiteral("Editor");
             s.bundleID = QStringLiteral("org.example.Editor");
-            s.fileName = QStringLiteral("%1.jpg").arg(qint64(when.secondsSince1970));
+            s.setFileName(QStringLiteral("%1.jpg").arg(qint64(when.secondsSince1970)));
             s.didVisionSummarize = true;
             s.summaryRevision = StillSample::currentSummaryRevision;
             samples.append(s);

@@ -101,7 +101,7 @@ protected:
         s.id = QUuid::createUuid();
         s.capturedAt = Date(at);
         s.appName = app;
-        s.fileName = QStringLiteral("still.jpg");
+        s.setFileName(QStringLiteral("still.jpg"));
         return s;
     }
 

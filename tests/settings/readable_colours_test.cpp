@@ -246,7 +246,7 @@ protected:
             s.capturedAt = Date(start + i * 600.0);
             s.appName = i % 3 ? QStringLiteral("Xcode") : QStringLiteral("Mail");
             s.bundleID = QStringLiteral("org.example.") + s.appName;
-            s.fileName = QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970));
+            s.setFileName(QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970)));
             s.didVisionSummarize = true;
             s.summaryRevision = StillSample::currentSummaryRevision;
             stills.append(s);

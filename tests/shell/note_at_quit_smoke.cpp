@@ -50,7 +50,7 @@ void startOnTodaysStills(RunningVelmora &velmora) {
         s.appName = QStringLiteral("Terminal");
         s.bundleID = QStringLiteral("org.example.Terminal");
         s.windowTitle = QStringLiteral("shell");
-        s.fileName = QStringLiteral("still-%1.jpg").arg(i);
+        s.setFileName(QStringLiteral("still-%1.jpg").arg(i));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         samples.append(s);

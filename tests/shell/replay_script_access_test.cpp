@@ -16,7 +16,7 @@ StillSample still(double at, const QString &app) {
     s.id = QUuid::createUuid();
     s.capturedAt = Date(at);
     s.appName = app;
-    s.fileName = QStringLiteral("still.jpg");
+    s.setFileName(QStringLiteral("still.jpg"));
     return s;
 }
 

@@ -96,7 +96,7 @@ TEST_F(CommandsTest, DeleteStillItemShowsItsKeyAndAsks) {
     still.id = QUuid::createUuid();
     still.capturedAt = world.clock.now().addingTimeInterval(-600);
     still.appName = QStringLiteral("Xcode");
-    still.fileName = QStringLiteral("a.jpg");
+    still.setFileName(QStringLiteral("a.jpg"));
     m.replaceStills({still});
     QMainWindow window;
     auto *view = new DayReplayView(m, &window);

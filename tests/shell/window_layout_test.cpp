@@ -41,7 +41,7 @@ protected:
                 s.capturedAt = day.addingTimeInterval((startMinute + 2 * i) * 60.0);
                 s.appName = QStringLiteral("Terminal");
                 s.bundleID = QStringLiteral("org.example.Terminal");
-                s.fileName = QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970));
+                s.setFileName(QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970)));
                 s.didVisionSummarize = true;
                 s.summaryRevision = StillSample::currentSummaryRevision;
                 stills.append(s);

@@ -36,7 +36,7 @@ StillSample sample(int n) {
     s.capturedAt = kNoon.addingTimeInterval(30.0 * n);
     s.appName = QStringLiteral("App %1").arg(n % 7);
     s.windowTitle = QStringLiteral("A window with a long enough title, number %1").arg(n);
-    s.fileName = QStringLiteral("still-%1.jpg").arg(n);
+    s.setFileName(QStringLiteral("still-%1.jpg").arg(n));
     s.didVisionSummarize = true;
     s.summaryRevision = StillSample::currentSummaryRevision;
     return s;

@@ -24,11 +24,11 @@ StillSample sample(int n) {
     s.appName = QStringLiteral("App %1").arg(n % 7);
     s.windowTitle = n % 5 == 0 ? QStringLiteral("Fenêtre « %1 » \"quoted\"\t✓ 😀").arg(n)
                                : QStringLiteral("A window, number %1").arg(n);
-    s.fileName = QStringLiteral("still-%1.jpg").arg(n);
+    s.setFileName(QStringLiteral("still-%1.jpg").arg(n));
     if (n % 3 == 0)
-        s.summary = QStringLiteral("Summary %1").arg(n);
+        s.setSummary(QStringLiteral("Summary %1").arg(n));
     if (n % 4 == 0)
-        s.kind = QStringLiteral("coding");
+        s.setKind(QStringLiteral("coding"));
     s.didVisionSummarize = n % 6 != 0;
     s.summaryRevision = StillSample::currentSummaryRevision;
     s.isWallpaperOnly = n % 9 == 0;

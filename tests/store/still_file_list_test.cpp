@@ -123,32 +123,53 @@ TEST_F(StillFileListTest, AnOvertakenListingIsNotAdopted) {
 
 } // namespace
 
-// A kept file whose name a record holds is kept as the record's string, so a
-// month of names is held once; a name no record holds, or one that only looks
-// like a record's, is kept as listed. The records' names come in any order.
-TEST_F(StillFileListTest, AKeptNameARecordHoldsIsTheRecordsString) {
-    const QStringList listed{"2025-01-31T08-00-00Z_Code.jpg", "2025-01-30T12-00-00Z_Files.jpg",
-                             "2025-01-31T09-00-00Z_Ärger ✓.jpg", "orphan.jpg", "2025-01-31T08-00-00Z_code.jpg"};
-    for (const QString &name : listed)
-        writeStill(name, 600);
-    // Built from pieces, so equal texts are not one shared string already.
-    QStringList known;
-    for (const char *name : {"2025-01-31T09-00-00Z_Ärger ✓.jpg", "gone.jpg", "2025-01-31T08-00-00Z_Code.jpg",
-                             "2025-01-30T12-00-00Z_Files.jpg"})
-        known << QString::fromUtf8(name);
-    const StillFolderListing listing = listAndPruneStillsFolder(folder, Date(kMorning), kDay, known);
-    ASSERT_EQ(listing.kept.size(), size_t(listed.size()));
-    int shared = 0;
-    for (const StillFileEntry &entry : listing.kept) {
-        SCOPED_TRACE(entry.name.toStdString());
-        EXPECT_TRUE(listed.contains(entry.name));
-        const qsizetype at = known.indexOf(entry.name);
-        if (at >= 0) {
-            EXPECT_TRUE(entry.name.isSharedWith(known.at(at)));
-            ++shared;
-        }
+// A month of kept files is held: a name that begins with a still's time
+// stamp is held as its parts, with no text of its own; any other name is
+// kept as listed. Either way the name reads back exactly.
+TEST_F(StillFileListTest, AKeptNameWithAStillsStampHoldsNoTextOfItsOwn) {
+    struct Case {
+        const char *name;
+        bool asParts;
+    };
+    const Case cases[] = {
+        {"2025-01-31T08-00-00Z_Code.jpg", true},
+        {"2025-01-31T09-00-00Z_\u00c4rger \u2713.jpg", true},
+        {"2025-01-31T09-00-00Z_Code-2.jpg", true},
+        {"2025-01-31T09-00-00Z_.jpg", true},
+        {"orphan.jpg", false},
+        {"2025-01-31T09-00-00Z-Code.jpg", false},  // no "_" after the stamp
+        {"2025-02-30T09-00-00Z_Code.jpg", false},  // no such day
+        {"2025-01-31T09-00-00+01-00_Code.jpg", false},
+        {"2025-01-31T09-00-00Z", false},
+    };
+    for (const Case &c : cases)
+        writeStill(QString::fromUtf8(c.name), 600);
+    const StillFolderListing listing = listAndPruneStillsFolder(folder, Date(kMorning), kDay);
+    ASSERT_EQ(listing.kept.size(), std::size(cases));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const auto entry = std::find_if(listing.kept.cbegin(), listing.kept.cend(),
+                                        [&](const StillFileEntry &e) { return e.name() == name; });
+        ASSERT_NE(entry, listing.kept.cend());
+        EXPECT_EQ(entry->holdsOwnName(), !c.asParts);
     }
-    EXPECT_EQ(shared, 3);
+
+    // Forgetting, a rewrite (the entry is replaced, not doubled) and the
+    // pruning find names of either form.
+    list.adoptListing(list.beginListing(), listing.kept);
+    list.forget({"2025-01-31T09-00-00Z_Code-2.jpg", "orphan.jpg", "never-listed.jpg"});
+    EXPECT_EQ(list.size(), qsizetype(std::size(cases)) - 2);
+    list.noteWritten(folder, "2025-01-31T08-00-00Z_Code.jpg", false);
+    list.noteWritten(folder, "2025-02-30T09-00-00Z_Code.jpg", false);
+    EXPECT_EQ(list.size(), qsizetype(std::size(cases)) - 2);
+    QSet<QString> pruned;
+    for (const Case &c : cases)
+        pruned.insert(QString::fromUtf8(c.name));
+    pruned.remove("2025-01-31T09-00-00Z_Code-2.jpg");
+    pruned.remove("orphan.jpg");
+    EXPECT_EQ(list.pruneExpired(folder, Date(kMorning + kDay), kDay), pruned);
+    EXPECT_EQ(list.size(), 0);
 }
 
 // A paced listing rests after every few entries and finds what an unpaced
@@ -191,7 +212,7 @@ TEST_F(StillFileListTest, APacedListingRestsAndStopsWithoutDeleting) {
         removed.sort();
         QStringList kept;
         for (const StillFileEntry &entry : listing.kept)
-            kept << entry.name;
+            kept << entry.name();
         kept.sort();
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(kept, c.kept);
@@ -217,6 +238,9 @@ TEST_F(StillFileListTest, AListingThatAlsoRemovesUnrecordedStillsSortsEachFileOn
         {"stray-old.jpg", 2 * kDay, false, Outcome::removed},
         {"on-its-way.jpg", -30, false, Outcome::kept},
         {"notes.txt", 600, false, Outcome::kept},
+        {"2025-01-31T08-00-00Z_Code.jpg", 600, true, Outcome::kept},
+        {"2025-01-31T08-00-01Z_Code.jpg", 600, false, Outcome::unrecorded},
+        {"2025-01-31T08-00-00Z_Code-2.jpg", 600, false, Outcome::unrecorded},
     };
     QStringList known;
     for (const Entry &e : entries) {
@@ -227,25 +251,25 @@ TEST_F(StillFileListTest, AListingThatAlsoRemovesUnrecordedStillsSortsEachFileOn
     writeStill(".hidden.jpg", 600);
     QDir().mkpath(folder + "/folder.jpg");
 
-    const StillFolderListing stopped = listAndPruneStillsFolder(folder, Date(kMorning), kDay, known,
+    const StillFolderListing stopped = listAndPruneStillsFolder(folder, Date(kMorning), kDay, StillNameSet(known),
                                                                 ListingPace{1, [] { return false; }}, Date(kMorning));
     EXPECT_FALSE(stopped.listed);
     for (const Entry &e : entries)
         EXPECT_TRUE(QFile::exists(folder + "/" + e.name)) << e.name;
 
     const StillFolderListing listing =
-        listAndPruneStillsFolder(folder, Date(kMorning), kDay, known, {}, Date(kMorning));
+        listAndPruneStillsFolder(folder, Date(kMorning), kDay, StillNameSet(known), {}, Date(kMorning));
     EXPECT_TRUE(listing.listed);
     for (const Entry &e : entries) {
         SCOPED_TRACE(e.name);
         const bool kept = std::any_of(listing.kept.cbegin(), listing.kept.cend(),
-                                      [&](const StillFileEntry &k) { return k.name == e.name; });
+                                      [&](const StillFileEntry &k) { return k.name() == e.name; });
         EXPECT_EQ(kept, e.outcome == Outcome::kept);
         EXPECT_EQ(listing.removed.contains(e.name), e.outcome == Outcome::removed);
         EXPECT_EQ(listing.unrecorded.contains(e.name), e.outcome == Outcome::unrecorded);
         EXPECT_EQ(QFile::exists(folder + "/" + e.name), e.outcome == Outcome::kept);
     }
-    EXPECT_EQ(listing.kept.size(), size_t(3));
+    EXPECT_EQ(listing.kept.size(), size_t(4));
     EXPECT_TRUE(QFile::exists(folder + "/.hidden.jpg"));
     EXPECT_TRUE(QFileInfo(folder + "/folder.jpg").isDir());
 }

@@ -61,7 +61,7 @@ StillSample sample(const QString &fileName) {
     s.id = QUuid::createUuid();
     s.capturedAt = kNoon;
     s.appName = "Safari";
-    s.fileName = fileName;
+    s.setFileName(fileName);
     return s;
 }
 
@@ -155,10 +155,10 @@ TEST_F(StillStoreTest, NewStillRecordCarriesTheCurrentEncodingMark) {
     EXPECT_EQ(s.appName, "Safari");
     EXPECT_EQ(s.bundleID, "org.example.browser");
     EXPECT_EQ(s.windowTitle, "Inbox");
-    EXPECT_EQ(s.fileName, "n.jpg");
+    EXPECT_EQ(s.fileName(), "n.jpg");
     EXPECT_TRUE(s.hasCurrentEncodingMark());
     EXPECT_TRUE(s.isWallpaperOnly);
-    EXPECT_FALSE(s.summary || s.kind);
+    EXPECT_FALSE(s.summary() || s.kind());
 }
 
 TEST_F(StillStoreTest, OnlyBareFileNamesReachTheFileSystem) {
@@ -276,7 +276,7 @@ TEST_F(StillStoreTest, ALargeRecordFileReadsTheSameInPiecesAndADamageFarInIsStil
     for (int i = 0; i < 12000; ++i) {
         StillSample s = sample(QString("%1.jpg").arg(i));
         s.windowTitle = QString("notes {%1} [draft] \"quoted\" \\ end}").arg(i);
-        s.summary = i % 3 ? std::optional<QString>() : QString("caf\u00e9 ]},{");
+        s.setSummary(i % 3 ? std::optional<QString>() : QString("caf\u00e9 ]},{"));
         samples.append(s);
         TapeEvent e = tapeEvent(QString("App } %1").arg(i % 7));
         e.title = QString("\"%1\"").arg(i);
@@ -501,8 +501,8 @@ TEST_F(StillStoreTest, ACompactionWhileAStillIsWrittenLeavesItsLine) {
     store.beginStillWrite();
     const StillWrite write = store.writeStill("jpeg", still);
     ASSERT_TRUE(write.stored);
-    ASSERT_TRUE(QFileInfo::exists(stills() + "/" + still.fileName));
-    EXPECT_EQ(still.fileName, stillFileName(kNoon, "Editor"));
+    ASSERT_TRUE(QFileInfo::exists(stills() + "/" + still.fileName()));
+    EXPECT_EQ(still.fileName(), stillFileName(kNoon, "Editor"));
     ASSERT_TRUE(store.compactSamples({before}));
     ASSERT_TRUE(store.stillWritten(write, still));
     const QByteArray journal = readBytes(support() + "/samples.journal");
@@ -514,7 +514,7 @@ TEST_F(StillStoreTest, ACompactionWhileAStillIsWrittenLeavesItsLine) {
     ASSERT_EQ(loaded.size(), 2);
     EXPECT_EQ(loaded.at(0).id, before.id);
     EXPECT_EQ(loaded.at(1).id, still.id);
-    EXPECT_EQ(loaded.at(1).fileName, still.fileName);
+    EXPECT_EQ(loaded.at(1).fileName(), still.fileName());
 }
 
 // A clock that moves on once the stills folder holds a file.
@@ -539,7 +539,7 @@ TEST_F(StillStoreTest, AStillsTimeIsReadOnceItsFileIsWritten) {
     const StillWrite write = timedStore.writeStill("jpeg", still);
     ASSERT_TRUE(timedStore.stillWritten(write, still));
     // The name from before the write, the record's time from after it.
-    EXPECT_EQ(still.fileName, "2025-01-31T09-05-00Z_Editor.jpg");
+    EXPECT_EQ(still.fileName(), "2025-01-31T09-05-00Z_Editor.jpg");
     EXPECT_EQ(still.capturedAt, kNoon.addingTimeInterval(1.6));
     StillStore reopened(SupportFolderLocation(folder), clock, defaults);
     const QList<StillSample> loaded = reopened.loadSamples();
@@ -832,7 +832,7 @@ TEST_F(LinkedOutside, StillFilesThatNoRecordNamesGoOnlyWhenOlderThanTheNewestRec
     ASSERT_TRUE(QFile::link(outsideStill, stills() + "/linked.jpg"));
     ASSERT_TRUE(QDir().mkpath(stills() + "/folder.jpg"));
 
-    QStringList removed = removeUnrecordedStills(stills(), recorded, kNoon);
+    QStringList removed = removeUnrecordedStills(stills(), StillNameSet(recorded), kNoon);
     removed.sort();
     EXPECT_EQ(removed, QStringList({"2025-01-30T09-04-30Z_Mail.jpg", "2025-01-31T09-04-30Z_Editor.jpg"}));
     for (const Entry &e : entries)
@@ -843,6 +843,6 @@ TEST_F(LinkedOutside, StillFilesThatNoRecordNamesGoOnlyWhenOlderThanTheNewestRec
     // A listing told to stop on its way deletes nothing.
     writeBytes(stills() + "/2025-01-31T09-04-40Z_Editor.jpg", "jpeg");
     setModified(stills() + "/2025-01-31T09-04-40Z_Editor.jpg", newest - 20);
-    EXPECT_TRUE(removeUnrecordedStills(stills(), recorded, kNoon, ListingPace{1, [] { return false; }}).isEmpty());
+    EXPECT_TRUE(removeUnrecordedStills(stills(), StillNameSet(recorded), kNoon, ListingPace{1, [] { return false; }}).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(stills() + "/2025-01-31T09-04-40Z_Editor.jpg"));
 }

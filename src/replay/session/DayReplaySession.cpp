@@ -87,7 +87,7 @@ void gatherStill(const StillSample &still, QList<ReplayApp> &apps, QList<ReplayS
             cached = kindByApp.insert(still.appName, kindOfApp(still.appName));
         kind = *cached;
     }
-    stills.append({still.id, still.fileName, still.capturedAt, still.summary ? still.summary->trimmed() : QString(),
+    stills.append({still.id, still.fileName(), still.capturedAt, still.summary() ? still.summary()->trimmed() : QString(),
                    kind});
 }
 

@@ -37,7 +37,7 @@ public:
         s.capturedAt = at;
         s.appName = app;
         s.bundleID = bundle.value_or(QStringLiteral("org.example.") + app);
-        s.fileName = QStringLiteral("%1.jpg").arg(qint64(at.secondsSince1970));
+        s.setFileName(QStringLiteral("%1.jpg").arg(qint64(at.secondsSince1970)));
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         return s;
@@ -346,7 +346,7 @@ TEST_F(DayReplaySessionTest, ACaptionChangeRedrawsTheSlotsButNotTheTimeline) {
     fillThreeSlots();
     session->reload(*model, true);
     QList<StillSample> samples = model->samples();
-    samples[3].summary = QStringLiteral("  Reviewing a patch \n");
+    samples[3].setSummary(QStringLiteral("  Reviewing a patch \n"));
     model->replaceStills(samples);
     SessionSpies spies(session.get());
     session->reload(*model, false);
@@ -384,7 +384,7 @@ TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
     ASSERT_EQ(slot.stills.size(), 6);
     EXPECT_EQ(slot.stills[0].kind, std::optional<QString>("coding"));
     EXPECT_EQ(slot.stills[1].kind, std::nullopt);
-    EXPECT_EQ(slot.stills[1].fileName, wallpaper.fileName);
+    EXPECT_EQ(slot.stills[1].fileName, wallpaper.fileName());
     EXPECT_EQ(slot.stills[3].kind, std::optional<QString>("browsing"));
     // The note-only slot has no stills and lists the block's apps.
     EXPECT_TRUE(session->segments()[1].stills.isEmpty());

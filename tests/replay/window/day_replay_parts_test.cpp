@@ -241,7 +241,7 @@ TEST_P(NoteStaysWithItsSlot, WhenRowsArePlacedAgain) {
         StillSample s = model->samples().first();
         s.id = QUuid::createUuid();
         s.capturedAt = at(9, 0).addingTimeInterval(i * 900.0 + 60);
-        s.fileName = QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970));
+        s.setFileName(QStringLiteral("%1.jpg").arg(qint64(s.capturedAt.secondsSince1970)));
         more.append(s);
     }
     model->replaceStills(model->samples() + more);
