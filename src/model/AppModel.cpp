@@ -847,6 +847,7 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
             m_store.compactSamplesInBackground(m_samples);
     }
     QList<QUuid> prunedEvents;
+    QList<Date> prunedTimes;
     if (m_tapeInTimeOrder) {
         // Only a front run can be past the cutoff: nothing after it is older.
         const auto firstKept = std::find_if(m_tape.cbegin(), m_tape.cend(),
@@ -854,15 +855,19 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
         const qsizetype count = firstKept - m_tape.cbegin();
         if (count > 0) {
             prunedEvents.reserve(count);
-            for (qsizetype i = 0; i < count; ++i)
+            prunedTimes.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
                 prunedEvents.append(m_tape.at(i).id);
+                prunedTimes.append(m_tape.at(i).at);
+            }
             m_tape.remove(0, count);
         }
     } else {
-        m_tape.removeIf([cutoff, &prunedEvents](const TapeEvent &e) {
+        m_tape.removeIf([cutoff, &prunedEvents, &prunedTimes](const TapeEvent &e) {
             if (!(e.at < cutoff))
                 return false;
             prunedEvents.append(e.id);
+            prunedTimes.append(e.at);
             return true;
         });
         // Once what came out of order is gone, the front is enough again.
@@ -872,7 +877,7 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
     if (tapeChangedCount) {
         // Only a tape that lost events needs its day index built again; a
         // still pruned on its own leaves it as it was.
-        m_dayIndex.tapeChanged();
+        m_dayIndex.tapeEventsRemoved(prunedTimes);
         Q_EMIT tapeChanged();
         m_store.journalRemovedTapeEvents(prunedEvents);
         if (m_store.tapeCompactionDue())

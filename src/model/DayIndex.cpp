@@ -361,6 +361,24 @@ void DayIndex::tapeChanged() {
     m_tapeDayIndex.reset();
 }
 
+void DayIndex::tapeEventsRemoved(const QList<Date> &times) {
+    m_tapeDayIndex.reset();
+    QSet<double> days;
+    for (const Date at : times)
+        days.insert(startOfDay(at).secondsSince1970);
+    // Blocks of the days that lost none stand, as with removed stills.
+    const qsizetype before = tape().size() + times.size();
+    for (auto it = m_inferredBlocksByDay.begin(); it != m_inferredBlocksByDay.end();) {
+        if (days.contains(it.key())) {
+            it = m_inferredBlocksByDay.erase(it);
+            continue;
+        }
+        if (it->tapeCount == before)
+            it->tapeCount = tape().size();
+        ++it;
+    }
+}
+
 void DayIndex::summariesChanged() {
     m_summariesByDay.reset();
 }

@@ -54,6 +54,9 @@ public:
     void resetDayCaches();
     // Every change of the tape (assignment, append, pruning) drops its index.
     void tapeChanged();
+    // Tape events at these times were removed (the retention's pruning):
+    // only their days' blocks go.
+    void tapeEventsRemoved(const QList<Date> &times);
     // An assignment of the stored summaries drops their index.
     void summariesChanged();
 

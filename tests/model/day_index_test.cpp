@@ -631,4 +631,27 @@ TEST_F(DayIndexTest, RemovalsFromOtherDaysKeepADaysBuiltBlocks) {
     }
 }
 
+TEST_F(DayIndexTest, TapeEventsPrunedFromOtherDaysKeepADaysBuiltBlocks) {
+    const Date wednesday = utc("2025-01-29T12:00:00Z");
+    setSamples({still("2025-01-27T09:00:00Z"), still("2025-01-29T09:00:00Z", QStringLiteral("Xcode"), true),
+                still("2025-01-29T09:30:00Z")});
+    tape = {tapeEvent("2025-01-27T09:00:10Z", QStringLiteral("Mail")),
+            tapeEvent("2025-01-29T09:00:10Z", QStringLiteral("Safari"))};
+    index.tapeChanged();
+    const QStringList before = describe(index.inferredBlocks(wednesday));
+    ASSERT_EQ(before.size(), 2); // the wallpaper-only slot has a block by its tape event
+    const qint64 builds = index.blockBuilds();
+
+    const Date monday = tape.takeFirst().at;
+    index.tapeEventsRemoved({monday});
+    EXPECT_EQ(describe(index.inferredBlocks(wednesday)), before);
+    EXPECT_EQ(index.blockBuilds(), builds);
+
+    // The day's own event gone: its blocks are built again, without it.
+    const Date own = tape.takeFirst().at;
+    index.tapeEventsRemoved({own});
+    EXPECT_EQ(index.inferredBlocks(wednesday).size(), 1);
+    EXPECT_EQ(index.blockBuilds(), builds + 1);
+}
+
 } // namespace
