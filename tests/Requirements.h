@@ -2,22 +2,16 @@
 
 #include <QStandardPaths>
 #include <QString>
-#include <QtGlobal>
 #include <gtest/gtest.h>
 
-// What a test needs of the machine: a tool, a locale, a session bus. On CI
-// (CI=true) scripts/deps has installed every tool and scripts/test gives the
-// tests a session bus, so a missing one fails the test, named; elsewhere the
-// test is skipped, named too. Use in the test's body or SetUp().
-inline bool onCI() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
-
+// What a test needs of the machine: a tool, a locale, a session bus.
+// scripts/deps installs every tool and locale, and scripts/test gives the
+// tests a session bus, so a missing one fails the test, named. Use in the
+// test's body or SetUp().
 #define VELMORA_REQUIRE(available, what)                                                                     \
     do {                                                                                                     \
-        if (!(available)) {                                                                                  \
-            if (onCI())                                                                                      \
-                FAIL() << "missing on CI: " << (what);                                                       \
-            GTEST_SKIP() << "missing: " << (what);                                                           \
-        }                                                                                                    \
+        if (!(available))                                                                                    \
+            FAIL() << "missing: " << (what);                                                                 \
     } while (false)
 
 inline bool isInstalled(const char *tool) { return !QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty(); }

@@ -2,8 +2,7 @@
 # Runs the accessibility-tape smoke test binary given as $1 on a private
 # virtual display (Xvfb) with a window manager (openbox), a session bus of
 # its own (dbus-run-session) and, on it, the accessibility bus with
-# accessibility turned on. A program that is not installed fails the test on
-# CI and skips it elsewhere (exit 77).
+# accessibility turned on. A program that is not installed fails the test.
 set -uo pipefail
 
 binary="$1"

@@ -7,7 +7,7 @@
 # time all along. The flood ($3): "days", ShowDate alternating the two days
 # (5000 calls), or "settings", ShowSettings and HideSettings in turn with the
 # window open (1200 calls). FLOOD_CALLS sets another size. A missing tool
-# fails the test on CI and skips it elsewhere (exit 77).
+# fails the test.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

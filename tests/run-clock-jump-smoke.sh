@@ -4,7 +4,7 @@
 # last hours, quits it, then starts it twice with the clock a day ahead
 # (faketime; the monotonic clock left alone). Every still and record stays,
 # and the log says why: the new time has not held for an hour. A missing tool
-# fails the test on CI and skips it elsewhere (exit 77).
+# fails the test.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

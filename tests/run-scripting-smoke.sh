@@ -2,7 +2,7 @@
 # End-to-end check of scripting: starts Velmora ($1) on a private virtual
 # desktop and session bus with a day of stills, and drives it with
 # velmoractl ($2), checking each answer's output and exit status exactly.
-# A missing tool fails the test on CI and skips it elsewhere (exit 77).
+# A missing tool fails the test.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

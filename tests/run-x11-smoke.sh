@@ -2,7 +2,7 @@
 # Runs the X11 smoke test binary given as $1 on a private virtual display
 # (Xvfb, which picks a free display number itself) with a window manager
 # (openbox) and a session bus of its own (dbus-run-session). A program that
-# is not installed fails the test on CI and skips it elsewhere (exit 77).
+# is not installed fails the test.
 set -uo pipefail
 
 binary="$1"

@@ -2,7 +2,7 @@
 # a private virtual display (Xvfb, which picks a free display number itself)
 # with a window manager (openbox), and points the XDG folders at a temporary
 # place so nothing of the user's own session leaks in or is written into it.
-# A missing tool fails the test on CI and skips it elsewhere (require_tools).
+# A missing tool fails the test (require_tools).
 # Sets DISPLAY and $work; cleans up on exit. VIRTUAL_SCREEN (default
 # 1280x800x24) sets the screen's size and depth; VIRTUAL_DISPLAY (e.g. :201)
 # a display number of the caller's choosing.

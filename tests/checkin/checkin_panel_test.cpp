@@ -268,8 +268,7 @@ TEST(CheckInTextField, OutsideTextReachesTheFieldOnlyWhileNotEditing) {
     EXPECT_EQ(t.field->toPlainText(), "from outside");
     QApplication::setActiveWindow(&t.host);
     t.field->setFocus();
-    if (!t.field->hasFocus())
-        GTEST_SKIP() << "no keyboard focus on this platform";
+    ASSERT_TRUE(t.field->hasFocus());
     t.field->syncText(QStringLiteral("later"));
     EXPECT_EQ(t.field->toPlainText(), "from outside");
 }

@@ -63,8 +63,7 @@ QJsonArray recordsOnDisk(const QString &supportFolder) {
 TEST(FullDiskSmoke, NothingRecordedWhileFullAndNothingLostAfter) {
     QTemporaryDir dir;
     Mounted disk(dir.path(), "size=384k,mode=0700");
-    if (!disk.ok())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    ASSERT_TRUE(disk.ok()) << "cannot mount a tmpfs here: the tests run as root";
 
     SimWorld world;
     world.platform.supportFolder = SupportFolderLocation(dir.path() + "/Velmora");

@@ -35,15 +35,12 @@ struct Autostart {
     XdgAutostartLoginItem::Options options;
 };
 
-// What desktop-file-validate says of a file; nothing when it is not installed
-// (on CI that is a failure: scripts/deps installs it).
+// What desktop-file-validate says of a file; nothing, and a failure, when it
+// is not installed (scripts/deps installs it).
 std::optional<QString> validate(const QString &path) {
     const QString tool = QStandardPaths::findExecutable("desktop-file-validate");
     if (tool.isEmpty()) {
-        if (onCI())
-            ADD_FAILURE() << "missing on CI: desktop-file-validate is not installed (scripts/deps installs it)";
-        else
-            std::fprintf(stderr, "desktop-file-validate is not installed: the entry is not validated\n");
+        ADD_FAILURE() << "missing: desktop-file-validate is not installed (scripts/deps installs it)";
         return std::nullopt;
     }
     QProcess p;
