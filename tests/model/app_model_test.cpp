@@ -67,6 +67,34 @@ protected:
         // The file's time was set behind the store's back: the next pass lists the folder.
         model.store().stillFiles().markStale();
     }
+    // "Editor" then "Browser", 30 s apart, recorded by a model that then
+    // quits; the names of their files.
+    QStringList recordTwoStillsAndQuit() {
+        auto model = makeModel();
+        for (const char *app : {"Editor", "Browser"}) {
+            model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
+            world.clock.advance(30);
+        }
+        QStringList names;
+        for (const StillSample &s : model->samples())
+            names << s.fileName();
+        return names;
+    }
+    // A file in the stills folder (made if missing) last changed at
+    // `secondsSince1970`.
+    void placeStillFile(const QString &name, double secondsSince1970) {
+        const QString stills = world.supportPath() + "/stills/";
+        QDir().mkpath(stills);
+        QFile f(stills + name);
+        if (!f.exists()) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write("jpeg"), 4);
+            f.close();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)),
+                                  QFileDevice::FileModificationTime));
+    }
     // Lets the pruning's folder listing finish and come back.
     static void settle() {
         QThreadPool::globalInstance()->waitForDone();
@@ -736,14 +764,8 @@ TEST_F(AppModelTest, PruningAfterAStillUsesTheStoresListAndListsTheFolderOnlyWhe
         offsetHours -= 24;
     TimeZoneOverride afternoon{QTimeZone(offsetHours * 3600)};
     const QString stills = world.supportPath() + "/stills";
-    QDir().mkpath(stills);
     const auto writeOld = [&](const QString &name, double ageSeconds) {
-        QFile f(stills + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.flush();
-        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(world.clock.now().secondsSince1970 - ageSeconds)),
-                                  QFileDevice::FileModificationTime));
+        placeStillFile(name, world.clock.now().secondsSince1970 - ageSeconds);
     };
     writeOld("before-start.jpg", 3 * 86400);
     writeOld("kept-at-start.jpg", 23 * 3600);
@@ -858,35 +880,15 @@ TEST_F(AppModelTest, StillsGoToTheJournalAndTheFileIsRewrittenOnDeletionAndAtQui
 // kept aside.
 TEST_F(AppModelTest, AStillFileWithoutARecordIsRemovedAtStartOnceANewerRecordExists) {
     world.defaults.set("stillRetentionHours", 0);
-    QStringList recorded;
-    {
-        auto model = makeModel();
-        for (const char *app : {"Editor", "Browser"}) {
-            model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
-            world.clock.advance(30);
-        }
-        for (const StillSample &s : model->samples())
-            recorded << s.fileName();
-    }
+    const QStringList recorded = recordTwoStillsAndQuit();
     ASSERT_EQ(recorded.size(), 2);
     const QString stills = world.supportPath() + "/stills/";
-    const auto place = [&](const QString &name, double secondsSince1970) {
-        QFile f(stills + name);
-        if (!f.exists()) {
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("jpeg");
-            f.close();
-        }
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)),
-                                  QFileDevice::FileModificationTime));
-    };
     // The records' own files are old; one stray file landed before the newest
     // record, one after it.
     for (const QString &name : recorded)
-        place(name, kMorning - 30 * 86400);
-    place("2025-01-31T09-05-20Z_Editor.jpg", kMorning + 20);
-    place("2025-01-31T09-06-00Z_Mail.jpg", kMorning + 60);
+        placeStillFile(name, kMorning - 30 * 86400);
+    placeStillFile("2025-01-31T09-05-20Z_Editor.jpg", kMorning + 20);
+    placeStillFile("2025-01-31T09-06-00Z_Mail.jpg", kMorning + 60);
 
     // With damaged records kept aside, nothing goes.
     writeSupportFile("samples.journal.corrupt-20250131T090000Z", "{");
@@ -922,33 +924,15 @@ TEST_F(AppModelTest, TheStartUpListsTheStillsFolderOnceForPruningAndUnrecordedFi
         QDir(world.supportPath()).removeRecursively();
         world.clock.setNow(Date(kMorning));
         world.defaults.set("stillRetentionHours", qint64(rawValue(c.retention)));
-        QStringList recorded;
-        {
-            auto model = makeModel();
-            for (const char *app : {"Editor", "Browser"}) {
-                model->recordStill(CapturedJPEG{jpeg(64, 64), 64, 64, false}, FrontmostInfo{app, "", "", 1u});
-                world.clock.advance(30);
-            }
-            for (const StillSample &s : model->samples())
-                recorded << s.fileName();
-        }
+        const QStringList recorded = recordTwoStillsAndQuit();
         const QString stills = world.supportPath() + "/stills/";
-        const auto place = [&](const QString &name, double secondsSince1970) {
-            QFile f(stills + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("jpeg");
-            f.close();
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(secondsSince1970)),
-                                      QFileDevice::FileModificationTime));
-        };
         const QString unrecorded = "2025-01-31T09-04-00Z_Editor.jpg";
         // Two days old: pruned, or else without a record too.
         const QString old = "2025-01-29T09-00-00Z_Editor.jpg";
         const QString onItsWay = "2025-01-31T09-06-30Z_Editor.jpg";
-        place(unrecorded, kMorning - 60);
-        place(old, kMorning - 2 * 86400);
-        place(onItsWay, kMorning + 90);
+        placeStillFile(unrecorded, kMorning - 60);
+        placeStillFile(old, kMorning - 2 * 86400);
+        placeStillFile(onItsWay, kMorning + 90);
 
         SimBackgroundExecutor executor;
         executor.hold = true;
