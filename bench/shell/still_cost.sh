@@ -4,11 +4,18 @@
 # front on a 2560 x 1440 virtual desktop (Xvfb + openbox), the real program
 # capturing it every 30 s, first with an empty history, then with a month of
 # stills held (one every 30 s for 30 days, retention 30 days, so every still
-# also prunes the oldest). The program's CPU (every thread, from
-# /proc/PID/stat) is read at a still's journal line and again PERIODS stills
+# also prunes the oldest). The program's CPU (every thread, those that ended
+# during the span included: its process CPU clock, read in nanoseconds by
+# bench/cpu_clock) is read at a still's journal line and again PERIODS stills
 # later, so the figure covers whole periods: the capture, the ticks and
 # probes, the tape, the journal and its folds, the pruning and whatever the
 # window does. The pointer is moved now and then so the user counts as present.
+#
+# scrot -u is measured before the first history, between them and after the
+# last: SCROT_RUNS runs each time (default 40), each run's own CPU read from
+# its resource use in microseconds. Each line prints the runs' mean and
+# median and the load; a history is set against the mean of the runs just
+# before and just after it, as the machine's load drifts.
 #
 # Usage: bench/shell/still_cost.sh BUILD_DIR [PERIODS] [WINDOW]
 #   PERIODS  30-second periods measured per history (default 6)
@@ -30,11 +37,10 @@ window_mode="${3:-minimised}"
 source "$(dirname "$0")/../../tests/virtual-desktop.sh"
 require_tools Xvfb openbox dbus-run-session xprop xdotool xterm scrot
 VIRTUAL_SCREEN=2560x1440x24 start_virtual_desktop
-clk_tck="$(getconf CLK_TCK)"
+cpu_clock="$build/bench/cpu_clock"
+[ -x "$cpu_clock" ] || { echo "still_cost: $cpu_clock is not built"; exit 1; }
 
-process_seconds() {
-  awk -v hz="$clk_tck" '{ sub(/^.*\) /, ""); printf "%.3f", ($12 + $13) / hz }' "/proc/$1/stat" 2>/dev/null
-}
+process_seconds() { "$cpu_clock" "$1"; }
 peak_mib() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
 
 # A terminal full of text, always the same.
@@ -62,15 +68,23 @@ front_terminal() {
   exit 1
 }
 
-# scrot -u on the focused terminal, its own CPU per run.
-scrot_cpu() {
-  local runs=12 total=0
+# scrot -u on the focused terminal: each run's CPU in seconds, one a line,
+# written to $work/scrot-<label>.
+scrot_runs() {
   front_terminal
-  for i in $(seq "$runs"); do
-    /usr/bin/time -o "$work/scrot.time" -f '%U %S' scrot -u -o "$work/scrot.jpg" >/dev/null 2>&1
-    total="$(awk -v a="$total" '{ printf "%.3f", a + $1 + $2 }' "$work/scrot.time")"
-  done
-  awk -v t="$total" -v r="$runs" 'BEGIN { printf "%.4f", t / r }'
+  "$cpu_clock" --each "${SCROT_RUNS:-40}" scrot -u -o "$work/scrot.jpg" >"$work/scrot-$1" 2>/dev/null \
+    || { echo "still_cost: scrot -u failed"; exit 1; }
+}
+# Mean and median of the runs in the given files.
+scrot_mean() { cat "$@" | awk '{ t += $1; n++ } END { printf "%.4f", t / n }'; }
+scrot_median() {
+  cat "$@" | sort -g | awk '{ v[n++] = $1 } END { printf "%.4f", n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }'
+}
+scrot_line() {
+  scrot_runs "$1"
+  printf 'scrot -u on the terminal %s: mean %s s, median %s s CPU per shot over %d runs (load %s)\n' \
+    "$2" "$(scrot_mean "$work/scrot-$1")" "$(scrot_median "$work/scrot-$1")" "$(wc -l <"$work/scrot-$1")" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 # The user counts as present: the pointer moves a little every 20 s, over
@@ -154,21 +168,35 @@ run() {
   peak="$(peak_mib "$pid")"
   kill "$pid" 2>/dev/null
   wait "$session" 2>/dev/null
-  awk -v h="$history" -v c0="$cpu0" -v c1="$cpu1" -v n="$stills" -v s="$scrot" -v t=$((SECONDS - t0)) -v m="$peak" \
-      -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-      'BEGIN { per = (c1 - c0) / n;
-               printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.2f x scrot -u (goal <= 0.5), peak %s MiB (load %s)\n",
-                      h, n, t, per, per / s, m, load }'
+  echo "$history $stills $((SECONDS - t0)) $cpu0 $cpu1 ${peak:--} $(cut -d' ' -f1-3 /proc/loadavg)" >"$work/result-$history"
 }
 
-scrot="$(scrot_cpu)"
-echo "scrot -u on the terminal: $scrot s CPU per shot; Day Replay window $window_mode"
+# Sets a history's result against the scrot runs just before and after it.
+report() {
+  local history="$1" before="$2" after="$3" s
+  s="$(scrot_mean "$work/scrot-$before" "$work/scrot-$after")"
+  awk -v s="$s" '{ per = ($5 - $4) / $2;
+      printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.3f x scrot -u %.4f s (goal <= 0.5), peak %s MiB (load %s %s %s)\n",
+             $1, $2, $3, per, per / s, s, $6, $7, $8, $9 }' "$work/result-$history"
+}
+
+echo "Day Replay window $window_mode"
+scrot_line 0 before
+point=0
+histories=()
 for history in ${HISTORIES:-empty month}; do
   case "$history" in
     empty) run empty 0 ;;
     month) run month 86400 ;;
+    *) echo "still_cost: no history named $history"; exit 1 ;;
   esac
+  histories+=("$history")
+  point=$((point + 1))
+  scrot_line "$point" "after $history"
 done
-scrot="$(scrot_cpu)"
-echo "scrot -u on the terminal again: $scrot s CPU per shot"
+point=0
+for history in "${histories[@]}"; do
+  report "$history" "$point" $((point + 1))
+  point=$((point + 1))
+done
 kill "$terminal_pid" 2>/dev/null
