@@ -7,9 +7,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "TestFiles.h"
 
 using namespace velmora;
+
+namespace velmora {
+void PrintTo(const AppIdentity &app, std::ostream *out) {
+    *out << "{\"" << app.bundleID.toStdString() << "\", \"" << app.name.toStdString() << "\"}";
+}
+} // namespace velmora
 
 namespace {
 
@@ -146,6 +154,50 @@ TEST_F(AppIdentityTest, AWindowSeenBeforeItsClientNamedItIsLookedAtAgain) {
     EXPECT_EQ(resolver.identifyWindow(std::nullopt, hints).bundleID, "org.example.Terminal");
     written = {{}, {}, "mystery", "Mystery"};
     EXPECT_EQ(resolver.identifyWindow(std::nullopt, hints), (AppIdentity{"", "Mystery"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppIdentityTest, AnUnchangedWindowOfAnAppWithoutAnEntryIsWorkedOutOnce) {
+    // What the process looked like when first seen; changed below where a
+    // fresh look would notice it.
+    addProcess(40, "plainprog");
+    const AppIdentityResolver resolver(*catalog, proc, 0);
+    const WindowAppHints unnamed;
+    const WindowAppHints classed{{}, {}, "plainprog", "Plainprog"};
+    EXPECT_EQ(resolver.identifyWindow(40, [&] { return unnamed; }), (AppIdentity{"", "plainprog"}));
+    EXPECT_EQ(resolver.identifyWindow(40, [&] { return classed; }), (AppIdentity{"", "Plainprog"}));
+
+    writeFile(proc + "/40/comm", "renamed\n");
+    writeFile(proc + "/40/cgroup", "0::/user.slice/app.slice/app-flatpak-org.example.Paint-77.scope\n");
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_EQ(resolver.identifyWindow(40, [&] { return unnamed; }), (AppIdentity{"", "plainprog"}));
+        EXPECT_EQ(resolver.identifyWindow(40, [&] { return classed; }), (AppIdentity{"", "Plainprog"}));
+    }
+
+    // A window that says something new is worked out afresh.
+    writeFile(proc + "/40/cgroup", "0::/user.slice\n");
+    EXPECT_EQ(resolver.identifyWindow(40, [] { return WindowAppHints{{}, {}, "x", "Calc-Tool"}; }),
+              (AppIdentity{"calc-tool", "Calculator"}));
+
+    // The pid now belongs to another process: looked at anew.
+    addProcess(40, "newcomer", "0::/user.slice\n", 7000);
+    EXPECT_EQ(resolver.identifyWindow(40, [&] { return unnamed; }), (AppIdentity{"", "newcomer"}));
+}
+
+TEST_F(AppIdentityTest, ADesktopEntryInstalledLaterIsFound) {
+    addProcess(50, "latecomer");
+    // Entries read again at every look, as when the desktop reports a change each time.
+    const DesktopEntryAppCatalog changing(DesktopEntryAppCatalog::Options{{apps}, proc, QStringLiteral("C"), 0});
+    const AppIdentityResolver resolver(changing, proc, 0);
+    const auto hints = [] { return WindowAppHints{{}, {}, "latecomer", "Latecomer"}; };
+    EXPECT_EQ(resolver.identifyWindow(50, hints), (AppIdentity{"", "Latecomer"}));
+    EXPECT_EQ(resolver.identifyWindow(50, hints), (AppIdentity{"", "Latecomer"}));
+
+    writeFile(apps + "/org.example.Latecomer.desktop", entry("Late Comer", "StartupWMClass=Latecomer\n"));
+    EXPECT_EQ(resolver.identifyWindow(50, hints), (AppIdentity{"org.example.Latecomer", "Late Comer"}));
 }
 
 } // namespace

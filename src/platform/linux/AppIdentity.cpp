@@ -6,12 +6,22 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velmora {
 
 namespace {
 
 // Kept answers for processes past this many are checked for ones that ended.
 constexpr int kKeptLimit = 512;
+// Windows of one process that name it in different ways, kept at most.
+constexpr qsizetype kHintsPerProcess = 16;
 
 QByteArray readSmall(const QString &path, qint64 cap = 64 * 1024) {
     QFile f(path);
@@ -61,13 +71,43 @@ QString AppIdentityResolver::procDir(qint64 pid) const {
 }
 
 quint64 AppIdentityResolver::startTime(qint64 pid) const {
-    // Field 22 of stat; the name before it is in parentheses and may hold anything.
-    const QByteArray stat = readSmall(procDir(pid) + QStringLiteral("/stat"));
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
+    // Read at every look at a window, so straight into a buffer on the stack:
+    // a QFile's opening and buffering cost several times the read itself.
+    const QByteArray path = QFile::encodeName(procDir(pid) + QStringLiteral("/stat"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+    // Field 22 ends well within this, whatever the name before it holds.
+    char buffer[2048];
+    ssize_t length = 0;
+    do
+        length = ::read(fd, buffer, sizeof buffer);
+    while (length < 0 && errno == EINTR);
+    ::close(fd);
+    if (length <= 0)
+        return 0;
+    // The name is in parentheses and may hold anything, a parenthesis too;
+    // the fields after it are numbers and a state letter.
+    const std::string_view stat(buffer, static_cast<size_t>(length));
+    const size_t close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return 0;
+    // Fields 3 to 21 come first, each followed by one space.
+    size_t at = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        if (at >= stat.size() || stat[at] != ' ')
+            return 0;
+        ++at;
+        const size_t end = std::min(stat.find(' ', at), stat.size());
+        if (field == 22) {
+            quint64 value = 0;
+            const auto [next, error] = std::from_chars(stat.data() + at, stat.data() + end, value);
+            // Cut off by the buffer's end is no answer.
+            return error == std::errc() && next == stat.data() + end && end < stat.size() ? value : 0;
+        }
+        at = end;
+    }
+    return 0;
 }
 
 QString AppIdentityResolver::sandboxAppId(qint64 pid) const {
@@ -124,6 +164,14 @@ void AppIdentityResolver::pruneLocked() const {
     }
 }
 
+AppIdentityResolver::Kept &AppIdentityResolver::keptLocked(qint64 pid, quint64 started) const {
+    pruneLocked();
+    Kept &kept = m_byPid[pid];
+    if (kept.startTime != started)
+        kept = Kept{started, std::nullopt, false, 0, {}};
+    return kept;
+}
+
 AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
                                                 const std::function<WindowAppHints()> &readHints) const {
     // Without an owner there is nothing to key an answer on: the server hands a
@@ -136,18 +184,39 @@ AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
         QMutexLocker lock(&m_mutex);
         if (const auto it = m_byPid.constFind(*pid);
             it != m_byPid.constEnd() && it->startTime == started && it->fromWindow)
-            return it->identity;
+            return *it->identity;
     }
-    // Worked out without the lock: reading the hints talks to the X server.
-    const AppIdentity identity = resolve(pid, readHints());
-    // Only an answer tied to a desktop entry is final: a window may be seen
-    // before its client has named it (or a process's first window may be
-    // one that never is), and a later window of it may say more.
-    if (identity.bundleID.isEmpty())
-        return identity;
+    // Read before the hints are looked up: entries that change meanwhile
+    // leave the answer under a generation already gone.
+    const quint64 generation = m_catalog.generation();
+    const WindowAppHints hints = readHints();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_byPid.constFind(*pid);
+            it != m_byPid.constEnd() && it->startTime == started && it->catalogGeneration == generation) {
+            if (const auto answer = it->byHints.constFind(hints); answer != it->byHints.constEnd())
+                return *answer;
+        }
+    }
+    // Worked out without the lock: it reads /proc and the entries.
+    const AppIdentity identity = resolve(pid, hints);
     QMutexLocker lock(&m_mutex);
-    pruneLocked();
-    m_byPid.insert(*pid, Kept{started, true, identity});
+    Kept &kept = keptLocked(*pid, started);
+    if (!identity.bundleID.isEmpty()) {
+        // Final: a later window of the process says no more.
+        kept.identity = identity;
+        kept.fromWindow = true;
+        kept.byHints.clear();
+        return identity;
+    }
+    // A window may be seen before its client has named it (or a process's
+    // first window may be one that never is), and a later window of it may
+    // say more: kept only for windows that say the same.
+    if (kept.catalogGeneration != generation || kept.byHints.size() >= kHintsPerProcess) {
+        kept.byHints.clear();
+        kept.catalogGeneration = generation;
+    }
+    kept.byHints.insert(hints, identity);
     return identity;
 }
 
@@ -155,15 +224,15 @@ AppIdentity AppIdentityResolver::identifyProcess(qint64 pid) const {
     const quint64 started = startTime(pid);
     {
         QMutexLocker lock(&m_mutex);
-        if (const auto it = m_byPid.constFind(pid); it != m_byPid.constEnd() && it->startTime == started)
-            return it->identity;
+        if (const auto it = m_byPid.constFind(pid);
+            it != m_byPid.constEnd() && it->startTime == started && it->identity)
+            return *it->identity;
     }
     const AppIdentity identity = resolve(pid, {});
     QMutexLocker lock(&m_mutex);
-    pruneLocked();
     // A window's answer, if one came meanwhile, knows more: keep it.
-    if (const auto it = m_byPid.constFind(pid); it == m_byPid.constEnd() || it->startTime != started)
-        m_byPid.insert(pid, Kept{started, false, identity});
+    if (Kept &kept = keptLocked(pid, started); !kept.identity)
+        kept.identity = identity;
     return identity;
 }
 

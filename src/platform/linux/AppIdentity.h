@@ -22,6 +22,9 @@ struct WindowAppHints {
     QString wmClass;          // WM_CLASS, second string
 
     friend bool operator==(const WindowAppHints &, const WindowAppHints &) = default;
+    friend size_t qHash(const WindowAppHints &h, size_t seed = 0) {
+        return qHashMulti(seed, h.gtkApplicationId, h.kdeDesktopFile, h.wmInstance, h.wmClass);
+    }
 };
 
 // Who an application is, as every part of the app names it.
@@ -41,8 +44,11 @@ struct AppIdentity {
 //
 // An answer that ties a window to a desktop entry is kept per process (told
 // apart from a later one with the same pid by its start time), so each app is
-// worked out once; any other answer is worked out afresh each time, since the
-// window may not have been named yet. Thread-safe.
+// worked out once. Any other answer is kept for the process by what its
+// window said, until the installed desktop entries change: a window named
+// later says more and is worked out again, an entry installed later is
+// found, and the windows of an app without an entry cost no search each
+// time they are looked at. Thread-safe.
 class AppIdentityResolver {
 public:
     explicit AppIdentityResolver(const DesktopEntryAppCatalog &catalog,
@@ -65,12 +71,21 @@ public:
 private:
     struct Kept {
         quint64 startTime = 0;
+        // The process's answer: a window's tied to an entry, or (not from a
+        // window) one worked out from the process alone.
+        std::optional<AppIdentity> identity;
         bool fromWindow = false;
-        AppIdentity identity;
+        // Answers tied to no entry, by the window's hints, under the catalog's
+        // entries of this generation.
+        quint64 catalogGeneration = 0;
+        QHash<WindowAppHints, AppIdentity> byHints;
     };
     QString procDir(qint64 pid) const;
     quint64 startTime(qint64 pid) const;
     void pruneLocked() const;
+    // The entry kept for `pid`, made afresh when it was kept for an earlier
+    // process with that pid.
+    Kept &keptLocked(qint64 pid, quint64 startTime) const;
 
     const DesktopEntryAppCatalog &m_catalog;
     QString m_procRoot;

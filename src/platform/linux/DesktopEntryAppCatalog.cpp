@@ -378,8 +378,15 @@ const DesktopEntryAppCatalog::Entries &DesktopEntryAppCatalog::entriesLocked() c
             m_entriesGeneration = m_monitor->generation();
         m_entries = scanEntries();
         m_entriesStamp = std::chrono::steady_clock::now();
+        ++m_scans;
     }
     return *m_entries;
+}
+
+quint64 DesktopEntryAppCatalog::generation() const {
+    QMutexLocker lock(&m_mutex);
+    entriesLocked();
+    return m_scans;
 }
 
 QList<RunningApp> DesktopEntryAppCatalog::scanProcesses(const Entries &entries) const {

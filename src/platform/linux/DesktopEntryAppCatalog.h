@@ -87,6 +87,11 @@ public:
     std::optional<AppIconSource> iconForDesktopFileId(const QString &desktopFileId) const override;
     std::optional<AppIconSource> iconForAppName(const QString &appName) const override;
 
+    // Changes whenever the installed entries are read again (GIO reported a
+    // change, or the cache period of other folders ran out): an answer worked
+    // out from the entries holds while this stays the same.
+    quint64 generation() const;
+
     // The installed entry with this ID, if any.
     std::optional<DesktopEntryInfo> entry(const QString &desktopFileId) const;
 
@@ -124,7 +129,8 @@ private:
     mutable QMutex m_mutex;
     mutable std::optional<Entries> m_entries;
     mutable Instant m_entriesStamp{};
-    mutable quint64 m_entriesGeneration = 0;
+    mutable quint64 m_entriesGeneration = 0; // the monitor's, when read last
+    mutable quint64 m_scans = 0;
     mutable std::optional<QList<RunningApp>> m_running;
     mutable Instant m_runningStamp{};
 };

@@ -73,12 +73,14 @@ std::optional<QMargins> x11ClientShadow(const xcb_get_property_reply_t *reply) {
     return QMargins(v(0), v(2), v(1), v(3));
 }
 
-std::optional<qint64> x11WindowOwnerPid(const X11Connection &connection, xcb_window_t window) {
-    const auto resCookie = connection.requestClientPid(window);
-    const xcb_get_property_cookie_t pidCookie =
-        connection.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1);
-    const std::optional<qint64> byRes = connection.takeClientPid(resCookie);
-    const auto reply = connection.takeProperty(pidCookie);
+X11OwnerPidRequest x11RequestWindowOwnerPid(const X11Connection &connection, xcb_window_t window) {
+    return {connection.requestClientPid(window),
+            connection.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1)};
+}
+
+std::optional<qint64> x11TakeWindowOwnerPid(const X11Connection &connection, const X11OwnerPidRequest &request) {
+    const std::optional<qint64> byRes = connection.takeClientPid(request.client);
+    const auto reply = connection.takeProperty(request.netWmPid);
     if (byRes)
         return byRes;
     const std::optional<QList<quint32>> values = X11Connection::cardinals(reply.get());
@@ -87,22 +89,31 @@ std::optional<qint64> x11WindowOwnerPid(const X11Connection &connection, xcb_win
     return std::nullopt;
 }
 
-WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window) {
-    xcb_connection_t *c = connection.raw();
-    const auto classCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    const auto gtkCookie = connection.requestProperty(window, X11Atom::gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY, 256);
-    const auto kdeCookie = connection.requestProperty(window, X11Atom::kdeNetWmDesktopFile, XCB_GET_PROPERTY_TYPE_ANY, 256);
+X11AppHintsRequest x11RequestWindowAppHints(const X11Connection &connection, xcb_window_t window) {
+    return {
+        xcb_get_property(connection.raw(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        connection.requestProperty(window, X11Atom::gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY, 256),
+        connection.requestProperty(window, X11Atom::kdeNetWmDesktopFile, XCB_GET_PROPERTY_TYPE_ANY, 256),
+    };
+}
 
+WindowAppHints x11TakeWindowAppHints(const X11Connection &connection, const X11AppHintsRequest &request) {
     WindowAppHints hints;
-    if (const std::optional<QByteArray> wmClass = X11Connection::bytes(connection.takeProperty(classCookie).get())) {
+    if (const std::optional<QByteArray> wmClass = X11Connection::bytes(connection.takeProperty(request.wmClass).get())) {
         // "instance\0class\0"
         const QList<QByteArray> parts = wmClass->split('\0');
         hints.wmInstance = QString::fromLatin1(parts.value(0));
         hints.wmClass = QString::fromLatin1(parts.value(1));
     }
-    hints.gtkApplicationId = x11Text(connection, connection.takeProperty(gtkCookie).get()).value_or(QString());
-    hints.kdeDesktopFile = x11Text(connection, connection.takeProperty(kdeCookie).get()).value_or(QString());
+    hints.gtkApplicationId =
+        x11Text(connection, connection.takeProperty(request.gtkApplicationId).get()).value_or(QString());
+    hints.kdeDesktopFile =
+        x11Text(connection, connection.takeProperty(request.kdeDesktopFile).get()).value_or(QString());
     return hints;
+}
+
+WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window) {
+    return x11TakeWindowAppHints(connection, x11RequestWindowAppHints(connection, window));
 }
 
 } // namespace velmora

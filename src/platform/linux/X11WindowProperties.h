@@ -25,11 +25,25 @@ QString decodeCompoundText(const QByteArray &bytes);
 // around its own window, inside the X window.
 std::optional<QMargins> x11ClientShadow(const xcb_get_property_reply_t *reply);
 
-// The pid of the client that owns `window`: XRes when the server has it
-// (it cannot lie), else the window's own _NET_WM_PID.
-std::optional<qint64> x11WindowOwnerPid(const X11Connection &connection, xcb_window_t window);
+// The pid of the client that owns a window: XRes when the server has it (it
+// cannot lie), else the window's own _NET_WM_PID. Asked first, taken after,
+// so that one round trip answers it with other questions.
+struct X11OwnerPidRequest {
+    std::optional<xcb_res_query_client_ids_cookie_t> client;
+    xcb_get_property_cookie_t netWmPid;
+};
+X11OwnerPidRequest x11RequestWindowOwnerPid(const X11Connection &connection, xcb_window_t window);
+std::optional<qint64> x11TakeWindowOwnerPid(const X11Connection &connection, const X11OwnerPidRequest &request);
 
 // What the window says about its application.
 WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window);
+
+// The same, asked with other questions so that one round trip answers all:
+// request first, take the answer after.
+struct X11AppHintsRequest {
+    xcb_get_property_cookie_t wmClass, gtkApplicationId, kdeDesktopFile;
+};
+X11AppHintsRequest x11RequestWindowAppHints(const X11Connection &connection, xcb_window_t window);
+WindowAppHints x11TakeWindowAppHints(const X11Connection &connection, const X11AppHintsRequest &request);
 
 } // namespace velmora

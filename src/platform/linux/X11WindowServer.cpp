@@ -29,8 +29,9 @@ struct Requests {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t desktop, state, type, netName, name, netPid, shadow;
-    std::optional<xcb_res_query_client_ids_cookie_t> resPid;
+    xcb_get_property_cookie_t desktop, state, type, netName, name, shadow;
+    X11OwnerPidRequest owner;
+    X11AppHintsRequest appHints;
 };
 
 
@@ -179,12 +180,17 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
             x.requestProperty(window, X11Atom::netWmWindowType, XCB_ATOM_ATOM, 64),
             x.requestProperty(window, X11Atom::netWmName, x.atom(X11Atom::utf8String), 4096),
             xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            x.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1),
             x.requestProperty(window, X11Atom::gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
-            x.requestClientPid(window),
+            x11RequestWindowOwnerPid(x, window),
+            // Asked of every window, known app or not: in this round trip
+            // they cost next to nothing, alone they would cost one each.
+            x11RequestWindowAppHints(x, window),
         });
     }
 
+    // A process's windows that say the same of it are one app: worked out
+    // once per listing (a window manager has a dozen windows of its own).
+    QHash<std::pair<qint64, WindowAppHints>, AppIdentity> listed;
     QList<WindowInfo> windows;
     for (const Requests &r : requests) {
         auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(c, r.attributes, xcb_get_window_attributes_reply);
@@ -195,9 +201,9 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
         auto type = x.takeProperty(r.type);
         auto netName = x.takeProperty(r.netName);
         auto name = x.takeProperty(r.name);
-        auto netPid = x.takeProperty(r.netPid);
         auto shadow = x.takeProperty(r.shadow);
-        const std::optional<qint64> resPid = x.takeClientPid(r.resPid);
+        const std::optional<qint64> pid = x11TakeWindowOwnerPid(x, r.owner);
+        const WindowAppHints hints = x11TakeWindowAppHints(x, r.appHints);
         if (!attributes)
             continue; // gone since the list was read
 
@@ -218,21 +224,21 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
         facts.title = x11Text(x, netName.get());
         if (!facts.title)
             facts.title = x11Text(x, name.get());
-        facts.pid = resPid;
-        if (!facts.pid) {
-            if (const auto values = X11Connection::cardinals(netPid.get()); values && !values->isEmpty() && values->first() > 0)
-                facts.pid = static_cast<qint64>(values->first());
-        }
+        facts.pid = pid;
 
         WindowInfo info = x11WindowInfo(facts, currentDesktop);
         if (onScreenOnly && !info.isOnScreen)
             continue;
-        bool hinted = false;
-        const AppIdentity app = m_identity.identifyWindow(facts.pid, [&x, &r, &hinted] {
-            const WindowAppHints hints = x11WindowAppHints(x, r.window);
-            hinted = hints != WindowAppHints();
-            return hints;
-        });
+        const bool hinted = hints != WindowAppHints();
+        AppIdentity app;
+        if (const auto seen = facts.pid ? listed.constFind({*facts.pid, hints}) : listed.constEnd();
+            seen != listed.constEnd()) {
+            app = *seen;
+        } else {
+            app = m_identity.identifyWindow(facts.pid, [&hints] { return hints; });
+            if (facts.pid)
+                listed.insert({*facts.pid, hints}, app);
+        }
         info.ownerName = app.name;
         info.bundleID = app.bundleID;
         // Kept when told by the window itself or tied to a desktop entry: a

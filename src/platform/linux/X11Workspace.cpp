@@ -20,12 +20,15 @@ std::optional<FrontApplication> X11Workspace::frontmostApplication() const {
     if (!active || active->isEmpty() || active->first() == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t window = active->first();
-    const std::optional<qint64> pid = x11WindowOwnerPid(x, window);
+    // The hints are asked with the owner: one round trip, whether or not the
+    // app turns out to be known already.
+    const X11OwnerPidRequest owner = x11RequestWindowOwnerPid(x, window);
+    const X11AppHintsRequest hintsRequest = x11RequestWindowAppHints(x, window);
+    const std::optional<qint64> pid = x11TakeWindowOwnerPid(x, owner);
+    const WindowAppHints hints = x11TakeWindowAppHints(x, hintsRequest);
     if (!pid)
         return std::nullopt;
-    const AppIdentity app = m_identity.identifyWindow(pid, [&x, window] {
-        return x11WindowAppHints(x, window);
-    });
+    const AppIdentity app = m_identity.identifyWindow(pid, [&hints] { return hints; });
     return FrontApplication{*pid, app.name, app.bundleID};
 }
 
