@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/common/HandleRepaintScrollBar.h"
+#include "replay/common/OnScreen.h"
 #include "replay/common/ReplayAccessibility.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/SlotListController.h"
@@ -68,7 +69,8 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
                            Scheduler &scheduler, const DesktopPrefs *prefs, SlotCarouselFactory carouselFactory,
                            QWidget *parent)
     : QScrollArea(parent), m_session(session), m_model(&model), m_controller(controller),
-      m_carouselFactory(std::move(carouselFactory)), m_scroll(new ReplayAnimation(clock, scheduler, prefs, this)) {
+      m_carouselFactory(std::move(carouselFactory)), m_scroll(new ReplayAnimation(clock, scheduler, prefs, this)),
+      m_putAway(new PutAwayWindowWatch(*this)) {
     installReplayAccessibility();
     setObjectName(QStringLiteral("replay.slotList"));
     setAccessibleName(QStringLiteral("Slots"));
@@ -110,6 +112,7 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     connect(&model, &AppModel::showsSettingsChanged, this, &SlotListView::refreshInputs);
     connect(&controller, &SlotListController::scrollToSlotRequested, this, &SlotListView::scrollToSlot);
     connect(&controller, &SlotListController::scrollToLastSlotRequested, this, &SlotListView::scrollToLastSlot);
+    connect(m_putAway, &PutAwayWindowWatch::cameBack, this, &SlotListView::catchUp);
     relayout();
 }
 
@@ -195,6 +198,10 @@ std::optional<SlotListView::PlaceInView> SlotListView::placeInView() const {
 }
 
 void SlotListView::relayoutKeeping(const std::optional<PlaceInView> &place) {
+    if (m_putAway->putOff()) {
+        m_layoutPutOff = true;
+        return;
+    }
     m_scroll->stop();
     relayout();
     if (!place)
@@ -209,6 +216,11 @@ void SlotListView::relayoutKeeping(const std::optional<PlaceInView> &place) {
 }
 
 void SlotListView::relayout() {
+    if (m_putAway->putOff()) {
+        m_layoutPutOff = true;
+        return;
+    }
+    m_layoutPutOff = false;
     const QList<ReplaySegment> &segments = m_session.segments();
     const int width = viewport()->width();
     m_entries.clear();
@@ -241,6 +253,11 @@ void SlotListView::relayout() {
 }
 
 void SlotListView::placeRows() {
+    if (m_putAway->putOff()) {
+        m_placingPutOff = true;
+        return;
+    }
+    m_placingPutOff = false;
     // Filling a row can scroll or resize the list, which asks for a placing
     // again: do that once this one is finished, never inside it (the rows
     // and entries are being walked).
@@ -364,6 +381,11 @@ void SlotListView::giveFocusBack() {
 }
 
 void SlotListView::refreshInputs() {
+    // (the rows are given their inputs again when they are placed)
+    if (m_putAway->putOff()) {
+        m_placingPutOff = true;
+        return;
+    }
     const auto current = m_session.currentSegment();
     const std::optional<QUuid> currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
@@ -408,21 +430,32 @@ void SlotListView::setTrailingMargin(int margin) {
     relayoutKeeping(place);
 }
 
-void SlotListView::scrollToSlot(const QUuid &segmentID) {
-    const QRect place = rowRect(segmentID);
-    if (place.isNull())
-        return;
+int SlotListView::scrollTarget(const QRect &place) const {
     const int viewHeight = viewport()->height();
     double target = place.y() + scrollAnchorY * place.height() - scrollAnchorY * viewHeight;
     // The whole row shows: its bottom (the note field on its carousel) too,
     // and its top before anything.
     target = std::min(std::max(target, double(place.bottom() + 1 - viewHeight)), double(place.top()));
-    QScrollBar *bar = verticalScrollBar();
-    const int clamped = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
-    m_scroll->start(bar->value(), clamped, replaySpringCurve(), replaySpringDurationMs());
+    const QScrollBar *bar = verticalScrollBar();
+    return std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
+}
+
+void SlotListView::scrollToSlot(const QUuid &segmentID) {
+    if (m_putAway->putOff()) {
+        m_scrollPutOff = std::optional<QUuid>(segmentID);
+        return;
+    }
+    const QRect place = rowRect(segmentID);
+    if (place.isNull())
+        return;
+    m_scroll->start(verticalScrollBar()->value(), scrollTarget(place), replaySpringCurve(), replaySpringDurationMs());
 }
 
 void SlotListView::scrollToLastSlot() {
+    if (m_putAway->putOff()) {
+        m_scrollPutOff = std::optional<QUuid>();
+        return;
+    }
     const QList<ReplaySegment> &segments = m_session.segments();
     if (segments.isEmpty())
         return;
@@ -477,8 +510,32 @@ void SlotListView::resizeEvent(QResizeEvent *event) {
         placeRows();
 }
 
+void SlotListView::catchUp() {
+    if ((!m_layoutPutOff && !m_placingPutOff && !m_scrollPutOff) || windowPutAway(*this))
+        return;
+    if (m_layoutPutOff)
+        relayout();
+    else if (m_placingPutOff)
+        placeRows();
+    const std::optional<std::optional<QUuid>> scroll = std::exchange(m_scrollPutOff, std::nullopt);
+    if (!scroll)
+        return;
+    if (!*scroll) {
+        scrollToLastSlot();
+        return;
+    }
+    // Where a scroll begun meanwhile would have ended by now.
+    const QRect place = rowRect(**scroll);
+    if (place.isNull())
+        return;
+    const int target = scrollTarget(place);
+    m_scroll->jumpTo(target);
+    verticalScrollBar()->setValue(target);
+}
+
 void SlotListView::showEvent(QShowEvent *event) {
     QScrollArea::showEvent(event);
+    catchUp();
     if (viewport()->width() != m_laidOutWidth)
         relayoutKeeping(m_placeInView);
     // The list starts at its end.

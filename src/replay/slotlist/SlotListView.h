@@ -17,6 +17,7 @@ class Clock;
 class DayReplaySession;
 class DesktopPrefs;
 class ReplayAnimation;
+class PutAwayWindowWatch;
 class Scheduler;
 class SlotListController;
 
@@ -44,7 +45,9 @@ private:
 // each kept row shows and reports it to the controller (a row leaving the
 // kept range is forgotten), and performs the scrolls the controller asks
 // for: to a requested slot in the replay spring (at once with reduced
-// motion), to the last slot without animation.
+// motion), to the last slot without animation. While its window is put away
+// (minimised, or hidden after it was shown) it places nothing and scrolls
+// nowhere; it does what was asked meanwhile once the window comes back.
 class SlotListView : public QScrollArea {
     Q_OBJECT
 public:
@@ -116,6 +119,10 @@ private:
     void giveFocusBack();
     void scrollToSlot(const QUuid &segmentID);
     void scrollToLastSlot();
+    // Where the list stops when it scrolls to a slot's row.
+    int scrollTarget(const QRect &place) const;
+    // Lays out and scrolls as was asked while the window was put away.
+    void catchUp();
 
     DayReplaySession &m_session;
     QPointer<AppModel> m_model;
@@ -148,6 +155,13 @@ private:
     bool m_placing = false;
     bool m_resizing = false;
     bool m_placeAgain = false;
+    // What was put off while the window was put away: a new layout, a new
+    // placing of the rows, and the last scroll asked for (to a slot; to the
+    // last slot when it holds no id).
+    PutAwayWindowWatch *m_putAway;
+    bool m_layoutPutOff = false;
+    bool m_placingPutOff = false;
+    std::optional<std::optional<QUuid>> m_scrollPutOff;
 };
 
 } // namespace velmora

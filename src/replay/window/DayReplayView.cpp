@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "replay/common/OnScreen.h"
 #include "replay/common/ReplayMotion.h"
 #include "replay/window/CheckInSaveBanner.h"
 #include "replay/timeline/DayActiveTimeline.h"
@@ -385,6 +386,11 @@ void DayReplayView::buildSlotParts() {
             &DayReplayView::slotScrollRequestChanged);
 
     m_timeline = new DayActiveTimeline(*m_model, *platform.clock, *platform.scheduler, platform.desktopPrefs);
+    m_putAway = new PutAwayWindowWatch(*this);
+    connect(m_putAway, &PutAwayWindowWatch::cameBack, this, [this] {
+        if (std::exchange(m_timelinePutOff, false))
+            updateTimeline();
+    });
     setRegionWidget(Region::timelineStrip, m_timeline);
     m_slotListView = new SlotListView(*m_session, *m_model, *m_slotList, *platform.clock, *platform.scheduler,
                                       platform.desktopPrefs);
@@ -402,6 +408,11 @@ void DayReplayView::buildSlotParts() {
 void DayReplayView::updateTimeline() {
     if (!m_timeline)
         return;
+    if (m_putAway->putOff()) {
+        m_timelinePutOff = true;
+        return;
+    }
+    m_timelinePutOff = false;
     m_timeline->setModel(m_session->timeline());
     m_timeline->setActiveSegmentID(m_slotList->mostVisibleSegmentID());
     m_timeline->setActiveDescription(m_slotList->timelineAccessibilityValue());
@@ -439,7 +450,9 @@ void DayReplayView::hideEvent(QHideEvent *event) {
     // Minimising hides spontaneously; closing or replacing the view does not.
     if (!event->spontaneous() && m_appeared) {
         handleDisappear();
-        if (m_toolbar)
+        // The toolbar goes with a view taken out of its window; a hidden
+        // window keeps it, so that it shows again as it was, at its size.
+        if (m_toolbar && !window()->isHidden())
             m_toolbar->hide();
     }
 }

@@ -26,6 +26,7 @@ class CheckInSaveBanner;
 class DayReplaySession;
 class DayActiveTimeline;
 class DayReplayToolbar;
+class PutAwayWindowWatch;
 class SlotListController;
 class SlotListView;
 class ReplayAnimation;
@@ -194,6 +195,8 @@ private:
     int gearInsetInList() const;
     void placeBanner();
     void buildSlotParts();
+    // The strip follows the session's timeline and the slot in view; while
+    // the window is put away it waits, and catches up when the window returns.
     void updateTimeline();
     void setPendingDelete(QList<ReplayStill> stills);
     void presentConfirmation();
@@ -222,6 +225,8 @@ private:
     QPointer<QMessageBox> m_confirmation;
     SlotListController *m_slotList = nullptr;
     QPointer<DayActiveTimeline> m_timeline;
+    PutAwayWindowWatch *m_putAway = nullptr;
+    bool m_timelinePutOff = false;
     QPointer<SlotListView> m_slotListView;
     bool m_showNotesPane = true;
     ReplayAnimation *m_notesReveal = nullptr;

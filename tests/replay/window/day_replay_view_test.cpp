@@ -707,6 +707,94 @@ TEST_F(DayReplayViewTest, ARecordedStillLaysOutOnlyItsRowAndLeavesTheToolbarAlon
     EXPECT_EQ(Date(picker->itemData(1).toDouble()), Date(kDay - 86400));
 }
 
+// While the window is minimised, or hidden after it was shown, a still
+// recorded keeps the session current but lays out nothing; the window shows
+// it when it comes back, as it would have had it stayed open. A jump asked
+// for meanwhile scrolls nothing until then, and then shows its slot.
+class PutAwayWindowTest : public DayReplayViewTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool minimises() const { return GetParam(); }
+    void putAway() {
+        if (minimises())
+            window->showMinimized();
+        else
+            window->hide();
+        QApplication::processEvents();
+    }
+    void bringBack() {
+        if (minimises())
+            window->showNormal();
+        else
+            window->show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(PutAwayWindowTest, AStillRecordedMeanwhileIsLaidOutWhenTheWindowComesBack) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    world.scheduler.advance(1);
+    QApplication::processEvents();
+    SlotListView *list = view->slotListView();
+    TimelineStrip *strip = view->timeline()->strip();
+    ASSERT_EQ(strip->model(), view->session().timeline());
+    const DayTimelineModel drawn = strip->model();
+
+    putAway();
+    {
+        WindowEvents events;
+        recordSmallStill(*model, world, at(9, 45), "Xcode");
+        recordSmallStill(*model, world, at(9, 45, 30), "Mail");
+        world.scheduler.advance(1);
+        QApplication::processEvents();
+        // The session follows the model: a fourth slot, selected.
+        ASSERT_EQ(view->session().segments().size(), 4);
+        EXPECT_EQ(view->session().slotIndex(), 3);
+        EXPECT_EQ(view->session().segments().at(3).stills.size(), 2);
+        // The window does not.
+        EXPECT_TRUE(list->rowRect(segmentID(3)).isNull());
+        EXPECT_EQ(list->row(segmentID(3)), nullptr);
+        EXPECT_EQ(strip->model(), drawn);
+        for (const QPointer<QWidget> &widget : std::as_const(events.laidOut))
+            if (widget && (widget == view || view->isAncestorOf(widget)))
+                ADD_FAILURE() << "laid out: " << widget->metaObject()->className() << " "
+                              << widget->objectName().toStdString();
+    }
+
+    bringBack();
+    EXPECT_EQ(strip->model(), view->session().timeline());
+    EXPECT_EQ(view->session().slotIndex(), 3);
+    const QRect last = list->rowRect(segmentID(3));
+    EXPECT_FALSE(last.isNull());
+    RecapSlotRow *row = list->row(segmentID(3));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->input().segment, view->session().segments().at(3));
+    EXPECT_TRUE(row->input().selected);
+    // The list ends at the new slot, which is the slot in view.
+    EXPECT_EQ(list->verticalScrollBar()->value(), last.bottom() + 1 - list->viewport()->height());
+    EXPECT_EQ(view->mostVisibleSegmentID(), segmentID(3));
+
+    putAway();
+    const int offset = list->verticalScrollBar()->value();
+    view->session().jumpToSlot(0);
+    world.scheduler.advance(1);
+    QApplication::processEvents();
+    EXPECT_EQ(view->session().slotIndex(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), offset);
+    bringBack();
+    const QRect first = list->rowRect(segmentID(0));
+    const int shown = list->verticalScrollBar()->value();
+    EXPECT_NE(shown, offset);
+    EXPECT_LE(shown, first.top());
+    EXPECT_GE(shown + list->viewport()->height(), first.bottom() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MinimisedOrHidden, PutAwayWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Minimised" : "Hidden");
+                         });
+
 TEST_F(DayReplayViewTest, MoveSlotStartsFromTheSlotInViewAndConsumesMovesPastTheEnds) {
     makeModel();
     EXPECT_FALSE(open().moveSlot(1)) << "no slots";
