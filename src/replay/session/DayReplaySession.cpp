@@ -41,7 +41,23 @@ void DayReplaySession::setDay(Date day) {
 }
 
 void DayReplaySession::setTimeline(DayTimelineModel timeline) {
-    if (storeIfChanged(m_timeline, std::move(timeline)))
+    m_timelineDue.reset();
+    if (storeIfChanged(m_timeline, std::move(timeline)) || std::exchange(m_timelineUnsignalled, false))
+        Q_EMIT timelineChanged();
+}
+
+const DayTimelineModel &DayReplaySession::timeline() const {
+    if (const std::optional<Date> due = std::exchange(m_timelineDue, std::nullopt)) {
+        ++m_timelineBuilds;
+        if (storeIfChanged(m_timeline, DayTimelineModel::build(m_day, m_segments, *due)))
+            m_timelineUnsignalled = true;
+    }
+    return m_timeline;
+}
+
+void DayReplaySession::catchUpTimeline() {
+    timeline();
+    if (std::exchange(m_timelineUnsignalled, false))
         Q_EMIT timelineChanged();
 }
 
@@ -218,7 +234,13 @@ void DayReplaySession::takeSegments(AppModel &model, Date day, QList<ReplaySegme
 
     setDay(day);
     setSegments(std::move(segments));
-    setTimeline(DayTimelineModel::build(m_day, m_segments, model.platform().clock->now()));
+    if (!m_timelineFollowed || m_timelineFollowed()) {
+        ++m_timelineBuilds;
+        setTimeline(DayTimelineModel::build(m_day, m_segments, model.platform().clock->now()));
+    } else {
+        // Built from the slots and the time of this reload when it is wanted.
+        m_timelineDue = model.platform().clock->now();
+    }
 
     const qsizetype count = m_segments.size();
     const auto oldPosition = oldID ? std::find_if(m_segments.cbegin(), m_segments.cend(),

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -42,7 +43,18 @@ public:
     // The slot list after a carousel step and the show-still command set it.
     void setStillIndex(qsizetype index);
     Date day() const { return m_day; }
-    const DayTimelineModel &timeline() const { return m_timeline; }
+    // The day's timeline as the last reload made it (built now, when that
+    // reload put the building off).
+    const DayTimelineModel &timeline() const;
+    // Whether a view draws the timeline now; none set: always. While none
+    // does, a reload puts the building of the timeline off until it is read
+    // or `catchUpTimeline` is called.
+    void setTimelineFollowed(std::function<bool()> followed) { m_timelineFollowed = std::move(followed); }
+    // A view follows the timeline again: a building put off is done, and a
+    // change no one was told of is signalled.
+    void catchUpTimeline();
+    // How many times a timeline was built.
+    qint64 timelineBuilds() const { return m_timelineBuilds; }
     std::optional<Date> noteFocusRequest() const { return m_noteFocusRequest; }
     void setNoteFocusRequest(std::optional<Date> slotStart);
     std::optional<SlotJump> slotJump() const { return m_slotJump; }
@@ -110,7 +122,13 @@ private:
     qsizetype m_slotIndex = 0;
     qsizetype m_stillIndex = 0;
     Date m_day;
-    DayTimelineModel m_timeline;
+    mutable DayTimelineModel m_timeline;
+    // The time of the reload whose timeline is still to be built.
+    mutable std::optional<Date> m_timelineDue;
+    // A timeline built when read differed from the one before, unsignalled.
+    mutable bool m_timelineUnsignalled = false;
+    mutable qint64 m_timelineBuilds = 0;
+    std::function<bool()> m_timelineFollowed;
     std::optional<Date> m_noteFocusRequest;
     std::optional<SlotJump> m_slotJump;
     std::optional<Built> m_built;

@@ -11,6 +11,7 @@
 #include "replay/notes/DayNotesPane.h"
 #include "replay/session/DayReplaySession.h"
 #include "replay/common/HorizontalScrollStepper.h"
+#include "replay/common/OnScreen.h"
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/window/ReplayKeyView.h"
 #include "replay/slotlist/SlotListView.h"
@@ -74,12 +75,20 @@ void DayReplayView::plugSlotParts() {
     auto *pane = new DayNotesPane(model, *model.platform().scheduler);
     pane->setOnSelect([this](const QUuid &id) { followSlotJump(id); });
     pane->setOnClose([this] { setShowNotesPane(false); });
+    // The pane lists the day's notes again when it can be seen.
     const auto refreshNotes = [this, pane] {
-        if (m_model)
+        if (!m_model)
+            return;
+        m_notesPutOff = m_putAway->putOff();
+        if (!m_notesPutOff)
             pane->setNotes(pane->entries(*m_session));
     };
     connect(m_session, &DayReplaySession::segmentsChanged, pane, refreshNotes);
     connect(&model, &AppModel::slotNotesChanged, pane, refreshNotes);
+    connect(m_putAway, &PutAwayWindowWatch::cameBack, pane, [this, refreshNotes] {
+        if (m_notesPutOff)
+            refreshNotes();
+    });
     connect(this, &DayReplayView::mostVisibleSegmentIDChanged, pane,
             [this, pane] { pane->setActiveSegmentID(mostVisibleSegmentID()); });
     refreshNotes();

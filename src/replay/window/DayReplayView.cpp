@@ -387,7 +387,11 @@ void DayReplayView::buildSlotParts() {
 
     m_timeline = new DayActiveTimeline(*m_model, *platform.clock, *platform.scheduler, platform.desktopPrefs);
     m_putAway = new PutAwayWindowWatch(*this);
+    // Nothing draws the session's timeline while the window is put away: it
+    // is built when read, or when the window is back.
+    m_session->setTimelineFollowed([this] { return !m_putAway->putOff(); });
     connect(m_putAway, &PutAwayWindowWatch::cameBack, this, [this] {
+        m_session->catchUpTimeline();
         if (std::exchange(m_timelinePutOff, false))
             updateTimeline();
     });

@@ -227,6 +227,7 @@ private:
     QPointer<DayActiveTimeline> m_timeline;
     PutAwayWindowWatch *m_putAway = nullptr;
     bool m_timelinePutOff = false;
+    bool m_notesPutOff = false;
     QPointer<SlotListView> m_slotListView;
     bool m_showNotesPane = true;
     ReplayAnimation *m_notesReveal = nullptr;

@@ -355,6 +355,54 @@ TEST_F(DayReplaySessionTest, ACaptionChangeRedrawsTheSlotsButNotTheTimeline) {
     EXPECT_EQ(session->segments()[1].stills[0].caption, "Reviewing a patch");
 }
 
+// While no view follows the timeline, a reload leaves it to be built when it
+// is read (as of that reload) and tells of the change once a view follows it
+// again, also when a later reload gives the same picture.
+TEST_F(DayReplaySessionTest, ATimelineNoViewFollowsIsBuiltWhenReadAndItsChangeToldWhenFollowedAgain) {
+    fillThreeSlots();
+    session->reload(*model, true);
+    bool followed = false;
+    session->setTimelineFollowed([&followed] { return followed; });
+    const qint64 builds = session->timelineBuilds();
+    const DayTimelineModel before = session->timeline();
+
+    world.clock.setNow(clock(16, 0));
+    add(clock(9, 45));
+    SessionSpies spies(session.get());
+    session->reload(*model, false);
+    EXPECT_EQ(spies.segments.count(), 1);
+    EXPECT_EQ(spies.timeline.count(), 0);
+    EXPECT_EQ(session->timelineBuilds(), builds);
+
+    world.clock.setNow(clock(17, 0));
+    const DayTimelineModel expected = DayTimelineModel::build(clock(0, 0), session->segments(), clock(16, 0));
+    ASSERT_FALSE(expected == before);
+    EXPECT_EQ(session->timeline(), expected);
+    EXPECT_EQ(session->timeline(), expected);
+    EXPECT_EQ(session->timelineBuilds(), builds + 1);
+    EXPECT_EQ(spies.timeline.count(), 0);
+
+    // Followed again by a reload that makes the same picture: told once.
+    followed = true;
+    world.clock.setNow(clock(16, 0));
+    session->reload(*model, false);
+    EXPECT_EQ(spies.timeline.count(), 1);
+    session->catchUpTimeline();
+    EXPECT_EQ(spies.timeline.count(), 1);
+
+    // Put off and caught up: told once, with the picture of that reload.
+    followed = false;
+    world.clock.setNow(clock(18, 0));
+    session->reload(*model, false);
+    EXPECT_EQ(spies.timeline.count(), 1);
+    followed = true;
+    session->catchUpTimeline();
+    EXPECT_EQ(spies.timeline.count(), 2);
+    EXPECT_EQ(session->timeline(), DayTimelineModel::build(clock(0, 0), session->segments(), clock(18, 0)));
+    session->catchUpTimeline();
+    EXPECT_EQ(spies.timeline.count(), 2);
+}
+
 TEST_F(DayReplaySessionTest, SegmentsFromTheDaysBlocks) {
     StillSample wallpaper = makeStill(clock(9, 0, 30), "Finder");
     wallpaper.isWallpaperOnly = true;

@@ -4,6 +4,7 @@
 #include "replay/common/ReplayMotion.h"
 #include "replay/slotlist/RecapSlotRow.h"
 #include "replay/slotlist/SlotListView.h"
+#include "replay/notes/DayNotesPane.h"
 #include "replay/notes/SlotNoteField.h"
 #include "replay/timeline/DayActiveTimeline.h"
 #include "replay/timeline/KindBreakdown.h"
@@ -738,32 +739,45 @@ TEST_P(PutAwayWindowTest, AStillRecordedMeanwhileIsLaidOutWhenTheWindowComesBack
     QApplication::processEvents();
     SlotListView *list = view->slotListView();
     TimelineStrip *strip = view->timeline()->strip();
+    auto *notes = qobject_cast<DayNotesPane *>(view->regionWidget(DayReplayView::Region::notesPane));
+    ASSERT_NE(notes, nullptr);
     ASSERT_EQ(strip->model(), view->session().timeline());
     const DayTimelineModel drawn = strip->model();
+    const qint64 timelineBuilds = view->session().timelineBuilds();
 
     putAway();
     {
         WindowEvents events;
         recordSmallStill(*model, world, at(9, 45), "Xcode");
         recordSmallStill(*model, world, at(9, 45, 30), "Mail");
+        model->setSlotNote(QStringLiteral("Review"), Date(kDay), at(9, 45), true);
         world.scheduler.advance(1);
         QApplication::processEvents();
         // The session follows the model: a fourth slot, selected.
         ASSERT_EQ(view->session().segments().size(), 4);
         EXPECT_EQ(view->session().slotIndex(), 3);
         EXPECT_EQ(view->session().segments().at(3).stills.size(), 2);
-        // The window does not.
+        // The window does not, nor is its timeline built.
         EXPECT_TRUE(list->rowRect(segmentID(3)).isNull());
         EXPECT_EQ(list->row(segmentID(3)), nullptr);
         EXPECT_EQ(strip->model(), drawn);
+        EXPECT_TRUE(notes->notes().isEmpty());
+        EXPECT_EQ(view->session().timelineBuilds(), timelineBuilds);
         for (const QPointer<QWidget> &widget : std::as_const(events.laidOut))
             if (widget && (widget == view || view->isAncestorOf(widget)))
                 ADD_FAILURE() << "laid out: " << widget->metaObject()->className() << " "
                               << widget->objectName().toStdString();
     }
+    // Read (as scripting does), the timeline is the one of the last still.
+    world.clock.setNow(at(15, 0));
+    EXPECT_EQ(view->session().timeline(),
+              DayTimelineModel::build(Date(kDay), view->session().segments(), at(9, 45, 30)));
+    EXPECT_EQ(view->session().timelineBuilds(), timelineBuilds + 1);
 
     bringBack();
     EXPECT_EQ(strip->model(), view->session().timeline());
+    ASSERT_EQ(notes->notes().size(), 1);
+    EXPECT_EQ(notes->notes().first().text, "Review");
     EXPECT_EQ(view->session().slotIndex(), 3);
     const QRect last = list->rowRect(segmentID(3));
     EXPECT_FALSE(last.isNull());
