@@ -113,7 +113,7 @@ wait_for_stills() {
 }
 
 # Still records in the journal (removals are lines too; they carry no file).
-journal_stills() { grep -c '"fileName"' "$1" 2>/dev/null || echo 0; }
+journal_stills() { local n; n="$(grep -c '"fileName"' "$1" 2>/dev/null)"; echo "${n:-0}"; }
 
 run() {
   local history="$1" count="$2"
