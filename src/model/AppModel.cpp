@@ -682,7 +682,7 @@ void AppModel::appendTapeEvent(const TapeEvent &event) {
         m_tapeInTimeOrder = false;
     m_tape.append(event);
     Q_EMIT tapeChanged();
-    m_dayIndex.tapeChanged();
+    m_dayIndex.tapeEventAppended();
     m_store.journalTapeEvent(event);
     if (m_store.tapeCompactionDue())
         m_store.compactTapeInBackground(m_tape);
@@ -847,6 +847,7 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
             m_store.compactSamplesInBackground(m_samples);
     }
     QList<QUuid> prunedEvents;
+    QList<qsizetype> prunedPositions;
     QList<Date> prunedTimes;
     if (m_tapeInTimeOrder) {
         // Only a front run can be past the cutoff: nothing after it is older.
@@ -855,29 +856,34 @@ void AppModel::applyPruning(Date now, const QSet<QString> &removed) {
         const qsizetype count = firstKept - m_tape.cbegin();
         if (count > 0) {
             prunedEvents.reserve(count);
+            prunedPositions.reserve(count);
             prunedTimes.reserve(count);
             for (qsizetype i = 0; i < count; ++i) {
                 prunedEvents.append(m_tape.at(i).id);
+                prunedPositions.append(i);
                 prunedTimes.append(m_tape.at(i).at);
             }
             m_tape.remove(0, count);
         }
     } else {
-        m_tape.removeIf([cutoff, &prunedEvents, &prunedTimes](const TapeEvent &e) {
-            if (!(e.at < cutoff))
-                return false;
-            prunedEvents.append(e.id);
-            prunedTimes.append(e.at);
-            return true;
-        });
+        for (qsizetype i = 0; i < m_tape.size(); ++i) {
+            const TapeEvent &e = m_tape.at(i);
+            if (e.at < cutoff) {
+                prunedEvents.append(e.id);
+                prunedPositions.append(i);
+                prunedTimes.append(e.at);
+            }
+        }
+        if (!prunedEvents.isEmpty())
+            m_tape.removeIf([cutoff](const TapeEvent &e) { return e.at < cutoff; });
         // Once what came out of order is gone, the front is enough again.
         m_tapeInTimeOrder = isInTimeOrder(m_tape);
     }
     const bool tapeChangedCount = !prunedEvents.isEmpty();
     if (tapeChangedCount) {
-        // Only a tape that lost events needs its day index built again; a
-        // still pruned on its own leaves it as it was.
-        m_dayIndex.tapeEventsRemoved(prunedTimes);
+        // Only its days' blocks go; the index of the tape by day keeps the
+        // rest.
+        m_dayIndex.tapeEventsRemoved(prunedPositions, prunedTimes);
         Q_EMIT tapeChanged();
         m_store.journalRemovedTapeEvents(prunedEvents);
         if (m_store.tapeCompactionDue())

@@ -361,8 +361,15 @@ void DayIndex::tapeChanged() {
     m_tapeDayIndex.reset();
 }
 
-void DayIndex::tapeEventsRemoved(const QList<Date> &times) {
-    m_tapeDayIndex.reset();
+void DayIndex::tapeEventAppended() {
+    const QList<TapeEvent> &all = tape();
+    if (!m_tapeDayIndex || all.isEmpty())
+        return;
+    const double day = startOfDay(all.constLast().at).secondsSince1970;
+    (*m_tapeDayIndex)[day].append(all.size() - 1 + m_tapePositionBase);
+}
+
+void DayIndex::tapeEventsRemoved(const QList<qsizetype> &positions, const QList<Date> &times) {
     QSet<double> days;
     for (const Date at : times)
         days.insert(startOfDay(at).secondsSince1970);
@@ -377,6 +384,26 @@ void DayIndex::tapeEventsRemoved(const QList<Date> &times) {
             it->tapeCount = tape().size();
         ++it;
     }
+    if (!m_tapeDayIndex)
+        return;
+    const qsizetype count = positions.size();
+    const bool front = count > 0 && count == times.size() && positions.constFirst() == 0
+                       && positions.constLast() == count - 1;
+    if (!front) {
+        m_tapeDayIndex.reset();
+        return;
+    }
+    // The oldest went: the others keep their numbers once the base moves on.
+    const qsizetype firstKept = m_tapePositionBase + count;
+    for (double day : std::as_const(days)) {
+        const auto it = m_tapeDayIndex->find(day);
+        if (it == m_tapeDayIndex->end())
+            continue;
+        it->removeIf([firstKept](qsizetype entry) { return entry < firstKept; });
+        if (it->isEmpty())
+            m_tapeDayIndex->erase(it);
+    }
+    m_tapePositionBase = firstKept;
 }
 
 void DayIndex::summariesChanged() {
@@ -468,6 +495,8 @@ const QHash<double, QList<qsizetype>> &DayIndex::tapeIndex() {
         current->append(i);
     }
     m_tapeDayIndex = std::move(byDay);
+    m_tapePositionBase = 0;
+    ++m_tapeIndexBuilds;
     return *m_tapeDayIndex;
 }
 
@@ -479,8 +508,9 @@ QList<TapeEvent> DayIndex::tapeOfDay(double key) {
     const QList<TapeEvent> &all = tape();
     QList<TapeEvent> events;
     events.reserve(it->size());
-    for (qsizetype position : *it) {
-        if (position < all.size())
+    for (qsizetype entry : *it) {
+        const qsizetype position = entry - m_tapePositionBase;
+        if (position >= 0 && position < all.size())
             events.append(all[position]);
     }
     return events;

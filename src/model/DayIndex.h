@@ -52,11 +52,15 @@ public:
     void stillsChanged(const StillsChange &change);
     // Drops the still index and every day's blocks (also on a grain change).
     void resetDayCaches();
-    // Every change of the tape (assignment, append, pruning) drops its index.
+    // Any other change of the tape (an assignment) drops its index.
     void tapeChanged();
-    // Tape events at these times were removed (the retention's pruning):
-    // only their days' blocks go.
-    void tapeEventsRemoved(const QList<Date> &times);
+    // One event was appended at the end of the tape: it joins its day.
+    void tapeEventAppended();
+    // The tape events at these positions (ascending, in the tape as it was)
+    // and times were removed (the retention's pruning): only their days'
+    // blocks go. The oldest, which the pruning nearly always takes, leave
+    // their days' lists; a removal anywhere else drops the tape index.
+    void tapeEventsRemoved(const QList<qsizetype> &positions, const QList<Date> &times);
     // An assignment of the stored summaries drops their index.
     void summariesChanged();
 
@@ -75,6 +79,8 @@ public:
     // How many times a day's blocks were built from scratch (not served from
     // the cache nor extended by an appended still).
     qint64 blockBuilds() const { return m_blockBuilds; }
+    // How many times the tape's index by day was built from scratch.
+    qint64 tapeIndexBuilds() const { return m_tapeIndexBuilds; }
 
 private:
     struct InferredBlocksCache {
@@ -110,8 +116,8 @@ private:
     bool builtJustBefore(const InferredBlocksCache &cached, qsizetype position) const;
     QList<StillSample> samplesOfDay(double key);
     const QHash<double, QList<SlotSummary>> &summariesIndex();
-    // Day key → the positions of the day's tape events in the model's list,
-    // in tape order; rebuilt whenever the tape changes.
+    // Day key → the positions of the day's tape events in the model's list
+    // plus m_tapePositionBase, in tape order.
     const QHash<double, QList<qsizetype>> &tapeIndex();
     QList<TapeEvent> tapeOfDay(double key);
 
@@ -119,9 +125,11 @@ private:
     std::optional<SampleDayIndex> m_sampleDayIndex;
     qsizetype m_positionBase = 0;
     std::optional<QHash<double, QList<qsizetype>>> m_tapeDayIndex;
+    qsizetype m_tapePositionBase = 0;
     std::optional<QHash<double, QList<SlotSummary>>> m_summariesByDay;
     QHash<double, InferredBlocksCache> m_inferredBlocksByDay;
     qint64 m_blockBuilds = 0;
+    qint64 m_tapeIndexBuilds = 0;
 };
 
 // Slot start → the stills of that slot, each list in the order given.

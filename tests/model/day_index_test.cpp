@@ -643,15 +643,94 @@ TEST_F(DayIndexTest, TapeEventsPrunedFromOtherDaysKeepADaysBuiltBlocks) {
     const qint64 builds = index.blockBuilds();
 
     const Date monday = tape.takeFirst().at;
-    index.tapeEventsRemoved({monday});
+    index.tapeEventsRemoved({0}, {monday});
     EXPECT_EQ(describe(index.inferredBlocks(wednesday)), before);
     EXPECT_EQ(index.blockBuilds(), builds);
 
     // The day's own event gone: its blocks are built again, without it.
     const Date own = tape.takeFirst().at;
-    index.tapeEventsRemoved({own});
+    index.tapeEventsRemoved({0}, {own});
     EXPECT_EQ(index.inferredBlocks(wednesday).size(), 1);
     EXPECT_EQ(index.blockBuilds(), builds + 1);
+}
+
+TEST_F(DayIndexTest, TheTapeIndexFollowsAppendsAndFrontPruningWithoutBeingBuiltAgain) {
+    // Every still appended to the day on show reads the day's tape; the tape
+    // grows by events and loses its oldest all day, so the index of a month
+    // of tape must not be built again for either.
+    const Date wednesday = utc("2025-01-29T12:00:00Z");
+    const auto wall = [](const char *at) { return still(at, QStringLiteral("Desktop"), true); };
+    setSamples({still("2025-01-27T09:00:00Z"), wall("2025-01-29T09:00:00Z")});
+    tape = {tapeEvent("2025-01-27T09:00:10Z", QStringLiteral("Mail")),
+            tapeEvent("2025-01-28T09:00:10Z", QStringLiteral("Mail")),
+            tapeEvent("2025-01-29T09:00:10Z", QStringLiteral("Safari"))};
+    index.tapeChanged();
+    ASSERT_EQ(index.inferredBlocks(wednesday).size(), 1);
+    const qint64 builds = index.tapeIndexBuilds();
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        bool rebuildsTapeIndex;
+    };
+    const auto appendEvent = [&](const char *at, const char *app) {
+        tape.append(tapeEvent(at, QString::fromLatin1(app)));
+        index.tapeEventAppended();
+    };
+    const auto pruneFront = [&](qsizetype count) {
+        QList<qsizetype> positions;
+        QList<Date> times;
+        for (qsizetype i = 0; i < count; ++i) {
+            positions.append(i);
+            times.append(tape.at(i).at);
+        }
+        tape.remove(0, count);
+        index.tapeEventsRemoved(positions, times);
+    };
+    const Step steps[] = {
+        {"an event in a new slot, then a still in it",
+         [&] {
+             appendEvent("2025-01-29T10:00:10Z", "Figma");
+             append(wall("2025-01-29T10:01:00Z"));
+         },
+         false},
+        {"the oldest event pruned, then a still", [&] { pruneFront(1); append(wall("2025-01-29T10:02:00Z")); }, false},
+        {"an event in the slot on show, then a still",
+         [&] {
+             appendEvent("2025-01-29T10:03:00Z", "Slack");
+             append(wall("2025-01-29T10:04:00Z"));
+         },
+         false},
+        {"a whole day of events pruned", [&] { pruneFront(1); append(wall("2025-01-29T10:05:00Z")); }, false},
+        {"an event on the next day", [&] { appendEvent("2025-01-30T08:00:00Z", "Mail"); }, false},
+        {"an event taken from the middle",
+         [&] {
+             const Date gone = tape.at(1).at;
+             tape.remove(1);
+             index.tapeEventsRemoved({1}, {gone});
+             append(wall("2025-01-29T10:06:00Z"));
+         },
+         true},
+    };
+    qint64 expectedBuilds = builds;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        DayIndex fresh{DayIndexSources{&samples, &tape, &summaries, &notes, &revision, &grain}};
+        for (const Date day : {wednesday, utc("2025-01-30T12:00:00Z")}) {
+            const QList<ActualBlock> kept = index.inferredBlocks(day);
+            const QList<ActualBlock> built = fresh.inferredBlocks(day);
+            EXPECT_EQ(describe(kept), describe(built));
+            ASSERT_EQ(kept.size(), built.size());
+            for (qsizetype i = 0; i < kept.size(); ++i)
+                EXPECT_EQ(kept[i].apps, built[i].apps);
+        }
+        if (step.rebuildsTapeIndex)
+            expectedBuilds = index.tapeIndexBuilds();
+        else
+            EXPECT_EQ(index.tapeIndexBuilds(), expectedBuilds);
+    }
+    EXPECT_EQ(index.inferredBlocks(wednesday).size(), 2);
 }
 
 } // namespace
