@@ -278,7 +278,7 @@ TEST_F(X11Smoke, ListsTheFrontWindowFirstWithItsOwner) {
     // What identifies other apps' windows, read live.
     const auto connection = X11Connection::open();
     ASSERT_TRUE(connection);
-    const WindowAppHints hints = x11WindowAppHints(*connection, number);
+    const WindowAppHints hints = x11TakeWindowAppHints(*connection, x11RequestWindowAppHints(*connection, number));
     EXPECT_EQ(hints.wmClass, kAppClass);
     EXPECT_FALSE(hints.wmInstance.isEmpty());
 }

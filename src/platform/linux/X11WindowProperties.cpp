@@ -112,8 +112,4 @@ WindowAppHints x11TakeWindowAppHints(const X11Connection &connection, const X11A
     return hints;
 }
 
-WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window) {
-    return x11TakeWindowAppHints(connection, x11RequestWindowAppHints(connection, window));
-}
-
 } // namespace velmora

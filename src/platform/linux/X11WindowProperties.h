@@ -35,11 +35,8 @@ struct X11OwnerPidRequest {
 X11OwnerPidRequest x11RequestWindowOwnerPid(const X11Connection &connection, xcb_window_t window);
 std::optional<qint64> x11TakeWindowOwnerPid(const X11Connection &connection, const X11OwnerPidRequest &request);
 
-// What the window says about its application.
-WindowAppHints x11WindowAppHints(const X11Connection &connection, xcb_window_t window);
-
-// The same, asked with other questions so that one round trip answers all:
-// request first, take the answer after.
+// What the window says about its application, asked with other questions
+// so that one round trip answers all: request first, take the answer after.
 struct X11AppHintsRequest {
     xcb_get_property_cookie_t wmClass, gtkApplicationId, kdeDesktopFile;
 };
