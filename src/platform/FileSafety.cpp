@@ -325,8 +325,19 @@ QList<FileAccessProblem> filesWeMayNotOpen(const QStringList &paths) {
 QString ensurePrivateSubfolder(const QString &parent, const QString &name) {
     const QString dir = parent + QLatin1Char('/') + name;
     struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        keepCorruptFileAside(dir);
+    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Whoever linked it elsewhere (stills on another disk, say) must be
+        // able to find out why what was there is no longer shown.
+        const QString target = QFile::symLinkTarget(dir);
+        const QString aside = keepCorruptFileAside(dir);
+        if (aside.isEmpty())
+            qWarning("Could not keep the link %s (to %s) aside; only a folder of our own is used there",
+                     qUtf8Printable(dir), qUtf8Printable(target));
+        else
+            qWarning("Kept the link %s (to %s) aside as %s: a folder inside ours may not be a link; a new "
+                     "empty folder is used in its place",
+                     qUtf8Printable(dir), qUtf8Printable(target), qUtf8Printable(aside));
+    }
     ensurePrivateFolder(dir);
     return dir;
 }

@@ -125,8 +125,8 @@ struct FileAccessProblem {
 QList<FileAccessProblem> filesWeMayNotOpen(const QStringList &paths);
 
 // Creates the folder `name` inside `parent` (0700) with ensurePrivateFolder.
-// A link in its place is kept aside first (keepCorruptFileAside), so nothing
-// of ours is ever written or pruned through it. Returns the folder's path
+// A link in its place is kept aside first (keepCorruptFileAside, with a log
+// line), so nothing of ours is ever written or pruned through it. Returns the folder's path
 // whether or not that worked.
 QString ensurePrivateSubfolder(const QString &parent, const QString &name);
 

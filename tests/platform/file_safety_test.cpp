@@ -193,6 +193,33 @@ TEST_F(FileSafetyTest, PrivateFoldersAreMadeSoAndOtherwiseLeftAlone) {
     EXPECT_FALSE(ensurePrivateFolder(path(QStringLiteral("file/c"))));
 }
 
+// A link in place of a subfolder of ours (stills moved to another disk) is
+// set aside, never followed, and said once in the log: where it pointed and
+// where it went; the folder it pointed to is left as it was.
+TEST_F(FileSafetyTest, ASubfolderLinkIsKeptAsideWithOneLogLine) {
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(QStringLiteral("theirs.jpg")), "not ours");
+    const QString parent = path(QStringLiteral("support"));
+    ASSERT_TRUE(QDir().mkpath(parent));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), parent + QStringLiteral("/stills")));
+
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const QString folder = ensurePrivateSubfolder(parent, QStringLiteral("stills"));
+    ensurePrivateSubfolder(parent, QStringLiteral("stills"));
+    qInstallMessageHandler(previous);
+
+    const QStringList aside = QDir(parent).entryList({QStringLiteral("stills.corrupt-*")}, QDir::System | QDir::AllEntries);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(folder).isSymLink());
+    EXPECT_EQ(contents(elsewhere.filePath(QStringLiteral("theirs.jpg"))), QByteArray("not ours"));
+    ASSERT_EQ(g_logged.size(), 1) << g_logged.join('\n').toStdString();
+    EXPECT_TRUE(g_logged[0].contains(folder)) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains(elsewhere.path())) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains(aside[0])) << g_logged[0].toStdString();
+}
+
 TEST(WriteFailureLog, LogsOncePerChangeOfReasonAndOnceOnRecovery) {
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
