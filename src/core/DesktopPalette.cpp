@@ -91,6 +91,12 @@ QPalette readablePalette(QPalette palette) {
     return palette;
 }
 
+QColor tertiaryTextColor(const QPalette &palette) {
+    QColor tertiary = palette.color(QPalette::PlaceholderText);
+    tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
+    return readableOn(tertiary, palette.color(QPalette::Window), palette.color(QPalette::WindowText));
+}
+
 DesktopPalette::DesktopPalette(const DesktopPrefs *prefs, QObject *parent)
     : QObject(parent), m_prefs(prefs), m_desktop(QApplication::palette()) {
     if (prefs)

@@ -21,6 +21,10 @@ QPalette darkSchemePalette();
 // one that does not is moved only as far as it takes (see readableOn).
 QPalette readablePalette(QPalette palette);
 
+// Tertiary text (a count beside its share): the secondary colour
+// (PlaceholderText) fainter still, as far as it reads at 4.5:1 on the window.
+QColor tertiaryTextColor(const QPalette &palette);
+
 // The application's palette follows the desktop's colour scheme: the
 // desktop's own palette, as the Qt platform theme gave it before we set any,
 // when the desktop states no preference or its palette already is of the

@@ -59,4 +59,12 @@ inline QEasingCurve easeOutCurve() {
     return curve;
 }
 
+// The ease-in-out of the interface's changes of state: gently from rest and
+// gently to rest (the cubic Bézier 0.42, 0, 0.58, 1).
+inline QEasingCurve easeInOutCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
 } // namespace velmora

@@ -88,24 +88,24 @@ std::vector<FormatToken> splitTimeFormat(const QString &format) {
     return tokens;
 }
 
-// The locale's short time format reduced to hour and minute: the AM/PM
-// marker, seconds, zone and any date fields go, each with the separator that
-// led up to it (or followed it, when it came first).
+// The locale's short time format reduced to hour and minute (and, when
+// asked, its AM/PM marker): seconds, zone and any date fields go, each with
+// the separator that led up to it (or followed it, when it came first).
 struct HourMinuteFormat {
     std::vector<FormatToken> tokens;
     bool twelveHour = false;
 };
 
-HourMinuteFormat hourMinuteFormat(const QLocale &locale) {
+HourMinuteFormat hourMinuteFormat(const QLocale &locale, bool keepMarker) {
     HourMinuteFormat result;
     std::vector<FormatToken> tokens = splitTimeFormat(locale.timeFormat(QLocale::ShortFormat));
     for (const FormatToken &token : tokens) {
         if (token.isField && token.text == u"AP")
             result.twelveHour = true;
     }
-    auto keep = [](const FormatToken &token) {
+    auto keep = [keepMarker](const FormatToken &token) {
         return !token.isField || token.text.startsWith(u'h') || token.text.startsWith(u'H')
-               || token.text.startsWith(u'm');
+               || token.text.startsWith(u'm') || (keepMarker && token.text == u"AP");
     };
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (!tokens[i].isField || keep(tokens[i])) {
@@ -139,12 +139,10 @@ QString plural(qint64 count, const char *unit) {
     return QString::number(count) + u' ' + QLatin1String(unit) + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-} // namespace
-
-QString timeLabel(Date date) {
+QString hourMinuteText(Date date, bool withMarker) {
     const QTime time = appCalendar().wallTime(date).time;
     const QLocale locale;
-    const HourMinuteFormat format = hourMinuteFormat(locale);
+    const HourMinuteFormat format = hourMinuteFormat(locale, withMarker);
     QString text;
     for (const FormatToken &token : format.tokens) {
         if (!token.isField) {
@@ -152,7 +150,9 @@ QString timeLabel(Date date) {
             continue;
         }
         const bool twoDigits = token.text.size() >= 2;
-        if (token.text.front() == u'm') {
+        if (token.text == u"AP") {
+            text += time.hour() < 12 ? locale.amText() : locale.pmText();
+        } else if (token.text.front() == u'm') {
             text += localeNumber(locale, time.minute(), twoDigits);
         } else {
             int hour = time.hour();
@@ -164,6 +164,12 @@ QString timeLabel(Date date) {
     }
     return text;
 }
+
+} // namespace
+
+QString timeLabel(Date date) { return hourMinuteText(date, false); }
+
+QString shortTimeText(Date date) { return hourMinuteText(date, true); }
 
 QString timeRangeLabel(Date start, Date end) {
     return timeLabel(start) + QStringLiteral(" \u2013 ") + timeLabel(end);

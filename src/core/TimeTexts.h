@@ -12,6 +12,11 @@ namespace velmora {
 // 09:05 and 15:40 in a 24-hour locale, 9:05 and 3:40 in a 12-hour one.
 QString timeLabel(Date date);
 
+// A time in the locale's short time style, where a time is told alone: hour
+// and minute with the locale's AM/PM marker where it uses one (2:05 PM in
+// en_US, 14:05 in en_GB); never seconds, which the C locale's short form has.
+QString shortTimeText(Date date);
+
 // The one form of a time range: timeLabel(start), " – " (en dash), timeLabel(end).
 QString timeRangeLabel(Date start, Date end);
 

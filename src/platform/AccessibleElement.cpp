@@ -11,6 +11,8 @@ namespace {
 const char *const singleRoleProperty = "velmoraSingleElementRole";
 const char *const decorativeProperty = "velmoraDecorativeElement";
 const char *const valueProperty = "velmoraAccessibleValueText";
+const char *const linkProperty = "velmoraLinkElement";
+const char *const selectedProperty = "velmoraAccessibleSelected";
 
 // A button with a value text: one element, pressed as the button is.
 class ValuedButton final : public QAccessibleWidget {
@@ -32,6 +34,32 @@ public:
     }
 };
 
+// A button read as a link, with its selected state.
+class LinkButton final : public QAccessibleWidget {
+public:
+    explicit LinkButton(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::Link) {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QAbstractButton *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = widget()->property(selectedProperty).toBool();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
 QAccessibleInterface *elementFactory(const QString &, QObject *object) {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
@@ -39,7 +67,10 @@ QAccessibleInterface *elementFactory(const QString &, QObject *object) {
     const QVariant role = widget->property(singleRoleProperty);
     if (role.isValid())
         return new SingleAccessibleElement(widget, QAccessible::Role(role.toInt()));
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->property(valueProperty).isValid())
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (button && button->property(linkProperty).toBool())
+        return new LinkButton(button);
+    if (button && button->property(valueProperty).isValid())
         return new ValuedButton(button);
     return nullptr;
 }
@@ -81,6 +112,26 @@ void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role) {
 void markDecorativeAccessibleElement(QWidget *widget) {
     widget->setProperty(decorativeProperty, true);
     markSingleAccessibleElement(widget, QAccessible::Graphic);
+}
+
+void markLinkAccessibleElement(QAbstractButton *button) {
+    installElementFactory();
+    button->setProperty(linkProperty, true);
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(button);
+    if (made && !dynamic_cast<LinkButton *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void setAccessibleSelected(QWidget *widget, bool selected) {
+    if (widget->property(selectedProperty).toBool() == selected)
+        return;
+    widget->setProperty(selectedProperty, selected);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void setAccessibleValueText(QWidget *widget, const QString &value) {

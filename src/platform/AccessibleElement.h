@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace velmora {
@@ -19,6 +20,10 @@ void markSingleAccessibleElement(QWidget *widget, QAccessible::Role role);
 // a label the row's value already reads): an image that assistive
 // technologies are told not to show.
 void markDecorativeAccessibleElement(QWidget *widget);
+// `button` is read as a link (pressed as the button is), selectable; whether
+// it is selected is a state of it, set with setAccessibleSelected.
+void markLinkAccessibleElement(QAbstractButton *button);
+void setAccessibleSelected(QWidget *widget, bool selected);
 // The value text read after the name ("Mostly Coding, 62%"). A button given
 // one is read as one button with that value.
 void setAccessibleValueText(QWidget *widget, const QString &value);

@@ -1,6 +1,7 @@
 #include "settings/PrivacyWindowPicker.h"
 
 #include "core/AppIconCache.h"
+#include "platform/AccessibleElement.h"
 #include "settings/ElidedLabel.h"
 #include "settings/PrivacyExclusionRows.h"
 
@@ -56,6 +57,7 @@ PrivacyWindowPicker::PrivacyWindowPicker(const Platform &platform,
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("On-screen windows"), this);
+    markSingleAccessibleElement(title, QAccessible::Heading);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);

@@ -1,5 +1,7 @@
 #include "settings/StorageCapacityBar.h"
 
+#include "platform/AccessibleElement.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -47,6 +49,8 @@ CapacityBarWidths capacityBarWidths(qint64 usedBytes, qint64 freeBytes, qint64 t
 
 StorageCapacityBar::StorageCapacityBar(qint64 usedBytes, qint64 freeBytes, qint64 totalBytes, QWidget *parent)
     : QWidget(parent), m_used(usedBytes), m_free(freeBytes), m_total(totalBytes) {
+    // The row's sentence already says what the bar shows.
+    markDecorativeAccessibleElement(this);
     setObjectName(QStringLiteral("settings.storage.bar"));
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "settings/StorageSettingsRow.h"
 
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 #include "platform/BackgroundExecutor.h"
 #include "platform/Platform.h"
 #include "settings/SettingsSection.h"
@@ -18,6 +19,8 @@
 namespace velmora {
 
 StorageSettingsRow::StorageSettingsRow(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+    // One element, read as its sentence; what it holds says nothing more.
+    markSingleAccessibleElement(this, QAccessible::StaticText);
     setObjectName(QStringLiteral("settings.storage"));
     setAccessibleName(QStringLiteral("Calculating storage."));
     m_states = new QStackedLayout(this);

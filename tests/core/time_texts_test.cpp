@@ -99,6 +99,29 @@ TEST(TimeTexts, TimeLabelFollowsLocaleAndZone) {
     EXPECT_EQ(timeRangeLabel(morning, afternoon).toStdString(), "09:05 – 15:40");
 }
 
+// A time told alone reads as the locale's short style has it, marker and all,
+// but never with seconds.
+TEST(TimeTexts, ShortTimeTextKeepsTheLocalesMarker) {
+    TimeZoneOverride scope(QTimeZone("America/New_York"));
+    const Date morning = utc("2024-07-01T13:05:00Z");   // 09:05 EDT
+    const Date afternoon = utc("2024-07-01T19:40:30Z"); // 15:40:30 EDT
+    struct Case {
+        const char *locale;
+        const char *morning;
+        const char *afternoon;
+    };
+    const Case cases[] = {
+        {"en_US", "9:05 AM", "3:40 PM"}, {"en_GB", "09:05", "15:40"},
+        {"ko_KR", "오전 9:05", "오후 3:40"}, // marker before the time
+        {"C", "09:05", "15:40"},               // its short form carries seconds
+    };
+    for (const Case &c : cases) {
+        DefaultLocale locale(c.locale);
+        EXPECT_EQ(shortTimeText(morning).toStdString(), c.morning) << c.locale;
+        EXPECT_EQ(shortTimeText(afternoon).toStdString(), c.afternoon) << c.locale;
+    }
+}
+
 // No locale's label carries a day period: what is left once the digits go is
 // the same at every hour of the day, holds neither the AM nor the PM text, and
 // holds no ASCII letter the format did not quote (a field letter such as the

@@ -8,6 +8,7 @@
 #include "settings/PrivacyExclusionRows.h"
 #include "settings/PrivacyWindowPicker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -213,6 +214,12 @@ TEST(PrivacyWindowPicker, EscapeCancelsThePickerButNotThePopupAroundIt) {
     EXPECT_EQ(cancels, 2);
     EXPECT_TRUE(popup.isVisible());
     EXPECT_EQ(picker->cancelButton()->objectName(), "settings.windowPicker.cancel");
+    // Its title is a heading.
+    QStringList headings;
+    for (QLabel *label : picker->findChildren<QLabel *>())
+        if (QAccessible::queryAccessibleInterface(label)->role() == QAccessible::Heading)
+            headings << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    EXPECT_EQ(headings, QStringList{"On-screen windows"});
 }
 
 TEST(PrivacyExclusionRows, AnAppChosenInTheChooserBecomesAnExclusion) {

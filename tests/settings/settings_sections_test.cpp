@@ -285,6 +285,11 @@ TEST_F(StorageRowTest, ShowsCalculatingThenOnlyTheLatestMeasurement) {
     ASSERT_TRUE(row.storage().has_value()) << "the latest one is shown";
     EXPECT_TRUE(row.accessibleName().startsWith("Velmora uses ")) << row.accessibleName().toStdString();
     EXPECT_EQ(row.figures()->text(), compactText(*row.storage()));
+    // One element, read as its sentence; the texts and the bar in it are not.
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&row);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Name), row.accessibleName());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row.findChild<StorageCapacityBar *>())->state().invisible);
 
     // A measurement that ends after the row left the screen is dropped.
     QFile big(world.supportPath() + "/stills/big.jpg");

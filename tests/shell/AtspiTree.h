@@ -152,14 +152,28 @@ inline QStringList atspiLabelledBy(AtspiAccessible *node) {
     return out;
 }
 
-// What a screen reader reads as the element's value text.
+// What a screen reader reads as the element's value text: the Value
+// interface's text, or the "valuetext" attribute of an element without one.
 inline QString atspiValueText(AtspiAccessible *node) {
-    AtspiValue *value = atspi_accessible_get_value_iface(node);
-    if (!value)
+    if (AtspiValue *value = atspi_accessible_get_value_iface(node)) {
+        QString out = atspiText(atspi_value_get_text(value, nullptr));
+        g_object_unref(value);
+        return out;
+    }
+    GHashTable *attributes = atspi_accessible_get_attributes(node, nullptr);
+    if (!attributes)
         return {};
-    QString out = atspiText(atspi_value_get_text(value, nullptr));
-    g_object_unref(value);
+    const auto *text = static_cast<const gchar *>(g_hash_table_lookup(attributes, "valuetext"));
+    QString out = QString::fromUtf8(text ? text : "");
+    g_hash_table_unref(attributes);
     return out;
+}
+
+inline bool atspiHasState(AtspiAccessible *node, AtspiStateType state) {
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    const bool has = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return has;
 }
 
 } // namespace velmora::testing

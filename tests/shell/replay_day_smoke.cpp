@@ -5,7 +5,8 @@
 // the settings and the breakdown, opened through their controls' actions,
 // show every control in the tree; the open breakdown follows a day shown by
 // a script; the previous day shows its own slots only;
-// and no control goes without a name.
+// no control goes without a name; and titles are headings, the notes pane's
+// times links, a carousel one element and the storage row one sentence.
 #include "shell/AtspiTree.h"
 #include "shell/RunningVelmora.h"
 
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 #include <algorithm>
@@ -85,7 +87,20 @@ bool writeFixtureDay(const QString &folder, int stills) {
                                    {"isWallpaperOnly", false}});
     }
     QFile file(folder + QStringLiteral("/samples.json"));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(samples).toJson()) > 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(samples).toJson()) <= 0)
+        return false;
+    // A note in each of today's slots of 15 minutes, under the key of its day
+    // and slot starts (the zone's offset is whole hours: slots start on
+    // quarter hours of UTC too).
+    QJsonObject notes;
+    const qint64 dayStart = QDateTime(now.date(), QTime(0, 0)).toSecsSinceEpoch();
+    for (const QDateTime &local : std::as_const(times))
+        if (local.date() == now.date()) {
+            const qint64 slot = local.toSecsSinceEpoch() / 900 * 900;
+            notes.insert(QStringLiteral("%1-%2").arg(dayStart).arg(slot), QStringLiteral("Worked on %1").arg(slot));
+        }
+    QFile notesFile(folder + QStringLiteral("/slot-notes.json"));
+    return notesFile.open(QIODevice::WriteOnly) && notesFile.write(QJsonDocument(notes).toJson()) > 0;
 }
 
 // The program on the fixture's folders, seen through the accessibility bus.
@@ -111,10 +126,11 @@ protected:
     bool waitForNames(const QStringList &wanted, QStringList &names) {
         return QTest::qWaitFor([&] { return showsAllNames(app, wanted, names); }, waitMs);
     }
+    // The slot rows' headings (not the notes pane's title).
     QStringList headings() const {
         QStringList out;
         for (const QString &n : showingNames(app))
-            if (n.startsWith(QStringLiteral("heading: ")))
+            if (n.startsWith(QStringLiteral("heading: ")) && n != QStringLiteral("heading: Notes"))
                 out << n;
         return out;
     }
@@ -270,6 +286,122 @@ TEST_F(ReplayDay, ThePreviousDayShowsOnlyItsOwnSlots) {
         },
         waitMs))
         << "looking for " << yesterdayHour.toStdString() << " only:\n" << lines(shown);
+}
+
+// The program as a user in the United States runs it, whose short time
+// style has AM and PM.
+class ReplayDayInUsEnglish : public ReplayDay {
+protected:
+    void SetUp() override {
+        savedLocale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "en_US.UTF-8");
+        ReplayDay::SetUp();
+    }
+    void TearDown() override {
+        ReplayDay::TearDown();
+        if (savedLocale.isEmpty())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", savedLocale);
+    }
+    QByteArray savedLocale;
+};
+
+// The showing children of `node`, each with every name in its own subtree.
+QList<QStringList> showingChildren(AtspiAccessible *node) {
+    QList<QStringList> out;
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child)
+            continue;
+        if (atspiHasState(child, ATSPI_STATE_SHOWING)) {
+            QStringList names;
+            walkShowing(child, [&](AtspiAccessible *, const AtspiNode &n) {
+                names << n.role + QStringLiteral(": ") + n.name;
+                return false;
+            });
+            out << names;
+        }
+        g_object_unref(child);
+    }
+    return out;
+}
+
+TEST_F(ReplayDayInUsEnglish, TitlesAreHeadingsTimesAreLinksAndACarouselIsOneElement) {
+    QStringList names;
+    ASSERT_TRUE(waitForNames({QStringLiteral("heading: Notes"), QStringLiteral("push button: Settings")}, names))
+        << lines(names);
+
+    // Each slot's time in the notes pane is a link; the slot in view's is
+    // selected, as a state.
+    QStringList links, selected;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            links.clear();
+            selected.clear();
+            walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
+                if (n.role != QStringLiteral("link"))
+                    return false;
+                links << n.name;
+                if (atspiHasState(node, ATSPI_STATE_SELECTED))
+                    selected << n.name;
+                // Its description is its help, whatever its state.
+                EXPECT_EQ(atspiText(atspi_accessible_get_description(node, nullptr)), QStringLiteral("Go to this slot"))
+                    << n.name.toStdString();
+                EXPECT_TRUE(atspiHasState(node, ATSPI_STATE_SELECTABLE)) << n.name.toStdString();
+                return false;
+            });
+            return selected.size() == 1;
+        },
+        waitMs))
+        << "links:\n" << lines(links) << "\nselected:\n" << lines(selected) << "\n" << lines(showingNames(app));
+    EXPECT_TRUE(selected.first().startsWith(QStringLiteral("Go to "))) << lines(selected);
+
+    // A carousel is one element, its value the capture time in the short time
+    // style; inside it only the note field the front card carries.
+    QStringList carousels;
+    walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
+        if (n.role != QStringLiteral("image") || !n.name.startsWith(QStringLiteral("Still ")))
+            return false;
+        const QString value = atspiValueText(node);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Captured \\d{1,2}:\\d\\d [AP]M, [A-Z]")).match(value).hasMatch())
+            << value.toStdString();
+        const QList<QStringList> children = showingChildren(node);
+        EXPECT_EQ(children.size(), 1) << n.name.toStdString();
+        for (const QStringList &child : children)
+            EXPECT_TRUE(std::any_of(child.cbegin(), child.cend(),
+                                    [](const QString &name) { return name.contains(QStringLiteral(": Note for ")); }))
+                << n.name.toStdString() << " holds " << lines(child);
+        carousels << n.name;
+        return false;
+    });
+    EXPECT_FALSE(carousels.isEmpty()) << lines(showingNames(app));
+
+    // The storage row is one element, read as its sentence; the window
+    // picker's title is a heading.
+    ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Settings")));
+    AtspiAccessible *storage = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
+                if (n.role != QStringLiteral("label") || !n.name.startsWith(QStringLiteral("Velmora uses ")))
+                    return false;
+                storage = static_cast<AtspiAccessible *>(g_object_ref(node));
+                return true;
+            });
+            return storage != nullptr;
+        },
+        waitMs))
+        << lines(showingNames(app));
+    if (storage) {
+        EXPECT_EQ(atspi_accessible_get_child_count(storage, nullptr), 0);
+        g_object_unref(storage);
+    }
+    ASSERT_TRUE(press(QStringLiteral("radio button"), QStringLiteral("Privacy")));
+    ASSERT_TRUE(waitForNames({QStringLiteral("push button: Add Window…")}, names)) << lines(names);
+    ASSERT_TRUE(press(QStringLiteral("push button"), QStringLiteral("Add Window…")));
+    EXPECT_TRUE(waitForNames({QStringLiteral("heading: On-screen windows")}, names)) << lines(names);
 }
 
 } // namespace

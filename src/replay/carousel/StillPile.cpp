@@ -9,12 +9,12 @@
 #include "replay/carousel/PileFrame.h"
 #include "replay/carousel/StillThumb.h"
 #include "replay/carousel/StillThumbCache.h"
+#include "replay/common/ReplayMotion.h"
 #include "replay/common/OnScreen.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -127,17 +127,15 @@ class CarouselAccessible final : public QAccessibleWidget {
 public:
     explicit CarouselAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
     StillPile *pile() const { return qobject_cast<StillPile *>(widget()->parentWidget()); }
-    // Its children but the counter badge, which the value already says.
+    // One element for the cards and the counter badge, whose label and
+    // value say what they show; only the note field on the front card,
+    // which takes typing, is an element of its own.
     QList<QAccessibleInterface *> shownChildren() const {
         QList<QAccessibleInterface *> out;
-        const QWidget *badge = pile() ? pile()->badge() : nullptr;
-        for (QObject *o : widget()->children()) {
-            auto *w = qobject_cast<QWidget *>(o);
-            if (!w || w->isWindow() || w->isHidden() || w == badge)
-                continue;
-            if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w))
+        QWidget *note = pile() ? pile()->noteField() : nullptr;
+        if (note && !note->isHidden())
+            if (QAccessibleInterface *i = QAccessible::queryAccessibleInterface(note))
                 out << i;
-        }
         return out;
     }
     int childCount() const override { return int(shownChildren().size()); }
@@ -251,8 +249,7 @@ QString StillPile::accessibleValue(const QList<ReplayStill> &stills, qsizetype s
     if (stills.isEmpty())
         return {};
     const ReplayStill &still = stills.at(std::clamp<qsizetype>(stillIndex, 0, stills.size() - 1));
-    // The app's one hour-and-minute form (the C locale's short time would read out seconds).
-    const QString captured = QStringLiteral("Captured ") + timeLabel(still.capturedAt);
+    const QString captured = QStringLiteral("Captured ") + shortTimeText(still.capturedAt);
     if (!still.kind)
         return captured + QStringLiteral(", desktop only");
     return captured + QStringLiteral(", ") + kindLabel(*still.kind);
@@ -344,26 +341,86 @@ int StillPile::thumbnailPixels() const { return thumbnailPixelSize(cardWidth(fan
 void StillPile::setStills(const QList<ReplayStill> &stills, qsizetype stillIndex) {
     // The same stills with another front is a step: the cards move there.
     // Another set (another slot or day, a still added or removed) is placed
-    // at once.
-    const bool sameStills = std::equal(stills.cbegin(), stills.cend(), m_stills.cbegin(), m_stills.cend(),
-                                       [](const ReplayStill &a, const ReplayStill &b) { return a.id == b.id; });
+    // at once, but for stills deleted in the replay spring's scope: what is
+    // left moves to its new places.
+    const auto sameIDs = [](const ReplayStill &a, const ReplayStill &b) { return a.id == b.id; };
+    const bool sameStills = std::equal(stills.cbegin(), stills.cend(), m_stills.cbegin(), m_stills.cend(), sameIDs);
     if (sameStills && !stills.isEmpty()) {
         m_stills = stills;
         setStillIndex(stillIndex);
         return;
     }
+    if (inReplaySpringScope() && !stills.isEmpty() && stills.size() < m_stills.size() && takenFrom(m_stills, stills)) {
+        moveInReplaySpring(stills, stillIndex);
+        return;
+    }
     m_stills = stills;
     m_stillIndex = stillIndex;
-    if (m_frame) {
-        m_frame.reset();
-    }
+    m_frame.reset();
+    m_springRunning = false;
+    m_shifts.clear();
     m_position = static_cast<double>(front());
     layoutCards();
+}
+
+bool StillPile::takenFrom(const QList<ReplayStill> &before, const QList<ReplayStill> &after) {
+    // Every still of `after` is in `before`, in the same order.
+    qsizetype at = 0;
+    for (const ReplayStill &still : after) {
+        while (at < before.size() && before.at(at).id != still.id)
+            ++at;
+        if (at == before.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+bool StillPile::inReplaySpringScope() const { return m_replaySpringScope && m_replaySpringScope() && isVisible(); }
+
+double StillPile::drawnOffset(qsizetype index) const {
+    const double offset = static_cast<double>(index) - m_position;
+    const auto shift = m_shifts.constFind(m_stills.at(index).id);
+    if (shift == m_shifts.cend())
+        return offset;
+    return offset + *shift * (1 - ReplaySpring::position(m_clock.monotonicSeconds() - m_shiftStart));
+}
+
+void StillPile::moveInReplaySpring(const QList<ReplayStill> &stills, qsizetype stillIndex) {
+    // Each card that stays starts from where it is drawn now, whatever moved
+    // it there; the cards then go to their places together.
+    QHash<QUuid, double> drawn;
+    for (qsizetype i = 0; i < m_stills.size(); ++i)
+        if (m_cardViews.contains(m_stills.at(i).id))
+            drawn.insert(m_stills.at(i).id, drawnOffset(i));
+    m_stills = stills;
+    m_stillIndex = stillIndex;
+    m_springRunning = false;
+    m_position = static_cast<double>(front());
+    m_shifts.clear();
+    m_moving.clear();
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+        const qsizetype index = indexOf(it.key());
+        if (index < 0)
+            continue;
+        m_shifts.insert(it.key(), it.value() - (static_cast<double>(index) - m_position));
+        m_moving.insert(it.key());
+    }
+    for (const Card &card : cards(m_stills, front()))
+        m_moving.insert(card.still.id);
+    m_shiftStart = m_clock.monotonicSeconds();
+    if (!m_frame)
+        m_frame = m_scheduler.every(frameSeconds, this, [this] { frame(); });
+    frame();
 }
 
 void StillPile::setStillIndex(qsizetype stillIndex) {
     if (stillIndex == m_stillIndex)
         return;
+    if (inReplaySpringScope() && !m_stills.isEmpty()) {
+        moveInReplaySpring(m_stills, stillIndex);
+        return;
+    }
     const double from = m_position;
     m_stillIndex = stillIndex;
     const double target = static_cast<double>(front());
@@ -374,6 +431,8 @@ void StillPile::setStillIndex(qsizetype stillIndex) {
     // Under reduced motion, and out of sight, the cards go to their places at once.
     if ((m_reduceMotion && m_reduceMotion()) || !isVisible()) {
         m_frame.reset();
+        m_springRunning = false;
+        m_shifts.clear();
         m_position = target;
         layoutCards();
         return;
@@ -443,27 +502,34 @@ SpringState springAt(double x0, double v0, double t) {
 void StillPile::startSpring(double from) {
     const double target = static_cast<double>(front());
     double velocity = 0;
-    if (m_frame) {
+    if (m_springRunning) {
         const SpringState now = springAt(m_springFrom, m_springVelocity, m_clock.monotonicSeconds() - m_springStart);
         velocity = now.v;
     }
     m_springFrom = from - target;
     m_springVelocity = velocity;
     m_springStart = m_clock.monotonicSeconds();
+    m_springRunning = true;
     if (!m_frame)
         m_frame = m_scheduler.every(frameSeconds, this, [this] { frame(); });
     frame();
 }
 
 void StillPile::frame() {
-    const double target = static_cast<double>(front());
-    const SpringState s = springAt(m_springFrom, m_springVelocity, m_clock.monotonicSeconds() - m_springStart);
-    if (std::abs(s.x) < 0.001 && std::abs(s.v) < 0.01) {
-        m_position = target;
-        m_frame.reset();
-    } else {
-        m_position = target + s.x;
+    if (m_springRunning) {
+        const double target = static_cast<double>(front());
+        const SpringState s = springAt(m_springFrom, m_springVelocity, m_clock.monotonicSeconds() - m_springStart);
+        if (std::abs(s.x) < 0.001 && std::abs(s.v) < 0.01) {
+            m_position = target;
+            m_springRunning = false;
+        } else {
+            m_position = target + s.x;
+        }
     }
+    if (!m_shifts.isEmpty() && m_clock.monotonicSeconds() - m_shiftStart >= ReplaySpring::settleSeconds())
+        m_shifts.clear();
+    if (!m_springRunning && m_shifts.isEmpty())
+        m_frame.reset();
     layoutCards();
 }
 
@@ -486,7 +552,7 @@ void StillPile::layoutCards() {
         m_moving.clear();
     QList<std::pair<qsizetype, double>> shown; // index, offset from the drawn front
     for (qsizetype i = 0; i < m_stills.size(); ++i) {
-        const double offset = static_cast<double>(i) - m_position;
+        const double offset = drawnOffset(i);
         const bool inPlace = std::abs(static_cast<double>(i - front())) <= 2;
         if (m_frame ? std::abs(offset) < 3 && m_moving.contains(m_stills.at(i).id) : inPlace)
             shown.append({i, offset});
@@ -546,7 +612,7 @@ void StillPile::layoutCards() {
         m_note->hide();
     } else {
         m_note->setMaxWidth(noteMaxWidth(cw, badged ? m_badge->width() : 0));
-        const QRectF frontRect = cardRect(W, static_cast<double>(front()) - m_position, top).translated(inset, 0);
+        const QRectF frontRect = cardRect(W, drawnOffset(front()), top).translated(inset, 0);
         // The capsule is placed; the field's widget reaches around it for its shadow.
         const QSize size = m_note->sizeHint().shrunkBy(SlotNoteField::shadowMargins());
         int x = static_cast<int>(std::lround(frontRect.center().x() - size.width() / 2.0));
@@ -583,8 +649,10 @@ PileLook StillPile::currentLook() const {
         auto *view = qobject_cast<StillThumb *>(child);
         if (!view || view->isHidden())
             continue;
-        const QUuid id = m_cardViews.key(view);
-        const Placement place = placement(static_cast<double>(indexOf(id)) - m_position, cw);
+        const qsizetype index = indexOf(m_cardViews.key(view));
+        if (index < 0)
+            continue;
+        const Placement place = placement(drawnOffset(index), cw);
         CardLook card = view->look(QRectF(view->geometry()));
         card.shadowOpacity = place.shadowOpacity;
         card.shadowRadius = place.shadowRadius;

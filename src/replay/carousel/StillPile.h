@@ -97,6 +97,10 @@ public:
     void setStillIndex(qsizetype stillIndex);
     void setNoteSlot(Date day, Date slotStart);
     void setOnStep(std::function<void(int)> onStep) { m_onStep = std::move(onStep); }
+    // While `inScope` answers true (a deletion of stills under way), stills
+    // taken out of the set and a step move what is drawn to its new places
+    // in the window's replay spring, under reduced motion too.
+    void setReplaySpringScope(std::function<bool()> inScope) { m_replaySpringScope = std::move(inScope); }
     void setContrastIncreased(bool increased);
 
     const QList<ReplayStill> &stills() const { return m_stills; }
@@ -147,6 +151,12 @@ private:
     void layoutCards();
     qsizetype indexOf(const QUuid &id) const;
     void startSpring(double from);
+    bool inReplaySpringScope() const;
+    // Whether `after` is `before` with some stills taken out.
+    static bool takenFrom(const QList<ReplayStill> &before, const QList<ReplayStill> &after);
+    void moveInReplaySpring(const QList<ReplayStill> &stills, qsizetype stillIndex);
+    // Where the card of the still at `index` is drawn now, from the front.
+    double drawnOffset(qsizetype index) const;
     void requestFrame();
     void frame();
 
@@ -156,6 +166,7 @@ private:
     const Clock &m_clock;
     const ScreenScale *m_screen;
     std::function<bool()> m_reduceMotion;
+    std::function<bool()> m_replaySpringScope;
     std::function<void(int)> m_onStep;
     QList<ReplayStill> m_stills;
     qsizetype m_stillIndex = 0;
@@ -175,8 +186,13 @@ private:
     double m_springFrom = 0; // displacement at the start
     double m_springVelocity = 0;
     double m_springStart = 0;
-    std::unique_ptr<TimerHandle> m_frame;
-    QSet<QUuid> m_moving; // the cards that may show while the spring runs
+    bool m_springRunning = false;
+    // A move in the replay spring: each card's distance from its place at
+    // its start, which the spring takes down to none.
+    QHash<QUuid, double> m_shifts;
+    double m_shiftStart = 0;
+    std::unique_ptr<TimerHandle> m_frame; // while either moves
+    QSet<QUuid> m_moving; // the cards that may show while they move
 };
 
 } // namespace velmora

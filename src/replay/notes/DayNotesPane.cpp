@@ -3,6 +3,7 @@
 #include "core/DayCalendar.h"
 #include "core/TextContrast.h"
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 #include "platform/FocusRing.h"
 #include "platform/Scheduler.h"
 #include "replay/session/DayReplaySession.h"
@@ -79,6 +80,8 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     layout->setSpacing(6);
 
     auto *link = new UnderlinedButton(entry.time, this);
+    // Marked before anything names it: naming can make its interface, which is then kept.
+    markLinkAccessibleElement(link);
     link->setObjectName(QStringLiteral("notes.slotLink"));
     link->setFlat(true);
     link->setToolTip(QStringLiteral("Go to this slot"));
@@ -148,7 +151,7 @@ void DayNotesPane::NoteRow::restyle() {
     m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(text)));
     static_cast<UnderlinedButton *>(m_link)->setUnderlineColor(underlineColor());
     static_cast<UnderlinedLabel *>(m_note)->setUnderlineColor(underlineColor());
-    m_link->setAccessibleDescription(m_active ? QStringLiteral("Selected") : QString());
+    setAccessibleSelected(m_link, m_active);
 }
 
 void DayNotesPane::NoteRow::changeEvent(QEvent *event) {
@@ -203,6 +206,7 @@ DayNotesPane::DayNotesPane(AppModel &model, Scheduler &scheduler, QWidget *paren
     auto *header = new QHBoxLayout;
     header->setContentsMargins(14, 12, 14, 8);
     auto *title = new QLabel(QStringLiteral("Notes"), this);
+    markSingleAccessibleElement(title, QAccessible::Heading);
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);

@@ -1,8 +1,8 @@
 #include "replay/timeline/KindBreakdown.h"
 
 #include "core/ActivityKinds.h"
+#include "core/DesktopPalette.h"
 #include "core/PopupPlacement.h"
-#include "core/TextContrast.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "platform/FocusRing.h"
@@ -165,6 +165,7 @@ void KindBreakdown::showRows(const QList<KindShare> &mix) {
     m_bar->setMix(mix);
     // The rows are built anew: their cells' widths depend on every row.
     delete m_rows;
+    m_counts.clear();
     m_rows = new QWidget(this);
     m_rows->setObjectName(QStringLiteral("breakdown.rows"));
 
@@ -218,8 +219,11 @@ void KindBreakdown::showRows(const QList<KindShare> &mix) {
             auto *cell = new QLabel(texts[c], element);
             cell->setFont(scaledFont(font, 1.0, c == 2 && !r.total ? QFont::Medium : font.weight(), true));
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c < 2)
+            // The share in the secondary colour, the count fainter still.
+            if (c == 0)
                 cell->setForegroundRole(QPalette::PlaceholderText);
+            else if (c == 1)
+                m_counts.append(cell);
             line->addWidget(cell);
             columns[c].append(cell);
         }
@@ -234,6 +238,24 @@ void KindBreakdown::showRows(const QList<KindShare> &mix) {
     }
     // Between the bar and the estimate note.
     m_column->insertWidget(2, m_rows);
+    colourCounts();
+}
+
+void KindBreakdown::colourCounts() {
+    const QColor tertiary = tertiaryTextColor(palette());
+    for (QLabel *count : std::as_const(m_counts)) {
+        if (!count)
+            continue;
+        QPalette p = count->palette();
+        p.setColor(QPalette::WindowText, tertiary);
+        count->setPalette(p);
+    }
+}
+
+void KindBreakdown::changeEvent(QEvent *event) {
+    PopoverWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourCounts();
 }
 
 void KindBreakdown::closeEvent(QCloseEvent *event) {
@@ -333,10 +355,7 @@ void KindLegend::paintEvent(QPaintEvent *) {
     const QString label = shortKindLabel(m_mix.first().kind);
     p.setPen(palette().color(QPalette::PlaceholderText));
     p.drawText(4, baseline, label);
-    // Fainter than the label, as far as it still reads at 4.5:1.
-    QColor tertiary = palette().color(QPalette::PlaceholderText);
-    tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
-    p.setPen(readableOn(tertiary, palette().color(QPalette::Window), palette().color(QPalette::WindowText)));
+    p.setPen(tertiaryTextColor(palette()));
     p.drawText(4 + metrics.horizontalAdvance(label) + 3, baseline, percentText(m_mix.first().share));
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace velmora {
@@ -65,14 +66,19 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The counts' tertiary colour comes from the palette: a new one (the
+    // desktop turning dark) gives it again.
+    void changeEvent(QEvent *event) override;
 
 private:
     void showRows(const QList<KindShare> &mix);
+    void colourCounts();
 
     QList<KindShare> m_mix;
     QVBoxLayout *m_column = nullptr;
     KindStackedBar *m_bar = nullptr;
     QPointer<QWidget> m_rows;
+    QList<QPointer<QLabel>> m_counts; // the rows' counts, in the tertiary colour
 };
 
 // The chip under the timeline strip: the day's bar and its leading kind with

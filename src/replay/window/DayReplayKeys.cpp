@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <algorithm>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -214,9 +213,8 @@ std::optional<QString> DayReplayView::deleteMessage(const QList<ReplayStill> &st
         return std::nullopt;
     if (stills.size() >= 2)
         return QStringLiteral("%1 screenshots are removed from this computer. This can't be undone.").arg(stills.size());
-    // The time as the slot rows show it: hours and minutes.
     return QStringLiteral("The screenshot from %1 is removed from this computer. This can't be undone.")
-        .arg(timeLabel(stills.constFirst().capturedAt));
+        .arg(shortTimeText(stills.constFirst().capturedAt));
 }
 
 void DayReplayView::presentConfirmation() {
@@ -259,7 +257,10 @@ void DayReplayView::confirmDelete(const QList<ReplayStill> &stills) {
     const qsizetype oldIndex = m_session->stillIndex();
     const std::optional<ReplaySegment> current = m_session->currentSegment();
     const qsizetype oldCount = current ? current->stills.size() : 0;
+    // What the deletion changes moves in the replay spring, under reduced motion too.
+    m_deletingStills = true;
     deletePending(stills, oldIndex, oldCount);
+    m_deletingStills = false;
     setPendingDelete({});
 }
 

@@ -26,7 +26,8 @@ namespace {
 // and passes its steps on to the session.
 class PileCarousel final : public SlotCarousel {
 public:
-    PileCarousel(AppModel &model, DayReplaySession &session, StillThumbCache &cache, QWidget *parent)
+    PileCarousel(AppModel &model, DayReplaySession &session, StillThumbCache &cache,
+                 std::function<bool()> deletingStills, QWidget *parent)
         : SlotCarousel(parent) {
         const Platform &platform = model.platform();
         const DesktopPrefs *prefs = platform.desktopPrefs;
@@ -42,6 +43,8 @@ public:
             connect(prefs, &DesktopPrefs::changed, this, followContrast);
         followContrast();
         m_pile->setOnStep([this](int step) { Q_EMIT stepRequested(step); });
+        // A deletion's change moves the cards, under reduced motion too.
+        m_pile->setReplaySpringScope(std::move(deletingStills));
         m_stepper = new HorizontalScrollStepper(m_pile->carousel(), *platform.scheduler,
                                                 [this](int step) { Q_EMIT stepRequested(step); });
         auto *layout = new QVBoxLayout(this);
@@ -68,8 +71,10 @@ void DayReplayView::plugSlotParts() {
     AppModel &model = *m_model;
     StillThumbCache &cache = StillThumbCache::shared(model);
     QPointer<DayReplaySession> session(m_session);
-    m_slotListView->setCarouselFactory([&model, session, &cache](QWidget *parent) -> SlotCarousel * {
-        return new PileCarousel(model, *session, cache, parent);
+    QPointer<DayReplayView> self(this);
+    m_slotListView->setCarouselFactory([&model, session, &cache, self](QWidget *parent) -> SlotCarousel * {
+        return new PileCarousel(
+            model, *session, cache, [self] { return self && self->isDeletingStills(); }, parent);
     });
 
     auto *pane = new DayNotesPane(model, *model.platform().scheduler);

@@ -4,10 +4,11 @@
 #include "model/AppModel.h"
 #include "platform/AccessibleElement.h"
 #include "platform/FocusRing.h"
+#include "platform/Platform.h"
 #include "replay/window/DayTitlePicker.h"
+#include "replay/window/TodayButton.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -60,19 +61,15 @@ DayReplayToolbar::DayReplayToolbar(AppModel &model, QWidget *parent) : QToolBar(
     markKeyboardFocus(m_picker);
     row->addWidget(m_picker);
 
-    // Today keeps the width of its longer text whichever shows.
-    m_today = new QToolButton;
+    const Platform &platform = model.platform();
+    m_today = new TodayButton(*platform.clock, *platform.scheduler, platform.desktopPrefs);
     m_today->setObjectName(QStringLiteral("replay.today"));
     m_today->setAutoRaise(true);
-    m_today->setToolButtonStyle(Qt::ToolButtonTextOnly);
     markKeyboardFocus(m_today);
     QFont f = m_today->font();
     f.setWeight(QFont::Medium);
     m_today->setFont(f);
-    m_today->setText(QStringLiteral("Go to today"));
-    const int wide = m_today->sizeHint().width();
-    m_today->setText(QStringLiteral("Today"));
-    m_today->setFixedWidth(std::max(wide, m_today->sizeHint().width()));
+    m_today->setFixedWidth(m_today->sizeHint().width());
     row->addWidget(m_today);
     row->addSpacing(10);
     addWidget(navigation);
@@ -123,27 +120,18 @@ void DayReplayToolbar::setNotesShown(bool shown) {
     }
 }
 
-void DayReplayToolbar::changeEvent(QEvent *event) {
-    QToolBar::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateDayState();
-}
-
 void DayReplayToolbar::updateDayState() {
     if (!m_model)
         return;
     const bool isToday = appCalendar().isDateInSameDay(m_model->selectedDate(), m_model->today());
     m_next->setEnabled(!isToday);
     m_today->setEnabled(!isToday);
-    m_today->setText(isToday ? QStringLiteral("Today") : QStringLiteral("Go to today"));
+    // The first state is drawn at once; a change of day eases.
+    m_today->setOnToday(isToday, m_dayStateShown);
+    m_dayStateShown = true;
     m_today->setToolTip(isToday ? QStringLiteral("You're on today") : QStringLiteral("Go to today"));
     m_today->setAccessibleName(isToday ? QStringLiteral("Today") : QStringLiteral("Go to today"));
     m_today->setAccessibleDescription(isToday ? QStringLiteral("Already showing today.") : QString());
-    // Secondary while on today, the accent colour otherwise.
-    QPalette p = m_today->palette();
-    p.setColor(QPalette::ButtonText, isToday ? palette().color(QPalette::PlaceholderText)
-                                             : palette().color(QPalette::Link));
-    m_today->setPalette(p);
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@ namespace velmora {
 
 class AppModel;
 class DayTitlePicker;
+class TodayButton;
 
 // The Day Replay window's toolbar: previous and next day, the day picker,
 // Today, a flexible space, and the notes toggle (Ctrl+Alt+0). It says what
@@ -23,7 +24,7 @@ public:
     QToolButton *previousDayButton() const { return m_previous; }
     QToolButton *nextDayButton() const { return m_next; }
     DayTitlePicker *dayPicker() const { return m_picker; }
-    QToolButton *todayButton() const { return m_today; }
+    TodayButton *todayButton() const { return m_today; }
     QAction *notesToggle() const { return m_notesToggle; }
 
     void setNotesShown(bool shown);
@@ -33,11 +34,6 @@ Q_SIGNALS:
     void todayRequested();
     void notesToggleRequested();
 
-protected:
-    // The Today button's colour is taken from the palette: a new palette (the
-    // desktop turning dark) takes it again.
-    void changeEvent(QEvent *event) override;
-
 private:
     void updateDayState();
 
@@ -45,7 +41,8 @@ private:
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
     DayTitlePicker *m_picker = nullptr;
-    QToolButton *m_today = nullptr;
+    TodayButton *m_today = nullptr;
+    bool m_dayStateShown = false;
     QAction *m_notesToggle = nullptr;
 };
 

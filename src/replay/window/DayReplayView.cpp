@@ -3,6 +3,7 @@
 #include "core/DayCalendar.h"
 #include "model/AppModel.h"
 #include "platform/Clock.h"
+#include "platform/DesktopPrefs.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "replay/common/OnScreen.h"
@@ -18,6 +19,7 @@
 #include "replay/slotlist/SlotListController.h"
 #include "replay/slotlist/SlotListView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -115,12 +117,12 @@ DayReplayView::DayReplayView(AppModel &model, QMainWindow *window, QWidget *pare
     m_session = new DayReplaySession(model.platform().clock->now(), this);
     if (const std::optional<bool> shown = model.platform().defaults->boolValue(showNotesPaneKey))
         m_showNotesPane = *shown;
-    // The notes pane slides in and out in the replay spring (at once under
-    // reduced motion); the settings gear moves along with it.
-    m_notesReveal = new ReplayAnimation(*model.platform().clock, *model.platform().scheduler,
-                                        model.platform().desktopPrefs, this);
-    m_notesReveal->jumpTo(m_showNotesPane ? 1.0 : 0.0);
-    connect(m_notesReveal, &ReplayAnimation::valueChanged, this, [this] {
+    // The notes pane slides in and out in the replay spring as it fades;
+    // under reduced motion it only fades. The settings gear moves along with
+    // the slide.
+    m_notesTransition = new ScheduledAnimation(*model.platform().clock, *model.platform().scheduler, nullptr, this);
+    m_notesTransition->jumpTo(m_showNotesPane ? 1.0 : 0.0);
+    connect(m_notesTransition, &ScheduledAnimation::valueChanged, this, [this] {
         updateRegions();
         updateGearPadding();
     });
@@ -259,7 +261,16 @@ void DayReplayView::updateContent() {
     updateGearPadding();
 }
 
-double DayReplayView::notesPaneReveal() const { return std::clamp(m_notesReveal->value().toDouble(), 0.0, 1.0); }
+double DayReplayView::notesPaneOpacity() const {
+    return std::clamp(m_notesTransition->value().toDouble(), 0.0, 1.0);
+}
+
+double DayReplayView::notesPaneReveal() const {
+    const DesktopPrefs *prefs = m_model ? m_model->platform().desktopPrefs : nullptr;
+    if (prefs && prefs->reduceMotion())
+        return m_showNotesPane || notesPaneOpacity() > 0 ? 1 : 0; // out while it fades, no slide
+    return notesPaneOpacity();
+}
 
 int DayReplayView::notesRegionWidth() const { return int(std::lround(notesPaneRegionWidth * notesPaneReveal())); }
 
@@ -285,9 +296,27 @@ void DayReplayView::updateRegions() {
             const int width = notesRegionWidth();
             visible = visible && width > 0;
             it.value()->setFixedWidth(std::max(width, 1));
+            fadeNotesRegion(it.value());
         }
         it.value()->setVisible(visible);
     }
+}
+
+void DayReplayView::fadeNotesRegion(QWidget *region) {
+    // Drawn through an opacity effect only while it fades: the effect draws
+    // the pane off screen on every repaint.
+    const double opacity = notesPaneOpacity();
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(region->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            region->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(region);
+        region->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
 }
 
 double DayReplayView::settingsGearTrailingPadding() const { return m_gearPadding; }
@@ -328,7 +357,7 @@ void DayReplayView::setShowNotesPane(bool shown) {
     if (shown == m_showNotesPane)
         return;
     m_showNotesPane = shown;
-    m_notesReveal->start(notesPaneReveal(), shown ? 1.0 : 0.0, replaySpringCurve(), replaySpringDurationMs());
+    m_notesTransition->start(notesPaneOpacity(), shown ? 1.0 : 0.0, replaySpringCurve(), replaySpringDurationMs());
     updateContent();
     Q_EMIT showNotesPaneChanged(shown);
 }

@@ -29,7 +29,7 @@ class DayReplayToolbar;
 class PutAwayWindowWatch;
 class SlotListController;
 class SlotListView;
-class ReplayAnimation;
+class ScheduledAnimation;
 class ReplayKeyView;
 class ReplayLibraryWatcher;
 class ReplayWindowChrome;
@@ -102,8 +102,11 @@ public:
     void setSettingsGearSize(QSize size);
     // Room between the gear and the rows.
     static constexpr int gearClearance = 6;
-    // How far the notes panel is out: 1 shown, 0 hidden, between while it slides.
+    // How far the notes panel is out: 1 shown, 0 hidden, between while it
+    // slides (under reduced motion it does not: out while it fades).
     double notesPaneReveal() const;
+    // How far it has faded in: 1 shown, 0 hidden, between while it fades.
+    double notesPaneOpacity() const;
     // The notes region's width when shown: the 260 px panel and its margins.
     static constexpr int notesPaneRegionWidth = 260 + 20;
 
@@ -161,6 +164,9 @@ public:
     // The confirmation on screen, while pendingDelete is not empty.
     QMessageBox *deleteConfirmation() const;
     void confirmDelete(const QList<ReplayStill> &stills);
+    // Whether a confirmed deletion is making its changes: the carousels move
+    // what it changes in the replay spring, under reduced motion too.
+    bool isDeletingStills() const { return m_deletingStills; }
     void deletePending(const QList<ReplayStill> &stills, qsizetype oldIndex, qsizetype oldCount);
     void cancelDelete();
     static QString deleteTitle(qsizetype count);
@@ -189,6 +195,8 @@ private:
     void updateGearPadding();
     // The notes region's width as far as the panel is out.
     int notesRegionWidth() const;
+    // Draws the notes region at the pane's opacity.
+    void fadeNotesRegion(QWidget *region);
     // The width the list's scroll bar takes when it shows.
     int listScrollBarWidth() const;
     // How far the gear stays from the list's viewport's trailing edge.
@@ -223,6 +231,7 @@ private:
 
     QList<ReplayStill> m_pendingDelete;
     QPointer<QMessageBox> m_confirmation;
+    bool m_deletingStills = false;
     SlotListController *m_slotList = nullptr;
     QPointer<DayActiveTimeline> m_timeline;
     PutAwayWindowWatch *m_putAway = nullptr;
@@ -230,7 +239,7 @@ private:
     bool m_notesPutOff = false;
     QPointer<SlotListView> m_slotListView;
     bool m_showNotesPane = true;
-    ReplayAnimation *m_notesReveal = nullptr;
+    ScheduledAnimation *m_notesTransition = nullptr;
     double m_gearPadding = 16;
     bool m_appeared = false;
 };

@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QPainter>
 #include <QLabel>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,6 +113,11 @@ TEST(StillPileRules, TextsAndTheBadge) {
     EXPECT_EQ(StillPile::accessibleLabel(stills, 1), "Still 2 of 5");
     EXPECT_EQ(StillPile::accessibleValue(stills, 0), "Captured 09:00, Coding");
     EXPECT_EQ(StillPile::accessibleValue(stills, 1), "Captured 09:00, desktop only");
+    // The capture time in the locale's short style, its AM/PM marker included.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(StillPile::accessibleValue(stills, 0), "Captured 9:00 AM, Coding");
+    QLocale::setDefault(saved);
     EXPECT_EQ(StillPile::accessibleHint(stills), "Adjust to see the previous or next still.");
     EXPECT_EQ(StillPile::accessibleHint(stills.mid(0, 1)), "");
     EXPECT_EQ(StillPile::badgeText(1, 5), "2/5");
@@ -293,6 +299,56 @@ TEST_F(StillPileTest, SideTapsStepOnceAndTheFrontCardDoesNothing) {
     EXPECT_EQ(a->text(QAccessible::Value), StillPile::accessibleValue(stills, 2));
     a->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(steps.last(), +1);
+}
+
+// A screen reader hears the carousel as one element: no card or badge of its
+// own, only the note field on the front card, which takes typing.
+TEST_F(StillPileTest, TheCarouselIsOneElementWithOnlyTheNoteInside) {
+    pile->setStills(makeStills(5), 2);
+    pile->show();
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(pile->carousel());
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->childCount(), 1);
+    EXPECT_EQ(a->child(0)->object(), pile->noteField());
+    EXPECT_EQ(a->indexOfChild(a->child(0)), 0);
+}
+
+// In a deletion's scope, stills taken out of the set leave the other cards
+// to move from where they are drawn to their new places in the replay
+// spring, under reduced motion too. Outside it such a set is placed at once.
+TEST_F(StillPileTest, ADeletionsChangeMovesTheCardsEvenUnderReducedMotion) {
+    const auto stills = makeStills(5);
+    QList<ReplayStill> left = stills;
+    left.removeAt(2);
+    pile->show();
+    bool deleting = false;
+    pile->setReplaySpringScope([&] { return deleting; });
+    for (const bool reduced : {false, true}) {
+        reduceMotion = reduced;
+        pile->setStills(stills, 2);
+        ASSERT_FALSE(pile->isAnimating());
+        StillThumb *next = pile->cardView(stills[3].id);
+        ASSERT_TRUE(next);
+        deleting = true;
+        pile->setStills(left, 2);
+        deleting = false;
+        EXPECT_TRUE(pile->isAnimating()) << reduced;
+        EXPECT_EQ(pile->cardView(stills[3].id), next) << "the same card moves";
+        EXPECT_EQ(next->geometry(), placed(1000, 1)) << "from where it was drawn";
+        EXPECT_EQ(pile->cardView(stills[1].id)->geometry(), placed(1000, -1));
+        world.scheduler.advance(0.1);
+        EXPECT_LT(next->geometry().center().x(), placed(1000, 1).center().x()) << reduced;
+        EXPECT_GT(next->geometry().width(), placed(1000, 1).width()) << reduced;
+        world.scheduler.advance(1);
+        EXPECT_FALSE(pile->isAnimating());
+        EXPECT_EQ(next->geometry(), placed(1000, 0));
+        EXPECT_EQ(pile->cardView(stills[4].id)->geometry(), placed(1000, 1));
+        EXPECT_EQ(pile->badge()->text(), "3/4");
+    }
+    pile->setStills(stills, 2);
+    pile->setStills(left, 2);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 0));
 }
 
 TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {

@@ -2,6 +2,8 @@
 #include "replay/notes/UnderlinedText.h"
 #include "replay/ReplayWidgetFixture.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 
 using namespace velmora;
 using velmora::testing::ReplayWidgetFixture;
@@ -194,6 +198,44 @@ TEST_F(DayNotesPaneTest, RowsMarkTheActiveSlotAndReportClicks) {
     pane->setActiveSegmentID(QUuid::createUuid());
     for (auto *r : pane->rows())
         EXPECT_FALSE(r->isActive());
+}
+
+// A screen reader hears the title as a heading and each time as a link,
+// the active slot's link selected (a state, not a description), pressed as a
+// click is.
+TEST_F(DayNotesPaneTest, TheTitleIsAHeadingAndEachTimeALinkSelectedWhileActive) {
+    const auto entries = manyEntries(2);
+    pane->setNotes(entries);
+    pane->setActiveSegmentID(entries[1].id);
+    pane->show();
+    QStringList headings;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                visit(child);
+    };
+    visit(QAccessible::queryAccessibleInterface(pane.get()));
+    EXPECT_EQ(headings, QStringList{"Notes"});
+
+    const auto link = [&](int i) { return QAccessible::queryAccessibleInterface(pane->row(entries[i].id)->link()); };
+    for (const std::optional<int> active : {std::optional<int>(1), std::optional<int>(0), std::optional<int>()}) {
+        pane->setActiveSegmentID(active ? std::optional<QUuid>(entries[*active].id) : std::nullopt);
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface *a = link(i);
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->role(), QAccessible::Link);
+            EXPECT_EQ(a->text(QAccessible::Name), "Go to " + entries[i].time);
+            EXPECT_TRUE(a->state().selectable);
+            EXPECT_EQ(bool(a->state().selected), active == i) << i;
+            EXPECT_EQ(a->text(QAccessible::Description), "Go to this slot"); // its help, whatever the state
+        }
+    }
+    QAccessibleInterface *a = link(0);
+    ASSERT_TRUE(a->actionInterface());
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selected, QList<QUuid>{entries[0].id});
 }
 
 TEST_F(DayNotesPaneTest, FirstShowDoesNotScrollAChangeOfTheActiveSlotDoes) {

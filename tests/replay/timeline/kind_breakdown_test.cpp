@@ -1,6 +1,8 @@
 #include "replay/timeline/KindBreakdown.h"
 #include "replay/common/ReplayAccessibility.h"
 
+#include "core/DesktopPalette.h"
+
 #include "AccessibleTree.h"
 #include "replay/ReplayDayFixture.h"
 
@@ -74,6 +76,30 @@ TEST(KindBreakdownPopup, RowsTotalAndNote) {
 
     KindBreakdown empty({});
     EXPECT_EQ(empty.findChild<QWidget *>("breakdown.row.total"), nullptr);
+}
+
+// A row's count is fainter than its share: the tertiary colour, in the kind
+// rows and the total alike, taken again from a new palette.
+TEST(KindBreakdownPopup, CountsAreInTheTertiaryColour) {
+    KindBreakdown popup({{"coding", 14, 1.0}});
+    const auto colourOf = [&](const char *row, const QString &text) {
+        for (const QLabel *label : popup.findChild<QWidget *>(row)->findChildren<QLabel *>())
+            if (label->text() == text)
+                return label->palette().color(label->foregroundRole());
+        return QColor();
+    };
+    for (const QColor placeholder : {QColor(0, 0, 0, 200), QColor(40, 40, 40, 150)}) {
+        QPalette palette = popup.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        popup.setPalette(palette);
+        for (const char *row : {"breakdown.row.coding", "breakdown.row.total"}) {
+            EXPECT_EQ(colourOf(row, "14 stills"), tertiaryTextColor(palette)) << row;
+            EXPECT_EQ(colourOf(row, "100%"), placeholder) << row;
+        }
+        EXPECT_NE(tertiaryTextColor(palette), placeholder);
+    }
 }
 
 // Every element of the popover has a role a screen reader knows (none is

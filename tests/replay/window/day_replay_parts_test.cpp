@@ -77,6 +77,40 @@ double travelled(const QRect &card, const QRect &from, const QRect &to) {
     return double(card.left() - from.left()) / double(to.left() - from.left());
 }
 
+// A confirmed deletion moves the card that takes the deleted one's place to
+// the front in the replay spring, under reduced motion too; a step outside a
+// deletion is at once then.
+TEST_F(DayReplayPartsTest, AConfirmedDeletionMovesTheCardsUnderReducedMotionToo) {
+    world.desktopPrefs.setReduceMotion(true);
+    const ReplaySegment first = view->session().segments().first();
+    view->followSlotJump(first.id);
+    world.scheduler.advance(1);
+    StillPile *pile = pileOf(first.id);
+    ASSERT_TRUE(pile && pile->isVisible());
+    ASSERT_EQ(view->session().stillIndex(), 0);
+    const QRect front = pile->placedCardRect(0), right = pile->placedCardRect(1);
+    StillThumb *second = pile->cardView(first.stills[1].id);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->geometry(), right);
+
+    view->confirmDelete({first.stills[0]});
+    ASSERT_EQ(pileOf(first.id), pile);
+    ASSERT_EQ(pile->stills().size(), 2);
+    EXPECT_TRUE(pile->isAnimating());
+    EXPECT_EQ(pile->cardView(first.stills[1].id), second);
+    world.scheduler.advance(0.1);
+    const double moved = travelled(second->geometry(), right, front);
+    EXPECT_GT(moved, 0.2);
+    EXPECT_LT(moved, 0.98);
+    world.scheduler.advance(1);
+    EXPECT_FALSE(pile->isAnimating());
+    EXPECT_EQ(second->geometry(), front);
+
+    pile->step(+1);
+    EXPECT_EQ(view->session().stillIndex(), 1);
+    EXPECT_FALSE(pile->isAnimating());
+}
+
 TEST_F(DayReplayPartsTest, AStepMovesTheCardsOnTheSpringAndANewSetIsPlacedAtOnce) {
     // The first slot, three stills, selected and in view.
     const ReplaySegment first = view->session().segments().first();

@@ -18,12 +18,15 @@
 #include "replay/window/DayTitlePicker.h"
 #include "replay/window/ReplayKeyView.h"
 #include "replay/window/ReplayWindowChrome.h"
+#include "replay/window/TodayButton.h"
 #include "replay/ReplayPrinting.h"
 #include "replay/SmallStill.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QLocale>
 #include <QAccessible>
 #include <QMainWindow>
 #include <functional>
@@ -220,6 +223,40 @@ TEST_F(DayReplayViewTest, ToolbarNavigatesDaysAndKnowsToday) {
     today->click();
     EXPECT_EQ(model->selectedDate(), Date(kDay));
     EXPECT_EQ(selection(), (std::pair<qsizetype, qsizetype>{2, 0}));
+}
+
+// The Today button eases in and out between its two texts over 0.15 s, its
+// colour with them; under reduced motion the change is at once.
+TEST_F(DayReplayViewTest, TheTodayButtonEasesInAndOutBetweenItsTexts) {
+    makeModel();
+    fillThreeSlots();
+    open();
+    TodayButton *today = view->toolbar()->todayButton();
+    const QColor secondary = today->palette().color(QPalette::Active, QPalette::PlaceholderText);
+    const QColor accent = today->palette().color(QPalette::Active, QPalette::Link);
+    ASSERT_NE(secondary, accent);
+    EXPECT_EQ(today->todayShown(), 1);
+    EXPECT_EQ(today->textColor(), secondary);
+
+    view->stepDay(-1);
+    EXPECT_EQ(today->todayShown(), 1) << "nothing jumps at the start";
+    // Slowly at first and slowly to rest: a third and two thirds of the way
+    // in time (frames come every 1/60 s), less than a third and more than two
+    // thirds of the way there; done at 0.15 s.
+    const struct {
+        double after, low, high;
+    } steps[] = {{0.051, 0.74, 0.80}, {0.05, 0.20, 0.26}, {0.059, 0, 0}};
+    for (const auto &step : steps) {
+        world.scheduler.advance(step.after);
+        EXPECT_GE(today->todayShown(), step.low);
+        EXPECT_LE(today->todayShown(), step.high);
+    }
+    EXPECT_EQ(today->textColor(), accent);
+
+    world.desktopPrefs.setReduceMotion(true);
+    view->goToToday();
+    EXPECT_EQ(today->todayShown(), 1);
+    EXPECT_EQ(today->textColor(), secondary);
 }
 
 TEST_F(DayReplayViewTest, EveryControlAScreenReaderMeetsHasAName) {
@@ -442,7 +479,7 @@ TEST_F(DayReplayViewTest, TheNotesTogglesNameAndStateAgreeWithWhatShows) {
     }
 }
 
-TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlong) {
+TEST_F(DayReplayViewTest, TheNotesPaneSlidesAndFadesInTheReplaySpringAndTheGearMovesAlong) {
     makeModel();
     fillThreeSlots();
     open();
@@ -450,14 +487,22 @@ TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlon
     view->setRegionWidget(DayReplayView::Region::notesPane, new QWidget);
     ASSERT_TRUE(region->isVisible());
     EXPECT_EQ(region->width(), DayReplayView::notesPaneRegionWidth);
+    // The pane's opacity as drawn: an effect only while it fades.
+    const auto opacity = [&] {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(region->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    EXPECT_EQ(region->graphicsEffect(), nullptr);
 
-    // Closing: the region narrows and the gear follows, then both settle.
+    // Closing: the region narrows and fades, the gear follows, then all settle.
     view->setShowNotesPane(false);
     EXPECT_EQ(region->width(), DayReplayView::notesPaneRegionWidth) << "nothing jumps at the start";
     world.scheduler.advance(0.06);
     const int partWay = region->maximumWidth();
     EXPECT_GT(partWay, 0);
     EXPECT_LT(partWay, DayReplayView::notesPaneRegionWidth);
+    EXPECT_GT(opacity(), 0);
+    EXPECT_LT(opacity(), 1);
     EXPECT_GT(view->settingsGearTrailingPadding(), gearPadding(false));
     EXPECT_LT(view->settingsGearTrailingPadding(), gearPadding(true));
     EXPECT_TRUE(region->isVisible());
@@ -473,15 +518,28 @@ TEST_F(DayReplayViewTest, TheNotesPaneSlidesInTheReplaySpringAndTheGearMovesAlon
     EXPECT_TRUE(region->isVisible());
     EXPECT_GT(region->maximumWidth(), 0);
     EXPECT_LT(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
+    EXPECT_GT(opacity(), 0);
+    EXPECT_LT(opacity(), 1);
     world.scheduler.advance(1);
     EXPECT_EQ(region->maximumWidth(), DayReplayView::notesPaneRegionWidth);
+    EXPECT_EQ(region->graphicsEffect(), nullptr) << "drawn plainly once shown";
     EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(true));
 
-    // Under reduced motion it goes at once.
+    // Under reduced motion it does not slide: it fades out at its full
+    // width, then goes; and fades in at its full width.
     world.desktopPrefs.setReduceMotion(true);
-    view->setShowNotesPane(false);
-    EXPECT_FALSE(region->isVisible());
-    EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(false));
+    for (const bool shown : {false, true}) {
+        view->setShowNotesPane(shown);
+        EXPECT_TRUE(region->isVisible()) << shown;
+        world.scheduler.advance(0.06);
+        EXPECT_TRUE(region->isVisible()) << shown;
+        EXPECT_EQ(region->maximumWidth(), DayReplayView::notesPaneRegionWidth) << shown;
+        EXPECT_GT(opacity(), 0) << shown;
+        EXPECT_LT(opacity(), 1) << shown;
+        world.scheduler.advance(1);
+        EXPECT_EQ(region->isVisible(), shown);
+        EXPECT_EQ(view->settingsGearTrailingPadding(), gearPadding(shown)) << shown;
+    }
 }
 
 TEST_F(DayReplayViewTest, SaveBannerShowsForEightSecondsFromItsLatestText) {
@@ -1104,13 +1162,19 @@ TEST_F(DayReplayViewTest, DeleteTextsCoverSeveralStills) {
         QList<ReplayStill> stills;
         QString message;
     } cases[] = {
-        // Our short time form, as the slot rows show it: no seconds.
+        // The short time style: no seconds.
         {{quarterPast}, "The screenshot from 11:15 is removed from this computer. This can't be undone."},
         {{evening}, "The screenshot from 18:23 is removed from this computer. This can't be undone."},
         {{ReplayStill{}, ReplayStill{}}, "2 screenshots are removed from this computer. This can't be undone."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DayReplayView::deleteMessage(c.stills), c.message);
+    // In the locale's short time style, its AM/PM marker included.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(DayReplayView::deleteMessage({evening}),
+              "The screenshot from 6:23 PM is removed from this computer. This can't be undone.");
+    QLocale::setDefault(saved);
 }
 
 TEST_F(DayReplayViewTest, WindowIsFrontedOnceAndNamed) {
