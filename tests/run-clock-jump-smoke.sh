@@ -23,6 +23,8 @@ libfaketime="$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)"
 [ -n "$libfaketime" ] || { echo "FAIL: libfaketime.so.1 not found"; exit 1; }
 
 export TZ=UTC LANG=C.UTF-8
+# The capture loop's first line says the program is up; it is a debug line.
+export QT_LOGGING_RULES="velmora.capture.debug=true"
 support="$XDG_DATA_HOME/Velmora"
 mkdir -p "$XDG_CONFIG_HOME/Velmora" "$support/stills"
 echo '{"hasCompletedOnboarding": true, "stillRetentionHours": 24}' >"$XDG_CONFIG_HOME/Velmora/preferences.json"

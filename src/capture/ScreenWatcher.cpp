@@ -4,6 +4,7 @@
 #include "capture/FrontWindow.h"
 #include "core/SessionChecks.h"
 #include "platform/BackgroundExecutor.h"
+#include "platform/DayEvents.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -11,7 +12,11 @@
 #include "platform/SessionProbe.h"
 #include "platform/Workspace.h"
 
-Q_LOGGING_CATEGORY(captureLog, "velmora.capture")
+#include <utility>
+
+// The loop's reasons are for debugging only: a skipped tick is silent unless
+// QT_LOGGING_RULES="velmora.capture.debug=true" asks for them.
+Q_LOGGING_CATEGORY(captureLog, "velmora.capture", QtInfoMsg)
 
 namespace velmora {
 
@@ -49,6 +54,18 @@ void ScreenWatcher::start() {
     m_platform = &model->platform();
     // The first tick comes at once, but not inside the model's start-up.
     m_loop = m_platform->scheduler->after(0, this, [this] { runPass(); });
+    // The pause's timer does not count the time asleep: after a wake the
+    // next tick would come up to a whole pause late.
+    if (m_platform->dayEvents)
+        connect(m_platform->dayEvents, &DayEvents::didWake, this, &ScreenWatcher::tickAfterWake);
+}
+
+void ScreenWatcher::tickAfterWake() {
+    if (m_tickRunning) {
+        m_wokeDuringTick = true; // the pass after it comes at once
+        return;
+    }
+    m_loop = m_platform->scheduler->after(0, this, [this] { runPass(); });
 }
 
 BackgroundExecutor &ScreenWatcher::executor() const {
@@ -56,20 +73,26 @@ BackgroundExecutor &ScreenWatcher::executor() const {
 }
 
 void ScreenWatcher::runPass() {
-    tick([this] { scheduleNextPass(); });
+    m_tickRunning = true;
+    tick([this] {
+        m_tickRunning = false;
+        scheduleNextPass();
+    });
 }
 
 void ScreenWatcher::scheduleNextPass() {
     const bool waitingForPermission = model && model->status() == WatcherStatus::needsScreenRecording;
-    m_loop = m_platform->scheduler->after(waitingForPermission ? permissionRecheckSeconds : captureIntervalSeconds,
-                                          this, [this] { runPass(); });
+    const double pause = std::exchange(m_wokeDuringTick, false) ? 0.0
+                         : waitingForPermission                 ? permissionRecheckSeconds
+                                                                : captureIntervalSeconds;
+    m_loop = m_platform->scheduler->after(pause, this, [this] { runPass(); });
 }
 
 void ScreenWatcher::endTick(TickOutcome outcome, const std::function<void()> &done) {
     // A tick that keeps ending the same way says so once, when the reason
     // changes, never on every pass. Nothing about the window is logged.
     if (m_lastOutcome != outcome) {
-        qCInfo(captureLog, "Capture loop %s", describe(outcome));
+        qCDebug(captureLog, "Capture loop %s", describe(outcome));
         // Capture stops for as long as the user is away or has paused it:
         // the pixels kept for the next capture need not stay resident.
         if (outcome == TickOutcome::paused || outcome == TickOutcome::screenLocked

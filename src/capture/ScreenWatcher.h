@@ -21,7 +21,8 @@ struct Platform;
 // The capture loop. The model owns it; it holds the model weakly. It runs
 // on the main thread for the life of the process: one tick, then a pause on
 // the Scheduler's monotonic time, again and again; also while capture is
-// paused or the permission is missing, so the status stays fresh.
+// paused or the permission is missing, so the status stays fresh. A wake
+// from sleep ends the pause at once (after the tick running, if one is).
 class ScreenWatcher : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +76,7 @@ public:
 private:
     void runPass();
     void scheduleNextPass();
+    void tickAfterWake();
     void tick(std::function<void()> done);
     void endTick(TickOutcome outcome, const std::function<void()> &done);
     BackgroundExecutor &executor() const;
@@ -85,6 +87,8 @@ private:
     BackgroundExecutor *m_executor = nullptr;
     ScreenCaptureClient::Encoder m_encoder;
     int m_ticks = 0;
+    bool m_tickRunning = false;
+    bool m_wokeDuringTick = false;
     std::optional<TickOutcome> m_lastOutcome;
 };
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLoggingCategory>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -273,26 +274,65 @@ void keepCaptureLog(QtMsgType, const QMessageLogContext &context, const QString 
 
 } // namespace
 
-TEST(ScreenWatcher, ARepeatedReasonIsLoggedOncePerChange) {
-    Desk desk;
-    desk.world.session.locked = true;
-    desk.open();
-    captureLogLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepCaptureLog);
-    desk.world.scheduler.runDue();
-    desk.world.scheduler.advance(90); // four locked ticks
-    desk.world.session.locked = false;
-    desk.world.scheduler.advance(60); // two captures
-    desk.world.session.locked = true;
-    desk.world.scheduler.advance(60); // two locked ticks
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(desk.watcher().tickCount(), 8);
+// Silent by default; the debug category tells each change of reason once.
+TEST(ScreenWatcher, ARepeatedReasonIsLoggedOncePerChangeWhenAskedFor) {
+    const auto run = [] {
+        Desk desk;
+        desk.world.session.locked = true;
+        desk.open();
+        captureLogLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepCaptureLog);
+        desk.world.scheduler.runDue();
+        desk.world.scheduler.advance(90); // four locked ticks
+        desk.world.session.locked = false;
+        desk.world.scheduler.advance(60); // two captures
+        desk.world.session.locked = true;
+        desk.world.scheduler.advance(60); // two locked ticks
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(desk.watcher().tickCount(), 8);
+    };
+    run();
+    EXPECT_EQ(captureLogLines, QStringList());
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.capture.debug=true"));
+    run();
+    QLoggingCategory::setFilterRules(QString());
     ASSERT_EQ(captureLogLines.size(), 3) << captureLogLines.join(" | ").toStdString();
     EXPECT_TRUE(captureLogLines[0].contains("locked"));
     EXPECT_TRUE(captureLogLines[1].contains("capturing"));
     EXPECT_TRUE(captureLogLines[2].contains("locked"));
     for (const QString &line : captureLogLines)
         EXPECT_FALSE(line.contains("Editor") || line.contains("main.cpp")); // nothing about the window
+}
+
+// The pause's timer stands still while the machine sleeps; a wake ends it.
+TEST(ScreenWatcher, AWakeFromSleepBringsTheNextTickAtOnce) {
+    Desk desk;
+    desk.open();
+    desk.world.scheduler.runDue();
+    desk.world.scheduler.advance(10);
+    ASSERT_EQ(desk.watcher().tickCount(), 1);
+    Q_EMIT desk.world.dayEvents.didWake();
+    desk.world.scheduler.runDue();
+    EXPECT_EQ(desk.watcher().tickCount(), 2);
+    EXPECT_EQ(desk.model->samples().size(), 2);
+    // The usual pause follows, counted from the wake's tick.
+    desk.world.scheduler.advance(29);
+    EXPECT_EQ(desk.watcher().tickCount(), 2);
+    desk.world.scheduler.advance(1);
+    EXPECT_EQ(desk.watcher().tickCount(), 3);
+
+    // A wake while a capture runs: no second tick beside it, the next one
+    // as soon as it ends.
+    desk.executor.hold = true;
+    desk.world.scheduler.advance(30);
+    ASSERT_EQ(desk.executor.pendingCount(), 1);
+    Q_EMIT desk.world.dayEvents.didWake();
+    desk.world.scheduler.runDue();
+    EXPECT_EQ(desk.watcher().tickCount(), 4);
+    desk.executor.hold = false;
+    desk.executor.finishPending();
+    desk.world.scheduler.runDue();
+    EXPECT_EQ(desk.watcher().tickCount(), 5);
 }
 
 TEST(ScreenWatcher, PixelsKeptBetweenCapturesAreLetGoOnceWhileCaptureStops) {
