@@ -28,7 +28,9 @@ namespace {
 // The part of a given name before its extension; empty when the name is
 // nothing but blanks, dots or invisible characters, which counts as no name.
 QString givenStem(const std::optional<QString> &name, QString *extension) {
-    const QString safe = fileNameSafeText(name.value_or(QString())).trimmed();
+    // Trimmed before anything else: a trailing line break is no part of the
+    // name, not a character to turn into "-".
+    const QString safe = fileNameSafeText(name.value_or(QString()).trimmed()).trimmed();
     const bool hasExtension = safe.endsWith(pngExtension, Qt::CaseInsensitive);
     if (extension)
         *extension = hasExtension ? safe.right(pngExtension.size()) : pngExtension;

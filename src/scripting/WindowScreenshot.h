@@ -17,9 +17,9 @@ QString screenshotBaseFolder(const QString &fallback);
 // The folder of the base folder that holds them.
 inline const QString screenshotFolderName = QStringLiteral("Velmora");
 
-// The file name of a screenshot. A name is made safe (fileNameSafeText:
-// "/" and control characters become "-", invisible format characters go)
-// and trimmed; ".png" is added unless it ends so (any case); leading dots
+// The file name of a screenshot. A name is trimmed of blanks and line
+// breaks, made safe (fileNameSafeText: "/" and control characters become
+// "-", invisible format characters go) and trimmed again; ".png" is added unless it ends so (any case); leading dots
 // are dropped, so the file is never hidden; the part before the extension
 // is cut to fit the file-system limit. No name, or one of nothing but
 // blanks, dots and invisible characters, gives "velmora-" and the UTC time

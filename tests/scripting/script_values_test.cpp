@@ -91,6 +91,10 @@ TEST(ScreenshotFileName, TrimsSanitisesAddsTheExtensionAndFitsTheLimit) {
         {QStringLiteral("Report"), "Report.png"},
         {QStringLiteral("Report.PNG"), "Report.PNG"},
         {QStringLiteral("  a/b  "), "a-b.png"},
+        // Blanks and line breaks around the name go before anything else.
+        {QStringLiteral("Report\n"), "Report.png"},
+        {QStringLiteral("\r\n\tReport.png \n"), "Report.png"},
+        {QString::fromUtf8("Report\u2028"), "Report.png"},
         {QStringLiteral("a") + QChar(0) + "b\nc\x7f" + QChar(0x85) + "d", "a-b-c--d.png"},
         // Never a hidden file: leading dots go.
         {QStringLiteral("../../etc/passwd"), "-..-etc-passwd.png"},
@@ -106,6 +110,8 @@ TEST(ScreenshotFileName, TrimsSanitisesAddsTheExtensionAndFitsTheLimit) {
         {QStringLiteral("..PNG"), "velmora-2025-03-03T14-05-09Z.png"},
         {QString::fromUtf8("\u202E\u200B .png"), "velmora-2025-03-03T14-05-09Z.png"},
         {QStringLiteral("   "), "velmora-2025-03-03T14-05-09Z.png"},
+        {QStringLiteral("\n"), "velmora-2025-03-03T14-05-09Z.png"},
+        {QStringLiteral("\t\r\n"), "velmora-2025-03-03T14-05-09Z.png"},
         {std::nullopt, "velmora-2025-03-03T14-05-09Z.png"},
     };
     for (const Case &c : cases)
