@@ -91,6 +91,13 @@ expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-
 expect 0 "true" "" -- get replay-visible
 expect 0 "" "" -- show slot 2
 expect 0 "2" "" -- get slot-index
+# A number of any of the bus's integer types is a number.
+for number in "byte 3" "int16 1" "uint16 2"; do
+  answer="$(gdbus call --session --dest org.velmora.Velmora --object-path /org/velmora/Velmora \
+    --method org.velmora.Velmora.Application.ShowSlot "<$number>" 2>&1)"
+  [ "$answer" = "()" ] || fail "ShowSlot <$number> answered: $answer"
+  expect 0 "${number#* }" "" -- get slot-index
+done
 expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-1728)" -- show slot 9
 expect 1 "" "velmoractl: execution error: There is no still 3 in this slot. It has 2. (-1728)" -- show still 3
 

@@ -58,6 +58,10 @@ std::optional<qint64> parseDecimalText(const QString &text) {
 std::optional<qint64> parseScriptInteger(const QVariant &value) {
     switch (value.metaType().id()) {
     case QMetaType::LongLong: return value.toLongLong();
+    // Every integer type a bus message can carry: y, n, q, i, u, x, t.
+    case QMetaType::UChar: return qint64(value.value<uchar>());
+    case QMetaType::Short: return qint64(value.value<short>());
+    case QMetaType::UShort: return qint64(value.value<ushort>());
     case QMetaType::Int: return qint64(value.toInt());
     case QMetaType::UInt: return qint64(value.toUInt());
     case QMetaType::ULongLong: {
