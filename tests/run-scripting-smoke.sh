@@ -86,7 +86,7 @@ $("$ctl" 2>&1)" -- get slots --jsn
 
 # One case per error class.
 expect 1 "" "velmoractl: execution error: show slot needs a slot number, such as: show slot 1 (-1715)" -- show slot two
-expect 1 "" "velmoractl: execution error: show date needs a date, such as: show date (current date) (-1715)" -- show date someday
+expect 1 "" "velmoractl: execution error: show date needs a date, such as: show date 2025-01-31 (-1715)" -- show date someday
 expect 1 "" "velmoractl: execution error: There is no slot 9. This day has 3. (-1728)" -- get slot 9
 expect 0 "true" "" -- get replay-visible
 expect 0 "" "" -- show slot 2

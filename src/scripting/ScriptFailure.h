@@ -38,7 +38,7 @@ struct ScriptFailure {
         return {QStringLiteral("This day has no stills, so there is no breakdown to show."), appStateCode};
     }
     static ScriptFailure showDateNeedsDate() {
-        return {QStringLiteral("show date needs a date, such as: show date (current date)"), missingParameterCode};
+        return {QStringLiteral("show date needs a date, such as: show date 2025-01-31"), missingParameterCode};
     }
     static ScriptFailure showSlotNeedsNumber() {
         return {QStringLiteral("show slot needs a slot number, such as: show slot 1"), missingParameterCode};

@@ -29,7 +29,7 @@ TEST_F(ScriptCommands, BeforeTheModelEveryCommandIsStartingUpUnlessItsParameterI
     EXPECT_EQ(showStillCommand(QVariant(qlonglong(1))), startingUp);
     // The parameter is judged first.
     EXPECT_EQ(showDateCommand(QVariant(QStringLiteral("soon"))),
-              (ScriptFailure{"show date needs a date, such as: show date (current date)", -1715}));
+              (ScriptFailure{"show date needs a date, such as: show date 2025-01-31", -1715}));
     EXPECT_EQ(showSlotCommand(QVariant(QStringLiteral("two"))),
               (ScriptFailure{"show slot needs a slot number, such as: show slot 1", -1715}));
     EXPECT_EQ(showStillCommand(QVariant()),
