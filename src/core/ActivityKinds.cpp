@@ -14,16 +14,25 @@ namespace velmora {
 
 namespace {
 
+// How a row's needles are found in a name.
+enum class Match {
+    anywhere,   // inside any text, as the first rows always have been
+    wholeWord,  // only with no letter right before or after it
+};
+
 struct KeywordRow {
     QString kind;
     std::vector<const char16_t *> needles;
+    Match match = Match::anywhere;
 };
 
 // Searched row by row, needle by needle; the first hit wins, so a name holding
 // needles of several rows takes the earliest row. The last rows name the
 // common Linux apps (their desktop entry names, and the desktop-file IDs or
 // WM_CLASS a name falls back to when no entry is found); they come after the
-// first six so that every name those rows knew keeps its kind.
+// first six so that every name those rows knew keeps its kind. Their needles
+// are short words found inside unrelated names ("xed" in "Boxed", "kate" in
+// "Skate"), so they match whole words only.
 const std::array<KeywordRow, 12> &kindKeywords() {
     static const std::array<KeywordRow, 12> rows{{
         {QStringLiteral("ai"), {u"chatgpt", u"claude", u"grok", u"perplexity", u"gemini"}},
@@ -37,29 +46,35 @@ const std::array<KeywordRow, 12> &kindKeywords() {
          {u"figma", u"sketch", u"paper", u"pixelmator", u"affinity", u"photoshop", u"illustrator"}},
         {QStringLiteral("reading"), {u"preview", u"books", u"notion", u"obsidian", u"reader", u"kindle"}},
         {QStringLiteral("browsing"), {u"safari", u"chrome", u"firefox", u"arc", u"brave", u"edge", u"orion"}},
-        {QStringLiteral("ai"), {u"ollama", u"alpaca", u"lm studio", u"jan.ai"}},
+        {QStringLiteral("ai"), {u"ollama", u"alpaca", u"lm studio", u"jan.ai"}, Match::wholeWord},
         {QStringLiteral("coding"),
-         {u"konsole", u"gnome-terminal", u"ptyxis", u"console", u"xterm", u"kitty", u"alacritty", u"terminator",
+         {u"konsole", u"gnome-terminal", u"ptyxis", u"console", u"xterm", u"uxterm", u"kitty", u"alacritty",
+          u"terminator",
           u"tilix", u"wezterm", u"guake", u"yakuake", u"kate", u"kwrite", u"gedit", u"emacs", u"neovim", u"gvim",
           u"geany", u"kdevelop", u"qt creator", u"qtcreator", u"gnome builder", u"org.gnome.builder", u"pycharm",
           u"clion", u"rider", u"vscodium", u"sublime text", u"sublime merge", u"gitg", u"meld",
           // Plain text editors, by entry name, desktop-file ID or WM_CLASS.
           u"text editor", u"gnome-text-editor", u"org.gnome.texteditor", u"mousepad", u"xed", u"pluma",
-          u"featherpad", u"leafpad", u"l3afpad", u"notepadqq"}},
+          u"featherpad", u"leafpad", u"l3afpad", u"notepadqq"},
+         Match::wholeWord},
         {QStringLiteral("communication"),
          {u"thunderbird", u"evolution", u"geary", u"kmail", u"kontact", u"claws", u"element", u"fractal", u"pidgin",
-          u"hexchat", u"polari", u"konversation", u"quassel", u"mattermost", u"rocket.chat", u"skype", u"jitsi",
-          u"nheko", u"chatty", u"tuba", u"tokodon"}},
+          u"hexchat", u"polari", u"konversation", u"quassel", u"quasselclient", u"mattermost", u"rocket.chat",
+          u"skype", u"jitsi", u"nheko", u"chatty", u"tuba", u"tokodon"},
+         Match::wholeWord},
         {QStringLiteral("design"),
          {u"gimp", u"gnu image manipulation", u"inkscape", u"krita", u"darktable", u"rawtherapee", u"blender",
-          u"kdenlive", u"scribus", u"pinta", u"mypaint", u"penpot", u"libreoffice draw", u"glaxnimate"}},
+          u"kdenlive", u"scribus", u"pinta", u"mypaint", u"penpot", u"libreoffice draw", u"glaxnimate"},
+         Match::wholeWord},
         {QStringLiteral("reading"),
          {u"okular", u"evince", u"document viewer", u"atril", u"xreader", u"zathura", u"foliate", u"calibre",
-          u"e-book viewer", u"libreoffice", u"onlyoffice", u"zotero", u"xournal", u"joplin", u"logseq",
-          u"apostrophe"}},
+          u"e-book viewer", u"libreoffice", u"onlyoffice", u"zotero", u"xournal", u"xournalpp", u"joplin",
+          u"logseq", u"apostrophe"},
+         Match::wholeWord},
         {QStringLiteral("browsing"),
          {u"chromium", u"epiphany", u"vivaldi", u"falkon", u"konqueror", u"midori", u"librewolf", u"waterfox",
-          u"qutebrowser", u"opera", u"floorp", u"web browser"}},
+          u"qutebrowser", u"opera", u"floorp", u"web browser"},
+         Match::wholeWord},
     }};
     return rows;
 }
@@ -97,6 +112,18 @@ const QHash<QString, QColor> &kindPalette() {
         {QStringLiteral("other"), QColor::fromRgb(173, 181, 189)},
     };
     return palette;
+}
+
+// Whether `needle` stands in `name` with no letter right before or after it.
+// Digits and punctuation part words, so "org.kde.kmail2" and "gimp-2.10"
+// still name their apps.
+bool containsWord(QStringView name, QStringView needle) {
+    for (qsizetype at = name.indexOf(needle); at >= 0; at = name.indexOf(needle, at + 1)) {
+        const qsizetype end = at + needle.size();
+        if ((at == 0 || !name.at(at - 1).isLetter()) && (end == name.size() || !name.at(end).isLetter()))
+            return true;
+    }
+    return false;
 }
 
 QString normalizedKind(const QString &kind) { return kind.trimmed().toLower(); }
@@ -140,7 +167,9 @@ QString kindOfApp(const QString &appName) {
         return *it;
     for (const KeywordRow &row : kindKeywords()) {
         for (const char16_t *needle : row.needles) {
-            if (name.contains(QStringView(needle)))
+            const bool found = row.match == Match::wholeWord ? containsWord(name, QStringView(needle))
+                                                              : name.contains(QStringView(needle));
+            if (found)
                 return row.kind;
         }
     }

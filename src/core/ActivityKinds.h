@@ -36,7 +36,8 @@ int kindPriority(const QString &kind);
 
 // The kind of an app, from its name alone: a few exact names first, then the
 // first keyword (ai, coding, communication, design, reading, browsing rows in
-// that order) contained in the lower-cased name; "other" when none.
+// that order) contained in the lower-cased name, then the Linux apps' keywords
+// as whole words of it; "other" when none.
 QString kindOfApp(const QString &appName);
 
 // The entry with the highest count, ties to the higher priority; nullopt for

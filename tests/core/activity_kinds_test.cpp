@@ -106,6 +106,29 @@ TEST(ActivityKinds, LinuxAppsByNameOrTheIdTheirNameFallsBackTo) {
         EXPECT_EQ(kindOfApp(QString::fromUtf8(app)), kind) << app;
 }
 
+// The Linux keywords are words of the name, not text inside other words;
+// the first rows still match inside any text.
+TEST(ActivityKinds, LinuxKeywordsMatchWholeWordsOnly) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"Boxed", "other"},
+        {"Skate", "other"},
+        {"Operator", "other"},
+        {"Outrider", "other"},
+        {"Elements", "other"},
+        {"org.kde.kmail2", "communication"},
+        {"jetbrains-pycharm-ce", "coding"},
+        {"Xournal++", "reading"},
+        {"com.github.xournalpp.xournalpp", "reading"},
+        {"UXTerm", "coding"},
+        {"quasselclient", "communication"},
+        {"Opera GX", "browsing"},
+        {"Knowledge", "browsing"},
+        {"Archive Utility", "browsing"},
+    };
+    for (const auto &[app, kind] : cases)
+        EXPECT_EQ(kindOfApp(QString::fromUtf8(app)), kind) << app;
+}
+
 // Plain text editors sit with the other editors, whichever of their names
 // the desktop gives: the entry's name, its desktop-file ID or WM_CLASS.
 TEST(ActivityKinds, LinuxTextEditorsAreCoding) {
