@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
@@ -50,12 +52,30 @@ std::optional<QString> validate(const QString &path) {
            + (p.exitCode() == 0 ? QString() : QStringLiteral("exit %1").arg(p.exitCode()));
 }
 
+// The arguments GIO's own entry reader takes from the Exec value of the entry
+// at `path`; nothing when it refuses the entry.
+std::optional<QStringList> gioExecArguments(const QString &path) {
+    GDesktopAppInfo *app = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    if (!app)
+        return std::nullopt;
+    gchar **argv = nullptr;
+    const bool parsed = g_shell_parse_argv(g_app_info_get_commandline(G_APP_INFO(app)), nullptr, &argv, nullptr);
+    g_object_unref(app);
+    if (!parsed)
+        return std::nullopt;
+    QStringList args;
+    for (gchar **a = argv; *a; ++a)
+        args << QString::fromUtf8(*a).replace("%%", "%"); // the launcher's step
+    g_strfreev(argv);
+    return args;
+}
+
 } // namespace
 
 TEST(XdgAutostartLoginItem, ExecArgumentsRoundTripThroughTheDesktopReader) {
     QTemporaryDir dir;
-    // Program paths below the temporary folder; the desktop reads an entry
-    // only when its program exists, so each one is made.
+    // Program paths below the temporary folder; an entry is on only when its
+    // program exists, so each one is made.
     const QList<QStringList> cases = {
         {"/velmora"},
         {"/My Apps/velmora"},
@@ -66,6 +86,10 @@ TEST(XdgAutostartLoginItem, ExecArgumentsRoundTripThroughTheDesktopReader) {
         {"/velmora", ""},
         {"/velmora", "line\nbreak", " leading space"},
         {"/Ünïcödé velmora"},
+        // A "%" in the program's own path.
+        {"/100% done/velmora", "50%"},
+        {"/%U%%/velmora"},
+        {"/tail%/velmora"},
     };
     for (QStringList arguments : cases) {
         arguments.first().prepend(dir.path());
@@ -78,6 +102,11 @@ TEST(XdgAutostartLoginItem, ExecArgumentsRoundTripThroughTheDesktopReader) {
         const std::optional<QStringList> read = desktopEntryExecArguments(item.userEntryPath());
         ASSERT_TRUE(read.has_value()) << a.userText().toStdString();
         EXPECT_EQ(*read, arguments) << a.userText().toStdString();
+        EXPECT_EQ(item.status(), LoginItemStatus::enabled) << a.userText().toStdString();
+        // GIO reads the same, except that it refuses a "%" in the program's
+        // path (it looks for the path with "%%" in it).
+        if (!arguments.first().contains('%'))
+            EXPECT_EQ(gioExecArguments(item.userEntryPath()), arguments) << a.userText().toStdString();
         if (const auto report = validate(item.userEntryPath()))
             EXPECT_EQ(*report, QString());
     }

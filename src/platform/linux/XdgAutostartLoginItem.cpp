@@ -77,6 +77,33 @@ QStringList configDirsFromEnvironment() {
     return dirs.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : dirs;
 }
 
+// The arguments of an entry's Exec value as a launcher runs them. The key
+// file has undone the string escapes; the field codes come next ("%%" is a
+// "%"; the others stand for files, URLs and such, of which a login has none),
+// then the quoting. GIO's own entry reader would do the last two but takes
+// "%%" in the program's path literally and so refuses such an entry, which
+// we write for a program kept under a folder with a "%" in its name.
+std::optional<QStringList> execArguments(GKeyFile *keyFile) {
+    gchar *value = g_key_file_get_string(keyFile, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    if (!value)
+        return std::nullopt;
+    QByteArray exec;
+    for (const char *c = value; *c; ++c) {
+        if (c[0] == '%' && c[1]) {
+            if (c[1] == '%')
+                exec += '%';
+            ++c;
+            continue;
+        }
+        exec += *c;
+    }
+    g_free(value);
+    gchar **argv = nullptr;
+    if (exec.isEmpty() || !g_shell_parse_argv(exec.constData(), nullptr, &argv, nullptr))
+        return std::nullopt;
+    return takeStrv(argv);
+}
+
 // What the autostart entry at `path` means; nothing when there is no file.
 std::optional<LoginItemStatus> entryStatus(const QString &path) {
     const QFileInfo file(path);
@@ -96,13 +123,10 @@ std::optional<LoginItemStatus> entryStatus(const QString &path) {
     // Hidden=true is a deleted entry; GNOME also honours its own switch.
     if (flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) || !flag("X-GNOME-Autostart-enabled", true))
         return LoginItemStatus::notRegistered;
-    const QString exec = takeString(g_key_file_get_string(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                                          G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
-    gchar **argv = nullptr;
-    if (exec.isEmpty() || !g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr))
+    const std::optional<QStringList> args = execArguments(keyFile.get());
+    if (!args)
         return LoginItemStatus::notFound;
-    const QStringList args = takeStrv(argv);
-    const QString program = takeString(g_find_program_in_path(QFile::encodeName(args.first()).constData()));
+    const QString program = takeString(g_find_program_in_path(QFile::encodeName(args->first()).constData()));
     return program.isEmpty() ? LoginItemStatus::notFound : LoginItemStatus::enabled;
 }
 
@@ -119,16 +143,7 @@ std::optional<QStringList> desktopEntryExecArguments(const QString &path) {
     GKeyFilePtr keyFile(g_key_file_new());
     if (!g_key_file_load_from_file(keyFile.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr))
         return std::nullopt;
-    GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_keyfile(keyFile.get()));
-    const char *exec = app ? g_app_info_get_commandline(G_APP_INFO(app.get())) : nullptr;
-    gchar **argv = nullptr;
-    if (!exec || !g_shell_parse_argv(exec, nullptr, &argv, nullptr))
-        return std::nullopt;
-    // GIO leaves "%%" for the launcher to turn into "%".
-    QStringList args = takeStrv(argv);
-    for (QString &arg : args)
-        arg.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    return args;
+    return execArguments(keyFile.get());
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem()

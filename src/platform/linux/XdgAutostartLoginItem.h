@@ -13,8 +13,9 @@ namespace velmora {
 // and tabs as escapes).
 QString desktopEntryExecValue(const QStringList &arguments);
 
-// The arguments a desktop reader (GIO) takes from the Exec value of the
-// desktop entry at `path`; nothing when the file is not a readable entry.
+// The arguments a launcher runs from the Exec value of the desktop entry at
+// `path`, every escape undone; nothing when the file is not a readable entry
+// or has no Exec value. The status reads the program from these.
 std::optional<QStringList> desktopEntryExecArguments(const QString &path);
 
 // Open at login as an XDG autostart entry: our entry in the user's autostart
