@@ -47,7 +47,12 @@ OpenAtLoginRow::OpenAtLoginRow(LoginItem &item, QWidget *parent)
     makeSecondaryCaption(m_error);
     layout->addWidget(m_error);
 
-    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) { m_setting->setOpenAtLogin(on); });
+    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_setting->setOpenAtLogin(on);
+        // The click moved the toggle; a change that leaves the status as it
+        // was signals nothing, and the toggle must still go back to it.
+        sync();
+    });
     connect(m_approve, &QPushButton::clicked, this, [this] { m_setting->openLoginItemsSettings(); });
     connect(m_cancelRequest, &QPushButton::clicked, this, [this] { m_setting->setOpenAtLogin(false); });
     connect(m_setting, &OpenAtLoginSetting::changed, this, &OpenAtLoginRow::sync);

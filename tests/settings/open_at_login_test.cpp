@@ -80,6 +80,27 @@ TEST(OpenAtLoginSetting, TurningOnOrOffMakesTheCallTheStatusAsks) {
     }
 }
 
+// A click that leaves the status as it was still leaves the toggle showing it.
+TEST(OpenAtLoginSetting, TheToggleShowsTheStatusAfterAClickThatChangesNothing) {
+    // Registering or unregistering leaves each of these as it was; from
+    // requiresApproval the click only opens the settings.
+    const LoginItemStatus cases[] = {LoginItemStatus::notFound, LoginItemStatus::notRegistered, kUnknown,
+                                     LoginItemStatus::requiresApproval, LoginItemStatus::enabled};
+    for (const LoginItemStatus status : cases) {
+        SCOPED_TRACE(int(status));
+        SimLoginItem item;
+        item.currentStatus = status;
+        item.statusAfterRegister = status;
+        item.statusAfterUnregister = status;
+        OpenAtLoginRow row(item);
+        const bool on = status == LoginItemStatus::enabled;
+        row.toggle()->click();
+        EXPECT_FALSE(item.calls.isEmpty());
+        EXPECT_EQ(row.setting().status(), status);
+        EXPECT_EQ(row.toggle()->isChecked(), on);
+    }
+}
+
 TEST(OpenAtLoginSetting, ApprovalFailuresAndRefreshes) {
     SimLoginItem item;
     item.statusAfterRegister = LoginItemStatus::requiresApproval;

@@ -8,7 +8,7 @@ namespace velmora {
 
 // A login item the test scripts: its status, what a registration turns it
 // into (enabled, or requiresApproval when the system holds it for the user's
-// approval), and failures. Records every call.
+// approval), what an unregistration turns it into, and failures. Records every call.
 class SimLoginItem final : public LoginItem {
 public:
     LoginItemStatus status() const override { return currentStatus; }
@@ -23,13 +23,14 @@ public:
         calls << QStringLiteral("unregister");
         if (unregisterError)
             return unregisterError;
-        currentStatus = LoginItemStatus::notRegistered;
+        currentStatus = statusAfterUnregister;
         return std::nullopt;
     }
     void openLoginItemsSettings() override { calls << QStringLiteral("openSettings"); }
 
     LoginItemStatus currentStatus = LoginItemStatus::notRegistered;
     LoginItemStatus statusAfterRegister = LoginItemStatus::enabled;
+    LoginItemStatus statusAfterUnregister = LoginItemStatus::notRegistered;
     std::optional<QString> registerError;
     std::optional<QString> unregisterError;
     QStringList calls;
