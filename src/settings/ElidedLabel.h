@@ -11,6 +11,9 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent = nullptr);
     const QString &fullText() const { return m_text; }
+    void setFullText(const QString &text);
+    // Wide enough for the whole text; it may be given less.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "settings/AccessibleValue.h"
 #include "settings/CheckInSettingsSection.h"
+#include "settings/ElidedLineEdit.h"
 #include "settings/OpenAtLoginRow.h"
 #include "settings/SettingsSection.h"
 #include "settings/StorageSettingsRow.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -126,14 +126,13 @@ GeneralPane::GeneralPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
             m_model.setStillRetention(*retention);
     });
 
-    // Selectable, so the user can copy it; shown in full when scrolled.
-    m_folder = new QLineEdit(displayFolderPath(model.platform().supportFolder.path(), QDir::homePath()), data);
+    // Selectable, so the user can copy it; cut in the middle, so both the
+    // start and the folder's own name show, until it takes the focus.
+    m_folder = new ElidedLineEdit(displayFolderPath(model.platform().supportFolder.path(), QDir::homePath()),
+                                  Qt::ElideMiddle, data);
     m_folder->setObjectName(QStringLiteral("settings.folder"));
     m_folder->setAccessibleName(QStringLiteral("Folder"));
-    m_folder->setReadOnly(true);
     m_folder->setFrame(false);
-    m_folder->setCursorPosition(0);
-    m_folder->setMinimumWidth(220);
     makeSecondaryText(m_folder);
     data->rows()->addWidget(labelledRow(QStringLiteral("Folder"), m_folder, data));
 

@@ -4,13 +4,13 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora {
 
 class AppModel;
 class CheckInSettingsSection;
+class ElidedLineEdit;
 class OpenAtLoginRow;
 class StorageSettingsRow;
 
@@ -29,7 +29,7 @@ public:
     QComboBox *retentionPicker() const { return m_retention; }
     // The line under "Keep stills".
     QLabel *retentionNote() const { return m_retentionNote; }
-    QLineEdit *folderText() const { return m_folder; }
+    ElidedLineEdit *folderText() const { return m_folder; }
     StorageSettingsRow *storageRow() const { return m_storage; }
     QPushButton *runSetupButton() const { return m_runSetup; }
     CheckInSettingsSection *checkInSection() const { return m_checkIn; }
@@ -42,7 +42,7 @@ private:
     QComboBox *m_grain = nullptr;
     QComboBox *m_retention = nullptr;
     QLabel *m_retentionNote = nullptr;
-    QLineEdit *m_folder = nullptr;
+    ElidedLineEdit *m_folder = nullptr;
     StorageSettingsRow *m_storage = nullptr;
     QPushButton *m_runSetup = nullptr;
     CheckInSettingsSection *m_checkIn = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/AccessibleElement.h"
 #include "platform/BackgroundExecutor.h"
 #include "platform/Platform.h"
+#include "settings/ElidedLabel.h"
 #include "settings/SettingsSection.h"
 #include "settings/StorageCapacityBar.h"
 #include "store/StorageUsageMeasure.h"
@@ -50,7 +51,9 @@ StorageSettingsRow::StorageSettingsRow(AppModel &model, QWidget *parent) : QWidg
     auto *measuredLayout = new QVBoxLayout(measured);
     measuredLayout->setContentsMargins(0, 0, 0, 0);
     measuredLayout->setSpacing(6);
-    m_figures = new QLabel(measured);
+    // One line; cut at its end when the row is narrow.
+    m_figures = new ElidedLabel(QString(), Qt::ElideRight, measured);
+    m_figures->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_figures->setObjectName(QStringLiteral("settings.storage.figures"));
     makeSecondaryText(m_figures);
     measuredLayout->addWidget(labelledRow(QStringLiteral("Storage"), m_figures, measured));
@@ -94,7 +97,7 @@ void StorageSettingsRow::remeasureStorage() {
 
 void StorageSettingsRow::showUsage(const StorageUsage &usage) {
     m_storage = usage;
-    m_figures->setText(compactText(usage));
+    m_figures->setFullText(compactText(usage));
     const bool volumeKnown = usage.totalBytes && *usage.totalBytes > 0 && usage.freeBytes;
     m_bar->setVisible(volumeKnown);
     if (volumeKnown)

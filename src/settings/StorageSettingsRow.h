@@ -15,6 +15,7 @@ class QStackedLayout;
 namespace velmora {
 
 class AppModel;
+class ElidedLabel;
 class StorageCapacityBar;
 
 // The "Storage" row of the General pane: how much Velmora keeps, how much of
@@ -32,7 +33,7 @@ public:
 
     const std::optional<StorageUsage> &storage() const { return m_storage; }
     void remeasureStorage();
-    QLabel *figures() const { return m_figures; }
+    ElidedLabel *figures() const { return m_figures; }
     StorageCapacityBar *bar() const { return m_bar; }
 
 protected:
@@ -49,7 +50,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_measureCancelled;
     QStackedLayout *m_states = nullptr;
     QProgressBar *m_spinner = nullptr;
-    QLabel *m_figures = nullptr;
+    ElidedLabel *m_figures = nullptr;
     StorageCapacityBar *m_bar = nullptr;
 };
 

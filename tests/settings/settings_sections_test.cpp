@@ -2,6 +2,8 @@
 
 #include "settings/CheckInIntervalEditor.h"
 #include "settings/CheckInSettingsSection.h"
+#include "settings/ElidedLabel.h"
+#include "settings/ElidedLineEdit.h"
 #include "settings/GeneralPane.h"
 #include "settings/StorageCapacityBar.h"
 #include "settings/StorageSettingsRow.h"
@@ -184,6 +186,28 @@ TEST_F(GeneralPaneTest, PickersWriteTheModelAndTheRetentionIgnoresAStrayWheel) {
     EXPECT_EQ(world.defaults.integerValue("stillRetentionHours"), 6);
 }
 
+// Too narrow for the whole path, the folder shows its start and its end;
+// what is copied, and read out, is the whole path.
+TEST_F(GeneralPaneTest, TheFolderPathIsCutInTheMiddle) {
+    AppModel &m = makeModel();
+    GeneralPane pane(m);
+    pane.show();
+    ElidedLineEdit *folder = pane.folderText();
+    const QString path = displayFolderPath(world.supportPath(), QDir::homePath());
+    ASSERT_EQ(folder->text(), path);
+    folder->resize(folder->fontMetrics().horizontalAdvance(path) / 2, folder->height());
+    const QString shown = folder->shownText();
+    const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 0) << shown.toStdString();
+    EXPECT_TRUE(path.startsWith(shown.left(ellipsis))) << shown.toStdString();
+    EXPECT_TRUE(path.endsWith(shown.mid(ellipsis + 1))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/")) << shown.toStdString();
+    EXPECT_EQ(folder->text(), path);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(folder)->text(QAccessible::Value), path);
+    folder->resize(folder->sizeHint());
+    EXPECT_EQ(folder->shownText(), path);
+}
+
 // A screen reader names each picker of the settings by its label and reads
 // its choice as the value (Qt's own combo box gives its choice as the name).
 TEST_F(GeneralPaneTest, PickersAreNamedByTheirLabelsAndReadTheirChoiceAsTheValue) {
@@ -284,7 +308,7 @@ TEST_F(StorageRowTest, ShowsCalculatingThenOnlyTheLatestMeasurement) {
     executor.finishPending();
     ASSERT_TRUE(row.storage().has_value()) << "the latest one is shown";
     EXPECT_TRUE(row.accessibleName().startsWith("Velmora uses ")) << row.accessibleName().toStdString();
-    EXPECT_EQ(row.figures()->text(), compactText(*row.storage()));
+    EXPECT_EQ(row.figures()->fullText(), compactText(*row.storage()));
     // One element, read as its sentence; the texts and the bar in it are not.
     QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&row);
     EXPECT_EQ(element->childCount(), 0);
@@ -306,6 +330,28 @@ TEST_F(StorageRowTest, ShowsCalculatingThenOnlyTheLatestMeasurement) {
     row.show(); // comes back: measures anew
     executor.finishPending();
     EXPECT_GT(row.storage()->usedBytes, before.usedBytes);
+}
+
+// Narrower than its figures, the row keeps them on one line cut at the end.
+TEST_F(StorageRowTest, NarrowFiguresAreCutAtTheEnd) {
+    AppModel &m = makeModel();
+    m.setBackgroundExecutor(&executor);
+    StorageSettingsRow row(m);
+    row.show();
+    ASSERT_TRUE(row.storage().has_value());
+    QLabel *figures = row.figures();
+    const QString full = compactText(*row.storage());
+    const int fullWidth = figures->fontMetrics().horizontalAdvance(full);
+    // The layout may give it less than the whole text.
+    EXPECT_LT(figures->minimumSizeHint().width(), fullWidth);
+    EXPECT_GE(figures->sizeHint().width(), fullWidth);
+    figures->resize(fullWidth / 2, figures->height());
+    const QString shown = figures->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_FALSE(figures->wordWrap());
+    figures->resize(figures->sizeHint().width(), figures->height());
+    EXPECT_EQ(figures->text(), full);
 }
 
 } // namespace
