@@ -207,9 +207,15 @@ TEST(XdgAutostartLoginItem, TheEntryStartsTheProgramItNames) {
     QProcess launch;
     launch.start(gio, {"launch", item.userEntryPath()});
     ASSERT_TRUE(launch.waitForFinished(10000));
-    for (int i = 0; i < 100 && !QFileInfo::exists(mark); ++i)
-        QThread::msleep(50); // the launched program runs on its own
-    QFile started(mark);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll(), "it's here");
+    // The launched program runs on its own: the mark may be there, still
+    // empty, before its text is written. Wait for the text, however slow
+    // the machine.
+    const auto markText = [&] {
+        QFile started(mark);
+        return started.open(QIODevice::ReadOnly) ? started.readAll() : QByteArray();
+    };
+    QDeadlineTimer deadline(60'000);
+    while (markText() != "it's here" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(markText(), "it's here");
 }
