@@ -22,6 +22,7 @@ HorizontalScrollStepper::~HorizontalScrollStepper() {
 void HorizontalScrollStepper::reset() {
     m_accumulated = 0;
     m_horizontalGesture = false;
+    m_steppedInGesture = false;
 }
 
 void HorizontalScrollStepper::step(double dx) {
@@ -43,11 +44,17 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
     }
 
     // A gesture's phases come with smooth scrolling only (its end may carry no delta).
-    const bool smooth = !wheel->pixelDelta().isNull() || wheel->phase() != Qt::NoScrollPhase;
-    QPointF delta = smooth ? QPointF(wheel->pixelDelta()) : QPointF(wheel->angleDelta());
+    const bool pixels = !wheel->pixelDelta().isNull() || wheel->phase() != Qt::NoScrollPhase;
+    const QPoint angle = wheel->angleDelta();
+    const bool notchFractions =
+        !pixels && (angle.x() % angleUnitsPerNotch != 0 || angle.y() % angleUnitsPerNotch != 0);
+    const bool smooth = pixels || notchFractions;
+    QPointF delta = pixels ? QPointF(wheel->pixelDelta()) : QPointF(angle);
     // Shift+wheel scrolls sideways, as it does elsewhere on the desktop.
-    if (!smooth && delta.x() == 0 && (wheel->modifiers() & Qt::ShiftModifier))
+    if (!pixels && delta.x() == 0 && (wheel->modifiers() & Qt::ShiftModifier))
         delta = delta.transposed();
+    if (notchFractions)
+        delta *= pixelsPerNotch / angleUnitsPerNotch;
     const double dx = delta.x();
     const double dy = delta.y();
     const auto startsGesture = [&] {
@@ -101,9 +108,11 @@ bool HorizontalScrollStepper::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     m_accumulated += dx;
-    if (std::abs(m_accumulated) >= pixelsPerStep) {
+    const double needed = notchFractions && !m_steppedInGesture ? pixelsPerNotch : pixelsPerStep;
+    if (std::abs(m_accumulated) >= needed) {
         step(m_accumulated);
         m_accumulated = 0; // what lies beyond one step is dropped
+        m_steppedInGesture = true;
     }
     return true;
 }

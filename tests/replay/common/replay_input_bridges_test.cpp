@@ -79,7 +79,6 @@ TEST_F(HorizontalScrollStepperTest, AWheelStepsOncePerEventWithLeftMeaningForwar
         {{-120, 0}, Qt::NoModifier, area, true, +1},       // button 7 (right)
         {{120, 0}, Qt::NoModifier, area, true, -1},        // button 6 (left)
         {{-480, 0}, Qt::NoModifier, area, true, +1},       // several notches in one event: still one step
-        {{-15, 0}, Qt::NoModifier, area, true, +1},        // a fraction of a notch
         {{0, -120}, Qt::ShiftModifier, area, true, +1},    // Shift + wheel down
         {{0, 120}, Qt::ShiftModifier, area, true, -1},     // Shift + wheel up
         {{0, -120}, Qt::NoModifier, area, false, 0},       // vertical
@@ -133,6 +132,19 @@ TEST_F(HorizontalScrollStepperTest, SmoothScrollingStepsPer36PixelsAndTakesTheWh
     EXPECT_TRUE(smooth(area, {-10, 0}));
     EXPECT_FALSE(wheel(area, {0, -120}));
     EXPECT_FALSE(smooth(area, {0, -10}));
+}
+
+// X11 gives a touchpad's scrolling as fractions of a notch: one gesture,
+// taken whole once it moves sideways, and ended by silence.
+TEST_F(HorizontalScrollStepperTest, TouchpadFractionsOfANotchAreOneGesture) {
+    EXPECT_FALSE(wheel(area, {0, -37})) << "vertical: the list scrolls";
+    EXPECT_TRUE(wheel(area, {-37, 5}));
+    EXPECT_TRUE(wheel(area, {3, -40})) << "its vertical motion is taken too";
+    EXPECT_TRUE(steps.isEmpty()) << "under one notch of travel";
+    EXPECT_TRUE(wheel(area, {-90, 0}));
+    EXPECT_EQ(steps, (QList<int>{+1})) << "a notch of travel";
+    world.scheduler.advance(0.25);
+    EXPECT_FALSE(wheel(area, {0, -37})) << "the gesture ended";
 }
 
 TEST_F(HorizontalScrollStepperTest, EventsWithPhasesEndAtTheirEnd) {

@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -866,6 +867,53 @@ INSTANTIATE_TEST_SUITE_P(MinimisedOrHidden, PutAwayWindowTest, ::testing::Bool()
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "Minimised" : "Hidden");
                          });
+
+// Sideways scrolling over a slot's stills as X11 delivers it: angle deltas
+// only, no pixels, no phases. A wheel steps once per notch; a touchpad's
+// fractions of a notch step by the travel of the swipe, and a
+// high-resolution wheel's notch, given in eighths, steps once.
+TEST_F(DayReplayViewTest, ATouchpadSwipeStepsByItsTravelAndAWheelByItsNotches) {
+    makeModel();
+    QList<StillSample> stills;
+    for (int i = 0; i < 12; ++i)
+        stills.append(still(at(9, 0, 20 * i)));
+    model->replaceStills(stills);
+    open();
+    world.scheduler.advance(1);
+    RecapSlotRow *row = view->slotListView()->row(segmentID(0));
+    ASSERT_NE(row, nullptr);
+    auto *area = row->findChild<QWidget *>(QStringLiteral("replay.stillCarousel"));
+    ASSERT_NE(area, nullptr);
+    const auto swipe = [&](const QList<QPoint> &angles, Qt::KeyboardModifiers mods) {
+        const QPointF local(area->width() / 2.0, area->height() / 2.0);
+        for (const QPoint &angle : angles) {
+            QWheelEvent e(local, area->mapToGlobal(local), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(area, &e);
+            world.scheduler.advance(0.01);
+        }
+    };
+    QList<QPoint> touchpad; // 80 px of travel
+    for (int i = 0; i < 20; ++i)
+        touchpad.append({-24 - 4 * (i % 5), 0});
+    const struct {
+        const char *what;
+        QList<QPoint> angles;
+        Qt::KeyboardModifiers mods;
+        qsizetype steps;
+    } cases[] = {
+        {"touchpad swipe", touchpad, Qt::NoModifier, 2},
+        {"high-resolution wheel notch", QList<QPoint>(8, {-15, 0}), Qt::NoModifier, 1},
+        {"high-resolution vertical notch with Shift", QList<QPoint>(8, {0, -15}), Qt::ShiftModifier, 1},
+        {"three wheel notches", QList<QPoint>(3, {-120, 0}), Qt::NoModifier, 3},
+    };
+    for (const auto &c : cases) {
+        view->session().setStillIndex(0);
+        swipe(c.angles, c.mods);
+        world.scheduler.advance(1); // the gesture ends
+        EXPECT_EQ(view->session().stillIndex(), c.steps) << c.what;
+    }
+}
 
 TEST_F(DayReplayViewTest, MoveSlotStartsFromTheSlotInViewAndConsumesMovesPastTheEnds) {
     makeModel();
