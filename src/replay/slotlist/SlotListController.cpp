@@ -36,7 +36,10 @@ SlotListController::SlotListController(DayReplaySession &session, Clock &clock, 
                                        QObject *parent)
     : QObject(parent), m_session(session), m_clock(clock), m_scheduler(scheduler),
       m_segmentCount(session.segments().size()) {
-    connect(&m_session, &DayReplaySession::dayChanged, this, [this] { Q_EMIT scrollToLastSlotRequested(); });
+    // Queued: the session tells of a new day before it holds that day's
+    // slots, and the list must be laid out with them before it scrolls.
+    connect(&m_session, &DayReplaySession::dayChanged, this, &SlotListController::dayChanged,
+            Qt::QueuedConnection);
     // Queued: the session's reload sets the selection after the segments, and
     // the check below needs the reload's final state.
     connect(&m_session, &DayReplaySession::segmentsChanged, this, &SlotListController::segmentsChanged,
@@ -181,6 +184,13 @@ void SlotListController::performScrollRequest(const QUuid &id) {
         setMostVisibleSegmentID(id);
         m_suppressUntil.reset();
     }));
+}
+
+void SlotListController::dayChanged() {
+    // The new day's slots are counted here, so the check below does not
+    // scroll a second time.
+    m_segmentCount = m_session.segments().size();
+    Q_EMIT scrollToLastSlotRequested();
 }
 
 void SlotListController::segmentsChanged() {

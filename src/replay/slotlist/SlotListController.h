@@ -94,6 +94,7 @@ private:
     void setScrollRequest(std::optional<QUuid> id);
     void performScrollRequest(const QUuid &id);
     void updateMostVisible();
+    void dayChanged();
     void segmentsChanged();
     void beginReveal(const QUuid &segmentID);
 

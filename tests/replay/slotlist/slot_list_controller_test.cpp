@@ -238,8 +238,8 @@ TEST_F(SlotListControllerTest, ScrollsToTheEndForANewDayAndForANewLastSlot) {
     model->selectDay(at(9, 0).addingTimeInterval(-86400));
     session->reload(*model, true);
     QCoreApplication::processEvents();
-    // Once for the day and once for the number of slots.
-    EXPECT_EQ(ends.count(), 3);
+    // Once, for the day, once its slots are there.
+    EXPECT_EQ(ends.count(), 2);
 }
 
 TEST(BreakRows, OnlyBetweenSlotsMoreThanFiveMinutesApart) {

@@ -915,6 +915,36 @@ TEST_F(DayReplayViewTest, ATouchpadSwipeStepsByItsTravelAndAWheelByItsNotches) {
     }
 }
 
+// --- A new day ---
+
+// Another day with as many slots but a taller list (breaks between them)
+// shows its last slot, and so does the way back.
+TEST_F(DayReplayViewTest, ANewDayWithAsManySlotsButATallerListShowsItsLastSlot) {
+    makeModel();
+    QList<StillSample> stills;
+    for (int i = 0; i < 4; ++i) {
+        // Today: four slots without a break; yesterday: four hours apart.
+        for (int minute : {0, 4, 8, 12})
+            stills.append(still(at(9, 15 * i + minute)));
+        stills.append(still(Date(kDay - 86400 + (9 + 2 * i) * 3600.0)));
+    }
+    model->replaceStills(stills);
+    open();
+    world.scheduler.advance(1);
+    SlotListView *list = view->slotListView();
+    ASSERT_TRUE(list->breakRows().isEmpty());
+    for (int by : {-1, +1}) {
+        view->stepDay(by);
+        QApplication::processEvents();
+        world.scheduler.advance(1);
+        ASSERT_EQ(view->session().segments().size(), 4);
+        EXPECT_EQ(list->breakRows().size(), by < 0 ? 3 : 0);
+        const QRect last = list->rowRect(segmentID(3));
+        EXPECT_EQ(list->verticalScrollBar()->value(), last.bottom() + 1 - list->viewport()->height()) << by;
+        EXPECT_EQ(view->mostVisibleSegmentID(), segmentID(3)) << by;
+    }
+}
+
 TEST_F(DayReplayViewTest, MoveSlotStartsFromTheSlotInViewAndConsumesMovesPastTheEnds) {
     makeModel();
     EXPECT_FALSE(open().moveSlot(1)) << "no slots";
