@@ -266,6 +266,10 @@ void SlotNoteField::handleFocusRequest() {
         m_session->setNoteFocusRequest(std::nullopt); // dropped, not kept for later
         return;
     }
+    // A field off screen (a hidden row kept for reuse) leaves the request
+    // for its slot's field that comes on screen.
+    if (!isVisible())
+        return;
     const auto request = m_session->noteFocusRequest();
     if (request && *request == m_slotStart) {
         m_session->setNoteFocusRequest(std::nullopt);
@@ -501,9 +505,10 @@ void SlotNoteField::setHovering(bool hovering) {
 
 void SlotNoteField::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_shownOnce)
+    // Each time the field comes on screen, also in a row the list hid and
+    // now shows for another slot; not when its window is merely restored.
+    if (event->spontaneous())
         return;
-    m_shownOnce = true;
     setDraft(stored());
     handleFocusRequest();
 }

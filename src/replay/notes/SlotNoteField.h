@@ -151,8 +151,6 @@ private:
     bool m_contrast = false;
     ReplayAnimation *m_focusEase = nullptr; // 0 unfocused … 1 focused
     ReplayAnimation *m_hoverEase = nullptr; // 0 … 1 hovering
-    bool m_settingDraft = false;
-    bool m_shownOnce = false;
     std::unique_ptr<TimerHandle> m_caretTimer;
     std::unique_ptr<TimerHandle> m_restoreTimer;
     std::unique_ptr<TimerHandle> m_refocusTimer;

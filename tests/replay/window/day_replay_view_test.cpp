@@ -8,6 +8,7 @@
 #include "replay/notes/SlotNoteField.h"
 #include "replay/timeline/DayActiveTimeline.h"
 #include "replay/timeline/KindBreakdown.h"
+#include "replay/timeline/TimelineGeometry.h"
 #include "core/DayCalendar.h"
 #include "core/TimeZoneOverride.h"
 #include "model/AppModel.h"
@@ -88,6 +89,14 @@ protected:
         s.didVisionSummarize = true;
         s.summaryRevision = StillSample::currentSummaryRevision;
         return s;
+    }
+    // Sixteen slots of two stills, a quarter of an hour apart from 09:00, on `day`.
+    static QList<StillSample> sixteenSlots(Date day) {
+        QList<StillSample> stills;
+        for (int i = 0; i < 16; ++i)
+            for (int second : {0, 30})
+                stills.append(still(day.addingTimeInterval(9 * 3600.0 + i * 900.0 + second)));
+        return stills;
     }
     void add(std::initializer_list<Date> times) {
         QList<StillSample> all = model->samples();
@@ -913,6 +922,124 @@ TEST_F(DayReplayViewTest, ATouchpadSwipeStepsByItsTravelAndAWheelByItsNotches) {
         world.scheduler.advance(1); // the gesture ends
         EXPECT_EQ(view->session().stillIndex(), c.steps) << c.what;
     }
+}
+
+// --- The note after a jump ---
+
+// Puts the keyboard in a slot's note with a click on it.
+static void clickNote(RecapSlotRow *row) {
+    ASSERT_NE(row, nullptr);
+    auto *note = row->findChild<SlotNoteField *>();
+    ASSERT_NE(note, nullptr);
+    QTest::mouseClick(note, Qt::LeftButton, {}, note->capsuleRect().center().toPoint());
+}
+
+// Letters typed where the keyboard is, as the user types them.
+static void type(QWidget *window, const QString &text) {
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClicks(focus ? focus : window, text);
+}
+
+// After a jump far from the slot being written in, by any route, the
+// jumped-to slot's note takes what the user types next.
+TEST_F(DayReplayViewTest, AfterAJumpFarAwayTheSlotsNoteTakesWhatIsTyped) {
+    makeModel();
+    model->replaceStills(sixteenSlots(Date(kDay)) + sixteenSlots(Date(kDay - 86400)));
+    const Date first = at(9, 0);
+    model->setSlotNote(QStringLiteral("Standup"), Date(kDay), first, true);
+    const struct {
+        const char *route;
+        std::function<void()> jump;
+        Date slot;
+    } routes[] = {
+        {"timeline click", [this] {
+             TimelineStrip *strip = view->timeline()->strip();
+             for (int y = 0; y < strip->height(); ++y)
+                 if (timeline_geometry::slotAt(strip->model(), y, strip->height()) == segmentID(0)) {
+                     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, y));
+                     return;
+                 }
+             ADD_FAILURE() << "the first slot is not on the timeline";
+         }, first},
+        {"notes pane link", [this] {
+             auto *link = view->findChild<QPushButton *>(QStringLiteral("notes.slotLink"));
+             ASSERT_NE(link, nullptr);
+             QTest::mouseClick(link, Qt::LeftButton);
+         }, first},
+        {"scripted show slot", [this] { view->session().jumpToSlot(0); }, first},
+        // Saved while another day shows: that day's slot is shown.
+        {"check-in", [this] {
+             view->stepDay(-1);
+             world.scheduler.advance(1);
+             model->showCheckInSaveBanner({at(12, 45)});
+         }, at(12, 45)},
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.route);
+        model->selectDay(Date(kDay));
+        open();
+        world.scheduler.advance(1);
+        EXPECT_EQ(keyboardPlace(view), "slot 15") << "as the window opens";
+        clickNote(view->slotListView()->row(segmentID(15)));
+        ASSERT_EQ(keyboardPlace(view), "slot 15");
+        r.jump();
+        world.scheduler.advance(1);
+        QApplication::processEvents();
+        const QString before = model->slotNote(Date(kDay), r.slot);
+        const QString typed = QStringLiteral("After the %1").arg(QLatin1String(r.route));
+        type(window.get(), typed);
+        EXPECT_EQ(model->slotNote(Date(kDay), r.slot).toStdString(), (before + typed).toStdString());
+    }
+}
+
+// A request that a slot's note take the keyboard waits for that slot's
+// field to come on screen, also while a hidden row still holds the slot;
+// with a screen reader running only the request gives the note the keyboard.
+TEST_F(DayReplayViewTest, ANoteFocusRequestWaitsForItsSlotToComeOnScreen) {
+    world.desktopPrefs.setScreenReaderRunning(true);
+    makeModel();
+    model->replaceStills(sixteenSlots(Date(kDay)));
+    open();
+    world.scheduler.advance(1);
+    SlotListView *list = view->slotListView();
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(list->row(segmentID(15)), nullptr) << "the last slot's row is out of view";
+    const QList<RecapSlotRow *> hidden = list->findChildren<RecapSlotRow *>();
+    ASSERT_TRUE(std::any_of(hidden.begin(), hidden.end(), [&](RecapSlotRow *row) {
+        return row->isHidden() && row->segmentID() == segmentID(15);
+    })) << "a hidden row kept for reuse still holds it";
+
+    view->session().setNoteFocusRequest(at(12, 45));
+    EXPECT_EQ(view->session().noteFocusRequest(), at(12, 45));
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(view->session().noteFocusRequest(), std::nullopt);
+    type(window.get(), QStringLiteral("Review"));
+    EXPECT_EQ(model->slotNote(Date(kDay), at(12, 45)).toStdString(), "Review");
+}
+
+// A slot opened while the window was minimised takes the keyboard when the
+// window is back, as it does in an open window.
+TEST_F(DayReplayViewTest, ASlotOpenedWhileMinimisedTakesTheKeyboardWhenTheWindowIsBack) {
+    makeModel();
+    model->replaceStills(sixteenSlots(Date(kDay)));
+    open();
+    world.scheduler.advance(1);
+    clickNote(view->slotListView()->row(segmentID(15)));
+    ASSERT_EQ(keyboardPlace(view), "slot 15");
+    window->showMinimized();
+    QApplication::processEvents();
+    recordSmallStill(*model, world, at(13, 0), "Xcode");
+    world.scheduler.advance(1);
+    window->showNormal();
+    window->activateWindow();
+    QApplication::processEvents();
+    world.scheduler.advance(1);
+    type(window.get(), QStringLiteral("Later"));
+    EXPECT_EQ(model->slotNote(Date(kDay), at(13, 0)).toStdString(), "Later");
+    EXPECT_EQ(model->slotNote(Date(kDay), at(12, 45)).toStdString(), "");
 }
 
 // --- A new day ---
