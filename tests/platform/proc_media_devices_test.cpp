@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,9 @@
 using namespace velmora;
 
 namespace {
+
+// Bounds for what another process does; reached only when it hangs.
+constexpr int kWaitMs = 30000;
 
 // A fake /proc/asound, /dev and process table.
 class ProcMediaDevicesTest : public ::testing::Test {
@@ -40,6 +45,12 @@ protected:
     }
 
     ProcMediaDevices devices() const { return ProcMediaDevices({proc, dev, 0}); }
+
+    // Stands for a process that used a camera and let it go.
+    static void openAndClose(const QString &node) {
+        QFile file(node);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    }
 
     // Sets a folder's change time an hour back, as on a desktop whose
     // devices came at boot.
@@ -93,7 +104,37 @@ TEST_F(ProcMediaDevicesTest, ACameraRunsWhileSomeProcessHoldsItsNodeOpen) {
     EXPECT_EQ(media.videoDeviceIsRunning("../video0"), std::nullopt);
 
     QFile::remove(proc + "/200/fd/7");
+    openAndClose(dev + "/video2");
     EXPECT_EQ(media.videoDeviceIsRunning("video2"), false) << "closed again";
+}
+
+TEST_F(ProcMediaDevicesTest, ProcessesAreLookedAtAgainOnlyAfterACameraIsOpenedOrClosed) {
+    const ProcMediaDevices media = devices();
+    ASSERT_EQ(media.videoDevices(), (QList<QString>{"video0", "video2"}));
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), true) << "held open before the first look";
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), false);
+
+    // The process table says video0 is held now, but no node was opened or
+    // closed: the table is not read again.
+    QFile::link(dev + "/video0", proc + "/100/fd/3");
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), false);
+
+    // Another process opens video0 and holds it: the table is read again.
+    QProcess holder;
+    holder.start("sh", {"-c", "exec 3<\"$0\"; echo open; read _", dev + "/video0"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; },
+                                kWaitMs));
+    ASSERT_EQ(holder.readLine(), "open\n");
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), true);
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), true);
+
+    QFile::remove(proc + "/100/fd/3");
+    QFile::remove(proc + "/200/fd/7");
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), true) << "nothing closed yet";
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(kWaitMs));
+    EXPECT_EQ(media.videoDeviceIsRunning("video0"), false);
+    EXPECT_EQ(media.videoDeviceIsRunning("video2"), false);
 }
 
 TEST_F(ProcMediaDevicesTest, DeviceListsAreReadAgainWhenTheirNodeFolderChanges) {

@@ -109,7 +109,16 @@ std::optional<QList<QString>> ProcMediaDevices::audioDevices() const {
 }
 
 std::optional<QList<QString>> ProcMediaDevices::videoDevices() const {
-    return keptOrRead(m_video, m_options.devRoot, [this] { return readVideoDevices(); });
+    bool reread = false;
+    auto devices = keptOrRead(m_video, m_options.devRoot, [this] { return readVideoDevices(); }, &reread);
+    if (reread) {
+        QStringList nodes;
+        for (const QString &device : devices.value_or(QList<QString>()))
+            nodes << m_options.devRoot + QLatin1Char('/') + device;
+        QMutexLocker lock(&m_mutex);
+        m_videoOpens.watch(nodes);
+    }
+    return devices;
 }
 
 ProcMediaDevices::ProcMediaDevices(Options options) : m_options(std::move(options)) {}
@@ -195,14 +204,23 @@ std::optional<bool> ProcMediaDevices::videoDeviceIsRunning(const QString &device
     const QString node = m_options.devRoot + QLatin1Char('/') + device;
     if (!QFileInfo::exists(node))
         return std::nullopt;
-    return openVideoNodes().contains(node);
+    return openVideoNodes(node).contains(node);
 }
 
-QSet<QString> ProcMediaDevices::openVideoNodes() const {
+QSet<QString> ProcMediaDevices::openVideoNodes(const QString &node) const {
     QMutexLocker lock(&m_mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (m_openVideo && std::chrono::duration<double>(now - m_openVideoStamp).count() < m_options.openFilesCacheSeconds)
-        return *m_openVideo;
+    // Drained on every look, so the events of a node not asked about now
+    // do not pile up.
+    const bool changed = m_videoOpens.takeChanged();
+    if (m_openVideo && !changed) {
+        // The last look was made after the watch began (a node watched
+        // afresh counts as a change): nothing opened or closed since.
+        if (m_videoOpens.isWatched(node))
+            return *m_openVideo;
+        if (std::chrono::duration<double>(now - m_openVideoStamp).count() < m_options.openFilesCacheSeconds)
+            return *m_openVideo;
+    }
 
     const QByteArray prefix = QFile::encodeName(m_options.devRoot + QStringLiteral("/video"));
     QSet<QString> open;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MediaDevices.h"
+#include "platform/linux/FileOpenWatch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -15,8 +16,14 @@ namespace velmora {
 // Audio devices are the ALSA PCM devices of /proc/asound, named like their
 // device nodes ("pcmC0D0c" captures, "pcmC0D0p" plays); one is running when
 // a substream of it is RUNNING. Cameras are the /dev/video* nodes; one is
-// running when some process we may look at holds it open. A file we are not
-// allowed to read is skipped, not a failure.
+// running when some process we may look at (ours, the user's) holds it open.
+// A file we are not allowed to read is skipped, not a failure.
+//
+// Which process holds a camera is found by reading every process's open
+// files; that is done again only after a camera node was opened or closed
+// (by anyone: the kernel's file events tell), not on every look. A node
+// those events cannot watch is looked for afresh at most once a
+// `openFilesCacheSeconds`.
 //
 // The device lists are read again only when the folder of the device nodes
 // changed (/dev/snd for sound, /dev for cameras), as its change time tells;
@@ -27,7 +34,8 @@ public:
     struct Options {
         QString procRoot = QStringLiteral("/proc");
         QString devRoot = QStringLiteral("/dev");
-        // How long one look at every process's open files is reused.
+        // How long one look at every process's open files is reused for a
+        // camera node whose opens and closes cannot be watched.
         double openFilesCacheSeconds = 1.0;
     };
     ProcMediaDevices();
@@ -54,7 +62,8 @@ public:
 private:
     // The /proc/asound folder of a device id; empty for an id that names none.
     QString pcmFolder(const QString &device) const;
-    QSet<QString> openVideoNodes() const;
+    // The open camera nodes, as far as `node` needs them.
+    QSet<QString> openVideoNodes(const QString &node) const;
     std::optional<QList<QString>> readAudioDevices() const;
     std::optional<QList<QString>> readVideoDevices() const;
     // The list kept in `kept` while `folder` is unchanged, else read afresh.
@@ -70,6 +79,7 @@ private:
     // Capture streams per audio device, for the life of the kept list.
     mutable QHash<QString, int> m_inputStreams;
     mutable QMutex m_mutex;
+    mutable FileOpenWatch m_videoOpens;
     mutable std::optional<QSet<QString>> m_openVideo;
     mutable std::chrono::steady_clock::time_point m_openVideoStamp{};
 };
