@@ -23,6 +23,10 @@ public:
         m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv(name, value.toUtf8());
     }
+    void unset(const char *name) {
+        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qunsetenv(name);
+    }
     ~ScopedEnv() {
         for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
             if (it->wasSet)

@@ -1,7 +1,8 @@
 // The check-in gate's device readings per tick over the real Linux layer
 // while other processes hold many open files (20,000 unless given): the
 // camera reading on a tick where nothing changed, and on a tick after some
-// process opened and closed a camera; the microphone reading. The camera
+// process opened and closed a camera; the microphone reading (the sound
+// server's, when one answers, else the kernel's sound cards). The camera
 // is a stand-in node in a folder of its own (a machine without cameras
 // would ask nothing per tick); the open files are the real /proc's. Ticks
 // are 2 s apart, so no reading is reused from the tick before.
@@ -9,7 +10,7 @@
 // Usage: bench_media_devices [OPEN_FILES]
 
 #include "checkin/FocusCheckInSystemSignals.h"
-#include "platform/linux/ProcMediaDevices.h"
+#include "platform/linux/LinuxMediaDevices.h"
 
 #include "BenchTiming.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +117,11 @@ int main(int argc, char **argv) {
            },
            cameraTick);
 
-    ProcMediaDevices system;
+    // The desktop's sound server when one answers, else the kernel's cards.
+    LinuxMediaDevices system;
     const auto microphoneTick = [&] { return FocusCheckInSystemSignals::microphoneSignal(system); };
+    for (int i = 0; i < 1000 && microphoneTick() == FocusCheckInSignal::uncertain; ++i)
+        QThread::msleep(10); // the first connection
     report("microphone:", runs, [] {}, microphoneTick);
 
     for (const pid_t holder : holders) {

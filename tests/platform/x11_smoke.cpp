@@ -595,7 +595,9 @@ TEST_F(X11Smoke, DisplaysSessionAndDevicesAnswer) {
     EXPECT_GE(*idle, 0.0);
 
     const MediaDevices &media = *platform().media;
-    EXPECT_TRUE(media.audioDevices());
+    // Sound is unknown while the first connection to a sound server is
+    // being made (here there is none).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return media.audioDevices().has_value(); }, kWaitMs));
     EXPECT_TRUE(media.videoDevices());
 
     // What the rest reads here, for whoever runs this by hand.

@@ -8,9 +8,9 @@
 #include "platform/linux/DesktopEntryAppCatalog.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/LinuxDayEvents.h"
+#include "platform/linux/LinuxMediaDevices.h"
 #include "platform/linux/LinuxSessionProbe.h"
 #include "platform/linux/PortalDesktopPrefs.h"
-#include "platform/linux/ProcMediaDevices.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/linux/QtScreenScale.h"
 #include "platform/linux/RandrDisplays.h"
@@ -42,7 +42,7 @@ struct LinuxPlatform::Services {
     LinuxSessionProbe session{display};
     X11WindowServer windows{display, identity};
     X11WindowImages windowImages{display};
-    ProcMediaDevices media;
+    LinuxMediaDevices media;
     RandrDisplays displays{display};
     AppListChooser appChooser;
     XdgAutostartLoginItem loginItem;
