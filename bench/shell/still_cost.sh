@@ -22,7 +22,8 @@
 #   WINDOW   minimised (default): the Day Replay window minimised
 #            shown: the Day Replay window open on today beside the terminal
 # VIRTUAL_DISPLAY (e.g. :201) picks the display number; HISTORIES="month"
-# measures one of the two. PERF=1 records the
+# measures one of the two; CHECKINS=1 turns focus check-ins on, so their 2 s
+# tick and the gate's readings are in the figure. PERF=1 records the
 # program with `perf record -g` over the measured span (perf-<history>.data in
 # the current folder; PERF_FREQ sets its samples per second, 499 unless
 # given: the program runs little more than a second a minute, and a table of
@@ -120,6 +121,9 @@ run() {
   local home="$work/home-$history"
   "$build/bench/bench_startup" --prepare "$home" --stills "$count" >/dev/null || exit 1
   local journal="$home/data/Velmora/samples.journal"
+  if [ "${CHECKINS:-0}" = 1 ]; then
+    sed -i 's/^{/{"checkInPromptEnabled": true, /' "$home/config/Velmora/preferences.json"
+  fi
   local wrapper=""
   [ "${CALLGRIND:-0}" = 1 ] && wrapper="valgrind --tool=callgrind --callgrind-out-file=$PWD/callgrind-$history.out"
   rm -f "$work/pid"
@@ -180,7 +184,7 @@ report() {
              $1, $2, $3, per, per / s, s, $6, $7, $8, $9 }' "$work/result-$history"
 }
 
-echo "Day Replay window $window_mode"
+echo "Day Replay window $window_mode, check-ins $([ "${CHECKINS:-0}" = 1 ] && echo on || echo off)"
 scrot_line 0 before
 point=0
 histories=()
