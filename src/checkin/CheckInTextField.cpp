@@ -1,6 +1,7 @@
 #include "checkin/CheckInTextField.h"
 
 #include "checkin/CheckInPanel.h"
+#include "core/AltKeys.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -96,6 +97,11 @@ void CheckInTextField::setAllowsKnob(bool allows) {
 }
 
 void CheckInTextField::keyPressEvent(QKeyEvent *event) {
+    // Alt with a letter never types it into the answer.
+    if (typesUnderAlt(*event)) {
+        event->ignore();
+        return;
+    }
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!isReturn) {
         QPlainTextEdit::keyPressEvent(event);

@@ -25,11 +25,11 @@ WatcherMenuExtra::WatcherMenuExtra(AppModel &model, MenuExtraWindow window, QObj
     m_watcher = m_menu->addAction(QString());
     m_watcher->setObjectName(QStringLiteral("menuExtra.watcher"));
     m_menu->addSeparator();
-    m_settings = m_menu->addAction(QStringLiteral("Settings…"));
+    m_settings = m_menu->addAction(QStringLiteral("&Settings…"));
     m_settings->setObjectName(QStringLiteral("menuExtra.settings"));
-    m_open = m_menu->addAction(QStringLiteral("Open Velmora"));
+    m_open = m_menu->addAction(QStringLiteral("Open &Velmora"));
     m_open->setObjectName(QStringLiteral("menuExtra.open"));
-    m_quit = m_menu->addAction(QStringLiteral("Quit Velmora"));
+    m_quit = m_menu->addAction(QStringLiteral("&Quit Velmora"));
     m_quit->setObjectName(QStringLiteral("menuExtra.quit"));
 
     connect(m_watcher, &QAction::triggered, this, &WatcherMenuExtra::runWatcherAction);
@@ -92,9 +92,9 @@ void WatcherMenuExtra::refresh() {
     m_menu->setAccessibleName(title);
     m_status->setText(statusText(status));
     if (status == WatcherStatus::needsScreenRecording)
-        m_watcher->setText(QStringLiteral("Open Screen Recording Settings…"));
+        m_watcher->setText(QStringLiteral("&Open Screen Recording Settings…"));
     else
-        m_watcher->setText(m_model->isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        m_watcher->setText(m_model->isPaused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
 }
 
 void WatcherMenuExtra::runWatcherAction() {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace velmora {
 
@@ -25,36 +26,46 @@ QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QK
 
 VelmoraCommands::VelmoraCommands(QMenuBar *menuBar, AppModel *model)
     : QObject(menuBar), m_model(model ? model : AppModel::shared()) {
-    QMenu *app = menuBar->addMenu(QStringLiteral("Velmora"));
+    QMenu *app = menuBar->addMenu(QStringLiteral("&Velmora"));
     app->setObjectName(QStringLiteral("menu.app"));
-    m_settings = addItem(app, QStringLiteral("menu.settings"), QStringLiteral("Settings…"),
+    m_settings = addItem(app, QStringLiteral("menu.settings"), QStringLiteral("&Settings…"),
                          QKeySequence(Qt::CTRL | Qt::Key_Comma));
     app->addSeparator();
-    m_closeWindow = addItem(app, QStringLiteral("menu.closeWindow"), QStringLiteral("Close Window"),
+    m_closeWindow = addItem(app, QStringLiteral("menu.closeWindow"), QStringLiteral("&Close Window"),
                             QKeySequence(Qt::CTRL | Qt::Key_W));
     // Quit lives here as well as in the tray: without a tray it is the only way out.
-    m_quit = addItem(app, QStringLiteral("menu.quit"), QStringLiteral("Quit Velmora"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit = addItem(app, QStringLiteral("menu.quit"), QStringLiteral("&Quit Velmora"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *watcher = menuBar->addMenu(QStringLiteral("Watcher"));
+    QMenu *watcher = menuBar->addMenu(QStringLiteral("&Watcher"));
     watcher->setObjectName(QStringLiteral("menu.watcher"));
-    m_pause = addItem(watcher, QStringLiteral("menu.watcher.pause"), QStringLiteral("Pause"),
+    m_pause = addItem(watcher, QStringLiteral("menu.watcher.pause"), QStringLiteral("&Pause"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_screenRecording = addItem(watcher, QStringLiteral("menu.watcher.screenRecording"),
-                                QStringLiteral("Open Screen Recording Settings…"));
+                                QStringLiteral("&Open Screen Recording Settings…"));
 
-    QMenu *day = menuBar->addMenu(QStringLiteral("Day"));
+    QMenu *day = menuBar->addMenu(QStringLiteral("&Day"));
     day->setObjectName(QStringLiteral("menu.day"));
-    m_previousDay = addItem(day, QStringLiteral("menu.day.previous"), QStringLiteral("Previous Day"),
+    m_previousDay = addItem(day, QStringLiteral("menu.day.previous"), QStringLiteral("&Previous Day"),
                             QKeySequence(Qt::CTRL | Qt::Key_Left));
-    m_nextDay = addItem(day, QStringLiteral("menu.day.next"), QStringLiteral("Next Day"),
+    m_nextDay = addItem(day, QStringLiteral("menu.day.next"), QStringLiteral("&Next Day"),
                         QKeySequence(Qt::CTRL | Qt::Key_Right));
-    m_today = addItem(day, QStringLiteral("menu.day.today"), QStringLiteral("Today"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_today = addItem(day, QStringLiteral("menu.day.today"), QStringLiteral("&Today"), QKeySequence(Qt::CTRL | Qt::Key_T));
     day->addSeparator();
     // The same key asks from the window's key handler first, a note being
     // typed included; the item shows it and serves where that handler lets
     // the key pass.
-    m_deleteStill = addItem(day, QStringLiteral("menu.day.deleteStill"), QStringLiteral("Delete Still…"),
+    m_deleteStill = addItem(day, QStringLiteral("menu.day.deleteStill"), QStringLiteral("&Delete Still…"),
                             DayReplayView::deleteStillShortcut);
+
+    // F10 opens the first menu, as the desktops' own menu bars do; the
+    // arrow keys go on from there.
+    auto *firstMenuKey = new QShortcut(QKeySequence(Qt::Key_F10), menuBar);
+    firstMenuKey->setObjectName(QStringLiteral("menu.openFirst"));
+    connect(firstMenuKey, &QShortcut::activated, menuBar, [menuBar] {
+        const QList<QAction *> menus = menuBar->actions();
+        if (!menus.isEmpty())
+            menuBar->setActiveAction(menus.first());
+    });
 
     connect(m_settings, &QAction::triggered, this, [this] {
         if (m_model)
@@ -86,7 +97,7 @@ VelmoraCommands::VelmoraCommands(QMenuBar *menuBar, AppModel *model)
 
 void VelmoraCommands::updatePauseItem() {
     const bool paused = m_model && m_model->isPaused();
-    m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    m_pause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     m_pause->setEnabled(m_model && m_model->status() != WatcherStatus::needsScreenRecording);
 }
 

@@ -15,7 +15,8 @@ namespace velmora {
 // The main window's menus: the application menu ("Settings…", "Close
 // Window", "Quit Velmora"), "Watcher" (pause or resume, the Screen Recording settings) and
 // "Day" (previous, next, today, delete the shown still). Titles and enabled states follow the model
-// as it changes; disabled items' shortcuts do nothing.
+// as it changes; disabled items' shortcuts do nothing. Every title and item
+// has a mnemonic (Alt+D opens "Day"), and F10 opens the first menu.
 class VelmoraCommands : public QObject {
     Q_OBJECT
 public:

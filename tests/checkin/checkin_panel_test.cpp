@@ -245,6 +245,28 @@ TEST(CheckInTextField, ReturnSubmitsModifiedReturnBreaksTheLine) {
     }
 }
 
+// Alt with a letter or a digit types nothing into the answer; AltGr (not
+// Alt) still types.
+TEST(CheckInTextField, AltLettersTypeNothing) {
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"Alt+D", Qt::Key_D, Qt::AltModifier, ""},
+        {"Alt+Shift+D", Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier, ""},
+        {"Alt+1", Qt::Key_1, Qt::AltModifier, ""},
+        {"AltGr+D", Qt::Key_D, Qt::GroupSwitchModifier, "d"},
+    };
+    for (const Case &c : cases) {
+        NoteFieldRig t;
+        QTest::keyClick(t.field, c.key, c.modifiers);
+        EXPECT_EQ(t.field->toPlainText(), c.typed) << c.name;
+    }
+}
+
 TEST(CheckInTextField, ReturnDuringCompositionGoesToTheInputMethod) {
     NoteFieldRig t;
     QInputMethodEvent compose(QStringLiteral("ka"), {});

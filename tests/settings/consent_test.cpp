@@ -1,3 +1,4 @@
+#include "MenuTexts.h"
 #include "shell/ShellFixture.h"
 
 #include "capture/AccessibilityPermission.h"
@@ -281,7 +282,7 @@ TEST_F(ConsentTest, TheConsentNamesTheWindowThatHoldsItsGrantAndTheMenuItemThatO
     QAction *item = commands.screenRecordingSettingsAction();
     auto *menu = qobject_cast<QMenu *>(item->parent());
     ASSERT_NE(menu, nullptr);
-    const QString menuPath = menu->title() + QStringLiteral(" ▸ ") + item->text();
+    const QString menuPath = readText(menu->title()) + QStringLiteral(" ▸ ") + readText(item->text());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dialog);
         ConsentDialog *ask = showConsentDialog(c.subject, true, {});

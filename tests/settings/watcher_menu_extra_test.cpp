@@ -1,4 +1,5 @@
 #include "shell/ShellFixture.h"
+#include "MenuTexts.h"
 
 #include "shell/ReplayWindowAccess.h"
 #include "settings/PermissionRequests.h"
@@ -24,7 +25,7 @@ protected:
         QStringList titles;
         for (QAction *a : extra.menu()->actions())
             if (!a->isSeparator())
-                titles << a->text();
+                titles << readText(a->text());
         return titles;
     }
 };
@@ -58,7 +59,7 @@ TEST_F(MenuExtraTest, TitleIconAndItemsFollowTheStatusLive) {
         EXPECT_EQ(extra.iconName(), r.icon) << r.what;
         EXPECT_FALSE(extra.trayIcon()->icon().isNull()) << r.what;
         EXPECT_EQ(extra.statusLine()->text(), r.statusLine) << r.what;
-        EXPECT_EQ(extra.watcherAction()->text(), r.watcherItem) << r.what;
+        EXPECT_EQ(readText(extra.watcherAction()->text()), r.watcherItem) << r.what;
         EXPECT_EQ(commandTitles(extra),
                   (QStringList{r.statusLine, r.watcherItem, "Settings…", "Open Velmora", "Quit Velmora"}))
             << r.what;

@@ -1,4 +1,5 @@
 #include "LayoutChecks.h"
+#include "MenuTexts.h"
 #include "ShellFixture.h"
 
 #include "core/DayCalendar.h"
@@ -14,13 +15,16 @@
 #include "settings/PermissionRequests.h"
 #include "settings/WatcherMenuExtra.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace velmora;
@@ -61,7 +65,7 @@ TEST_F(CommandsTest, WatcherItemFollowsStatusAndPauseLive) {
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         steps[i].change();
-        EXPECT_EQ(pause->text(), steps[i].title) << "step " << i;
+        EXPECT_EQ(readText(pause->text()), steps[i].title) << "step " << i;
         EXPECT_EQ(pause->isEnabled(), steps[i].enabled) << "step " << i;
     }
     EXPECT_TRUE(commands.screenRecordingSettingsAction()->isEnabled());
@@ -105,7 +109,7 @@ TEST_F(CommandsTest, DeleteStillItemShowsItsKeyAndAsks) {
     window.show();
     QApplication::processEvents();
     QAction *item = commands->deleteStillAction();
-    EXPECT_EQ(item->text(), "Delete Still…");
+    EXPECT_EQ(readText(item->text()), "Delete Still…");
     EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Alt+Del")));
     EXPECT_TRUE(window.findChild<QMenu *>("menu.day")->actions().contains(item));
     m.setShowsSettings(true);
@@ -116,6 +120,107 @@ TEST_F(CommandsTest, DeleteStillItemShowsItsKeyAndAsks) {
     view->cancelDelete();
 }
 
+// Every menu title and item (the tray's too) has a mnemonic of its own in
+// its menu, and reads, on screen and to a screen reader, without the marker.
+TEST_F(CommandsTest, EveryMenuTitleAndItemHasItsOwnMnemonic) {
+    world.screenCapture.granted = true;
+    world.allowScreenRecording();
+    AppModel &m = makeModel();
+    VelmoraCommands &commands = makeCommands(m);
+    auto *bar = qobject_cast<QMenuBar *>(commands.parent());
+    ASSERT_NE(bar, nullptr);
+    WatcherMenuExtra extra(m, menuExtraWindow([] {}));
+
+    // Each menu, as it is when a state has been reached.
+    struct Case {
+        const char *what;
+        std::function<void()> reach;
+        QWidget *menu;
+    };
+    const auto barMenu = [&](const char *name) { return static_cast<QWidget *>(bar->findChild<QMenu *>(name)); };
+    const Case cases[] = {
+        {"menu bar", [] {}, bar},
+        {"application menu", [] {}, barMenu("menu.app")},
+        {"Watcher", [] {}, barMenu("menu.watcher")},
+        {"Watcher, paused", [&] { m.togglePause(); }, barMenu("menu.watcher")},
+        {"Day", [] {}, barMenu("menu.day")},
+        {"tray, paused", [] {}, extra.menu()},
+        {"tray, no permission", [&] { m.updateScreenRecordingStatus(false); }, extra.menu()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.reach();
+        ASSERT_NE(c.menu, nullptr);
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(c.menu);
+        ASSERT_NE(menu, nullptr);
+        QSet<QKeySequence> mnemonics;
+        const QList<QAction *> actions = c.menu->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QAction *a = actions[i];
+            if (a->isSeparator() || a == extra.statusLine())
+                continue;
+            const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(mnemonic.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(mnemonics.contains(mnemonic)) << "taken twice: " << a->text().toStdString();
+            mnemonics.insert(mnemonic);
+            QAccessibleInterface *item = menu->child(int(i));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(QAccessible::Name), readText(a->text()));
+            EXPECT_FALSE(item->text(QAccessible::Name).contains(QLatin1Char('&')));
+        }
+    }
+}
+
+// F10 opens the first menu and Alt with a title's letter opens that menu,
+// a note being typed included; an Alt+letter no menu takes types nothing.
+TEST_F(CommandsTest, F10AndAltLettersOpenMenusAndNeverTypeIntoANote) {
+    AppModel &m = makeModel();
+    StillSample still;
+    still.id = QUuid::createUuid();
+    still.capturedAt = world.clock.now().addingTimeInterval(-600);
+    still.appName = QStringLiteral("Xcode");
+    still.setFileName(QStringLiteral("a.jpg"));
+    m.replaceStills({still});
+    QMainWindow window;
+    auto *view = new DayReplayView(m, &window);
+    window.setCentralWidget(view);
+    new VelmoraCommands(window.menuBar(), &m);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *note = window.findChild<QTextEdit *>("replay.slotNote");
+    ASSERT_NE(note, nullptr);
+
+    struct Case {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *opens; // the menu's object name, or none
+    };
+    const Case cases[] = {
+        {"F10", Qt::Key_F10, Qt::NoModifier, "menu.app"},
+        {"Alt+D", Qt::Key_D, Qt::AltModifier, "menu.day"},
+        {"Alt+W", Qt::Key_W, Qt::AltModifier, "menu.watcher"},
+        {"Alt+Q", Qt::Key_Q, Qt::AltModifier, nullptr},
+        {"Alt+Shift+X", Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        note->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(note->hasFocus());
+        QTest::keyClick(note, c.key, c.modifiers);
+        QWidget *popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup ? popup->objectName() : QString(), QString::fromLatin1(c.opens ? c.opens : ""));
+        if (popup)
+            popup->close();
+        EXPECT_EQ(note->toPlainText(), QString());
+    }
+    // Plain letters still type.
+    note->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(note, Qt::Key_D);
+    EXPECT_EQ(note->toPlainText(), "d");
+}
+
 TEST_F(CommandsTest, CtrlWClosesTheWindow) {
     AppModel &m = makeModel();
     VelmoraCommands &commands = makeCommands(m);
@@ -124,7 +229,7 @@ TEST_F(CommandsTest, CtrlWClosesTheWindow) {
     window->show();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    EXPECT_EQ(commands.closeWindowAction()->text(), "Close Window");
+    EXPECT_EQ(readText(commands.closeWindowAction()->text()), "Close Window");
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
 }
@@ -332,7 +437,7 @@ TEST_F(ShellTest, StartsWithOneMainWindowAndHandsTheModelToScripting) {
     // The menu bar carries the commands.
     QStringList menus;
     for (QAction *a : window->menuBar()->actions())
-        menus << a->text();
+        menus << readText(a->text());
     EXPECT_EQ(menus, (QStringList{"Velmora", "Watcher", "Day"}));
 }
 

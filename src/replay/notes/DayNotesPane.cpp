@@ -100,9 +100,9 @@ DayNotesPane::NoteRow::NoteRow(const Entry &entry, bool active, std::function<vo
     m_note->setMaximumHeight(5 * m_note->fontMetrics().lineSpacing()); // at most five lines
     m_note->installEventFilter(this);
     m_note->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *copy = new QAction(QStringLiteral("Copy Note"), this);
+    auto *copy = new QAction(QStringLiteral("&Copy Note"), this);
     connect(copy, &QAction::triggered, this, &NoteRow::copyNote);
-    auto *go = new QAction(QStringLiteral("Go to Slot"), this);
+    auto *go = new QAction(QStringLiteral("&Go to Slot"), this);
     connect(go, &QAction::triggered, this, &NoteRow::goToSlot);
     m_actions = {copy, go};
     m_note->addActions(m_actions);

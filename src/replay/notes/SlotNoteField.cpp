@@ -1,6 +1,7 @@
 #include "replay/notes/SlotNoteField.h"
 
 #include "checkin/CheckInAnswerMerge.h"
+#include "core/AltKeys.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
 #include "platform/Clock.h"
@@ -55,6 +56,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override {
+        // An Alt+letter that no menu took goes on unused, never into the note.
+        if (typesUnderAlt(*event)) {
+            event->ignore();
+            return;
+        }
         const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
         const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if ((isReturn && plain) || event->key() == Qt::Key_Escape) {

@@ -1,3 +1,4 @@
+#include "MenuTexts.h"
 #include "replay/notes/DayNotesPane.h"
 #include "replay/notes/UnderlinedText.h"
 #include "replay/ReplayWidgetFixture.h"
@@ -166,8 +167,8 @@ TEST_F(DayNotesPaneTest, RowsMarkTheActiveSlotAndReportClicks) {
     QTest::mouseClick(row->noteLabel(), Qt::LeftButton);
     EXPECT_EQ(selected, QList<QUuid>({entries[1].id, entries[1].id}));
     ASSERT_EQ(row->menuActions().size(), 2);
-    EXPECT_EQ(row->menuActions()[0]->text(), "Copy Note");
-    EXPECT_EQ(row->menuActions()[1]->text(), "Go to Slot");
+    EXPECT_EQ(readText(row->menuActions()[0]->text()), "Copy Note");
+    EXPECT_EQ(readText(row->menuActions()[1]->text()), "Go to Slot");
     row->menuActions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "note number 1");
     // The focused time link opens the same menu from the keyboard.
@@ -176,7 +177,7 @@ TEST_F(DayNotesPaneTest, RowsMarkTheActiveSlotAndReportClicks) {
     QTimer::singleShot(0, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (QAction *action : menu->actions())
-                offered << action->text();
+                offered << readText(action->text());
             menu->close();
             if (!menu->actions().isEmpty())
                 menu->actions().first()->trigger();
