@@ -47,3 +47,19 @@ inline QStringList clippedLabels(const QWidget *root) {
     }
     return out;
 }
+
+// The empty bands of `area` above and below what `parts` (widgets inside it)
+// cover together: how far the highest part's top lies below the area's top,
+// and the lowest part's bottom above the area's bottom.
+struct EmptyBands {
+    int above = 0;
+    int below = 0;
+};
+inline EmptyBands emptyBands(const QWidget *area, const QList<const QWidget *> &parts) {
+    QRect covered;
+    for (const QWidget *part : parts)
+        covered |= QRect(part->mapTo(area, QPoint(0, 0)), part->size());
+    if (covered.isNull())
+        return {area->height(), area->height()};
+    return {covered.top(), area->height() - 1 - covered.bottom()};
+}

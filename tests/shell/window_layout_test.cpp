@@ -164,6 +164,48 @@ TEST_F(WindowLayoutTest, NothingIsCutOrUnderTheGearAtTheSmallestDefaultAndALarge
     });
 }
 
+// From the smallest window to a large screen, maximised: each slot row is as
+// tall as its header and its front card need (with the card's shadow), with
+// no empty band above or below the card, and the card as wide as the row lets
+// it be; the side cards stay whole.
+TEST_F(WindowLayoutTest, EachRowIsOnlyAsTallAsItsCardsAtEverySize) {
+    ASSERT_NO_FATAL_FAILURE(openFilledDay());
+    view->setShowNotesPane(false);
+    SlotListView *list = view->slotListView();
+    // The front card's shadow reaches 18 below it (radius 14, down 4), and
+    // as much is kept above; a pixel for rounding.
+    constexpr int shadowRoom = 18 + 1;
+    for (const QSize size : {QSize(980, 600), QSize(1180, 740), QSize(1440, 860), QSize(1920, 1000),
+                             QSize(2560, 1360)}) {
+        resizeContent(window, size);
+        const std::string where = std::to_string(size.width()) + "×" + std::to_string(size.height());
+        int rows = 0;
+        for (const RecapSlotRow *row : list->widget()->findChildren<RecapSlotRow *>()) {
+            if (!row->isVisible() || !row->carousel())
+                continue;
+            ++rows;
+            const StillThumb *front = nullptr;
+            for (const StillThumb *card : row->carousel()->findChildren<StillThumb *>())
+                if (card->isVisible() && (!front || card->width() > front->width()))
+                    front = card;
+            ASSERT_NE(front, nullptr) << where;
+            // Under the header (8 apart) and over the row's padding (10).
+            const EmptyBands carousel = emptyBands(row->carousel(), {front});
+            EXPECT_LE(carousel.above, shadowRoom) << where << ": empty above the cards";
+            EXPECT_LE(carousel.below, shadowRoom) << where << ": empty below the cards";
+            const EmptyBands inRow = emptyBands(row, {row->header(), row->carousel()});
+            EXPECT_EQ(inRow.above, 10) << where;
+            EXPECT_EQ(inRow.below, 10) << where;
+            // Only a list too low for the whole row narrows the carousel.
+            const int inner = row->width() - 16;
+            if (row->height() < list->viewport()->height() - 20)
+                EXPECT_EQ(row->carousel()->width(), inner) << where;
+            EXPECT_LE(row->height(), list->viewport()->height()) << where << ": a row taller than the list";
+        }
+        EXPECT_GE(rows, 1) << where;
+    }
+}
+
 // The gear never lies over the list's scroll bar: at the smallest, the
 // default and a large size, with the notes pane out, in, and on its way.
 TEST_F(WindowLayoutTest, TheGearKeepsOffTheListsScrollBar) {

@@ -318,11 +318,9 @@ qsizetype StillPile::indexOf(const QUuid &id) const {
 }
 
 QRect StillPile::carouselRect() const {
-    // The carousel is as tall as its cards need, with room for the front
-    // card's shadow, and centred in a taller pile: its picture covers no
-    // empty band above and below them.
-    const int room = static_cast<int>(std::ceil(2 * (shadowRadii[0] + shadowYs[0])));
-    const int band = std::min(height(), heightForWidth(width()) + room);
+    // The carousel is as tall as its cards need, centred in a taller pile:
+    // its picture covers no empty band above and below them.
+    const int band = std::min(height(), heightForWidth(width()));
     return QRect(0, (height() - band) / 2, width(), band);
 }
 
@@ -464,9 +462,12 @@ void StillPile::step(int direction) {
 }
 
 int StillPile::heightForWidth(int width) const {
-    // Half the width; a carousel narrower than its smallest card keeps the
-    // card's height rather than cutting it.
-    return static_cast<int>(std::ceil(std::max(width / 2.0, cardHeight(fanWidth(width)))));
+    // The cards laid out for this width (narrowed so the side cards end
+    // inside, never cut), with room for the front card's shadow above and
+    // below: however wide, no empty band beside them. A carousel narrower
+    // than its smallest card keeps the card's height.
+    const double room = 2 * (shadowRadii[0] + shadowYs[0]);
+    return static_cast<int>(std::lround(cardHeight(fanWidth(width)) + room));
 }
 
 QSize StillPile::sizeHint() const { return QSize(640, heightForWidth(640)); }

@@ -193,8 +193,10 @@ void RecapSlotRow::rebuild() {
             QSizePolicy policy = m_carousel->sizePolicy();
             policy.setHorizontalPolicy(QSizePolicy::Expanding);
             m_carousel->setSizePolicy(policy);
-            m_carousel->setMaximumWidth(2 * m_carouselHeight);
-            m_layout->addWidget(m_carousel, 0, Qt::AlignHCenter);
+            m_carousel->setMaximumWidth(m_carouselWidth);
+            // Not aligned: the layout then gives it the whole width it may
+            // have (centred), not its size hint's.
+            m_layout->addWidget(m_carousel);
             m_carousel->setNearView(m_nearView);
             m_carousel->setInView(m_inView);
         }
@@ -203,10 +205,10 @@ void RecapSlotRow::rebuild() {
     update();
 }
 
-void RecapSlotRow::setCarouselHeight(int height) {
-    m_carouselHeight = std::max(1, height);
+void RecapSlotRow::setCarouselWidth(int width) {
+    m_carouselWidth = std::max(1, width);
     if (m_carousel)
-        m_carousel->setMaximumWidth(2 * m_carouselHeight);
+        m_carousel->setMaximumWidth(m_carouselWidth);
 }
 
 void RecapSlotRow::applyState() {

@@ -94,10 +94,9 @@ public:
     // The still in front: the index clamped to the slot's stills.
     qsizetype frontIndex() const;
 
-    // The height the carousel gets: it is never wider than twice that
-    // (centred), so its cards keep their shape in a row short enough to show
-    // whole in the list.
-    void setCarouselHeight(int height);
+    // The widest the carousel gets (centred): the list narrows it where the
+    // row would be too tall to show whole.
+    void setCarouselWidth(int width);
     RecapSlotHeader *header() const { return m_header; }
     SlotCarousel *carousel() const { return m_carousel; }
     // How many times the row was redrawn (for the list's tests and benchmark).
@@ -140,7 +139,7 @@ private:
     QLabel *m_title;
     QLabel *m_detail;
     SlotCarousel *m_carousel = nullptr;
-    int m_carouselHeight = QWIDGETSIZE_MAX / 2;
+    int m_carouselWidth = QWIDGETSIZE_MAX;
 };
 
 } // namespace velmora

@@ -116,7 +116,7 @@ SlotListView::SlotListView(DayReplaySession &session, AppModel &model, SlotListC
     relayout();
 }
 
-SlotListView::~SlotListView() = default;
+SlotListView::~SlotListView() { delete m_carouselProbe.data(); }
 
 QList<BreakSeparatorRow *> SlotListView::breakRows() const {
     QList<BreakSeparatorRow *> rows = m_breaks.values();
@@ -132,19 +132,37 @@ QRect SlotListView::rowRect(const QUuid &segmentID) const {
     return QRect(sideMargin, e.y, rowWidth(m_content->width()), e.height);
 }
 
-int SlotListView::carouselHeight(int width) const {
-    // A carousel no lower than its smallest cards.
-    constexpr int lowest = 100;
+QSize SlotListView::carouselSize(int width) const {
+    const int available = std::max(0, rowWidth(width) - 16);
     const int fitting = viewport()->height() - (10 + m_headerHeight + 10 + 8);
-    return std::min(std::max(0, rowWidth(width) - 16) / 2, std::max(lowest, fitting));
+    const QSize key(available, fitting);
+    if (m_carouselSizeKey == key && m_carouselSize.isValid())
+        return m_carouselSize;
+    // The carousel says how tall its cards are at a width; the widest whose
+    // height fits (at least the smallest cards' height) is found by halving.
+    if (!m_carouselProbe)
+        m_carouselProbe = m_carouselFactory(nullptr);
+    const auto heightAt = [this](int w) { return m_carouselProbe->heightForWidth(w); };
+    const int limit = std::max(fitting, heightAt(0));
+    int fits = available;
+    if (heightAt(available) > limit) {
+        int low = 0, high = available; // heightAt(low) fits, heightAt(high) does not
+        while (high - low > 1) {
+            const int middle = low + (high - low) / 2;
+            (heightAt(middle) <= limit ? low : high) = middle;
+        }
+        fits = low;
+    }
+    m_carouselSizeKey = key;
+    m_carouselSize = QSize(fits, heightAt(fits));
+    return m_carouselSize;
 }
 
 int SlotListView::rowHeight(const ReplaySegment &segment, int width) const {
-    // Padding 10 above and below; the carousel takes the row's inner width
-    // and half of it as height, as far as the list's height allows.
+    // Padding 10 above and below, and the carousel under the header.
     int height = 10 + m_headerHeight + 10;
     if (!segment.stills.isEmpty())
-        height += 8 + carouselHeight(width);
+        height += 8 + carouselSize(width).height();
     return height;
 }
 
@@ -323,7 +341,7 @@ void SlotListView::placeRowsOnce() {
         // replay's arrows moves it by about a row), a quarter behind.
         row->setNearView(it->y + it->height > nearFrom && it->y < nearTo);
         row->setInView(it->y + it->height > inViewFrom && it->y < inViewTo);
-        row->setCarouselHeight(carouselHeight(m_laidOutWidth));
+        row->setCarouselWidth(carouselSize(m_laidOutWidth).width());
         row->setInput(inputFor(it->segment, currentID));
         row->setGeometry(place);
         row->show();
@@ -409,6 +427,8 @@ int SlotListView::targetScrollOffset() const {
 
 void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
     m_carouselFactory = std::move(factory);
+    delete m_carouselProbe.data();
+    m_carouselSize = QSize();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         m_controller.forgetVisibility(it.key());
         releaseFocus(it.value());
@@ -417,7 +437,7 @@ void SlotListView::setCarouselFactory(SlotCarouselFactory factory) {
     m_rows.clear();
     qDeleteAll(m_spareRows);
     m_spareRows.clear();
-    placeRows();
+    relayout(); // the rows may be of another height
 }
 
 void SlotListView::setTrailingMargin(int margin) {

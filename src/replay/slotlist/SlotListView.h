@@ -107,10 +107,10 @@ private:
     void refreshInputs();
     void measureRows();
     int rowHeight(const ReplaySegment &segment, int width) const;
-    // A carousel's height in a row of this width: half the width, but never
-    // so tall that its row (header, carousel and the note on it) cannot show
-    // whole in the list.
-    int carouselHeight(int width) const;
+    // A carousel's width and height in a row of this width: the row's inner
+    // width and the height its cards need there, narrowed where that row
+    // (header, carousel and the note on it) could not show whole in the list.
+    QSize carouselSize(int width) const;
     // The room right of the rows lies outside the scrolled viewport (see setTrailingMargin).
     int rowWidth(int contentWidth) const { return std::max(0, contentWidth - sideMargin); }
     RecapSlotRowInput inputFor(qsizetype index, const std::optional<QUuid> &currentID) const;
@@ -162,6 +162,12 @@ private:
     bool m_layoutPutOff = false;
     bool m_placingPutOff = false;
     std::optional<std::optional<QUuid>> m_scrollPutOff;
+    // A carousel never shown (a window of its own, so in no accessible
+    // tree), asked how tall its cards are at a width; and the last size
+    // worked out, for its inner width and room in the list.
+    mutable QPointer<SlotCarousel> m_carouselProbe;
+    mutable QSize m_carouselSizeKey;
+    mutable QSize m_carouselSize;
 };
 
 } // namespace velmora

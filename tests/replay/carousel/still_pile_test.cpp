@@ -204,10 +204,10 @@ TEST_F(StillPileTest, LaysOutTheFiveCardsTheNoteAndTheBadge) {
     EXPECT_EQ(pile->carousel()->accessibleName(), "Still 3 of 5");
     EXPECT_EQ(pile->carousel()->objectName(), "replay.stillCarousel");
 
-    // 150 wide: the smallest card, kept whole in height.
+    // 150 wide: the smallest card, kept whole in height, with its shadow's room.
     pile->resize(150, pile->heightForWidth(150));
-    EXPECT_EQ(pile->height(), 100);
-    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), QRect(-5, 0, 160, 100));
+    EXPECT_EQ(pile->height(), 100 + 36);
+    EXPECT_EQ(pile->cardView(stills[2].id)->geometry(), QRect(-5, 18, 160, 100));
 
     // One still: one card, the note, no badge.
     pile->setStills(stills.mid(0, 1), 0);
