@@ -10,6 +10,8 @@
 #include "platform/WindowImages.h"
 #include "platform/WindowServer.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -55,20 +57,32 @@ void runGrab(BackgroundExecutor &executor, QObject *context, Grab grab, ScreenCa
 
 ImageCapture failed(CaptureError error) { return ImageCapture{std::nullopt, error}; }
 
+// Checks the screen with `check` in one step with a read, asking for the
+// residues in the way to go; `result` keeps what the check said.
+std::function<bool()> checkedStep(const WindowServer *windows, ScreenCheck &result,
+                                  std::function<ScreenCheck(const QList<WindowInfo> &)> check) {
+    return [windows, &result, check = std::move(check)] {
+        const auto stack = windows->screenStack();
+        result = stack ? check(*stack) : ScreenCheck{};
+        for (quint32 number : result.residues)
+            windows->followResidue(number);
+        return result.clear;
+    };
+}
+
 Grab windowGrab(const WindowImages *images, const WindowServer *windows, quint32 windowID) {
     return [images, windows, windowID] {
         if (!images)
             return failed(CaptureError::captureFailed);
         // Read from the screen, the window is checked in the same step: an
-        // excluded app's popup over it, even one hidden a moment ago, would
+        // excluded app's popup over it, or the pixels one left there, would
         // be in its pixels.
-        bool refused = false;
-        std::optional<QImage> image = images->captureWindowIfClear(windowID, [&] {
-            const auto stack = windows->screenStack();
-            refused = !stack || !ScreenCaptureClient::windowReadIsClear(*stack, windowID);
-            return !refused;
-        });
-        if (refused)
+        ScreenCheck check{true, {}, {}};
+        std::optional<QImage> image = images->captureWindowIfClear(
+            windowID, checkedStep(windows, check, [windowID](const QList<WindowInfo> &stack) {
+                return ScreenCaptureClient::windowReadCheck(stack, windowID);
+            }));
+        if (!check.clear)
             return failed(CaptureError::noImage);
         if (!image || image->isNull())
             return failed(CaptureError::captureFailed);
@@ -83,16 +97,16 @@ Grab croppedScreenGrab(const WindowImages *images, const WindowServer *windows, 
         // Checked again in the same step as the read: the screen may have
         // changed since the plan, a popup of an excluded app shown over the
         // window, say.
-        bool refused = false;
-        const std::optional<QImage> screen = images->captureScreenIfClear(crop.screenFrame, [&] {
-            const auto stack = windows->screenStack();
-            refused = !stack || !ScreenCaptureClient::cropIsClear(*stack, windowID, crop);
-            return !refused;
-        });
-        if (refused)
+        ScreenCheck check{true, {}, {}};
+        std::optional<QImage> screen = images->captureScreenIfClear(
+            crop.screenFrame, checkedStep(windows, check, [windowID, crop](const QList<WindowInfo> &stack) {
+                return ScreenCaptureClient::cropCheck(stack, windowID, crop);
+            }));
+        if (!check.clear)
             return failed(CaptureError::noImage);
         if (!screen || screen->isNull())
             return failed(CaptureError::captureFailed);
+        ScreenCaptureClient::blank(*screen, crop.screenFrame, check.blanked);
         std::optional<QImage> cut = ScreenCaptureClient::cropToWindow(*screen, crop.screenFrame, crop.window);
         if (!cut)
             return failed(CaptureError::noImage);
@@ -246,7 +260,7 @@ std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID
     for (const WindowInfo &w : *stack)
         if (w.number == windowID)
             crop.shownArea = w.bounds.value_or(QRectF());
-    if (!cropIsClear(*stack, windowID, crop))
+    if (!cropCheck(*stack, windowID, crop).clear)
         return std::nullopt;
     return crop;
 }
@@ -254,32 +268,51 @@ std::optional<DisplayCrop> ScreenCaptureClient::planDisplayCrop(quint32 windowID
 namespace {
 
 // A window whose pixels the screen may show of an excluded app or title.
-// Also one not shown now: a popup may have been a moment ago, and the screen
-// keeps its pixels until the window below draws again.
 bool isExcludedWindow(const WindowInfo &w) {
     return isExcluded(w.ownerName.value_or(QStringLiteral("Unknown")), w.bundleID, w.title.value_or(QString()));
 }
 
+bool isUnknownApp(const WindowInfo &w) { return !w.ownerName && w.bundleID.isEmpty(); }
+
+// The residues on `reach` that may hold an excluded app's pixels: of an
+// excluded window, or of one gone whose app cannot be told, wherever it is
+// stacked (the pixels are the screen's, not the window's).
+void addResidues(const QList<WindowInfo> &stack, const QRectF &reach, ScreenCheck &check) {
+    const QRect area = reach.toAlignedRect();
+    for (const WindowInfo &w : stack) {
+        if (!w.residue.intersects(area) || !(isExcludedWindow(w) || (!w.isOnScreen && isUnknownApp(w))))
+            continue;
+        check.blanked += w.residue;
+        check.residues.append(w.number);
+    }
+}
+
 } // namespace
 
-bool ScreenCaptureClient::windowReadIsClear(const QList<WindowInfo> &stack, quint32 windowID) {
+ScreenCheck ScreenCaptureClient::windowReadCheck(const QList<WindowInfo> &stack, quint32 windowID) {
     const auto target =
         std::find_if(stack.begin(), stack.end(), [windowID](const WindowInfo &w) { return w.number == windowID; });
     if (target == stack.end() || !target->bounds)
-        return false;
+        return {};
     const QRectF reach = target->bounds->adjusted(-1, -1, 1, 1);
-    return std::none_of(stack.begin(), target, [&](const WindowInfo &w) {
-        return w.bounds && w.bounds->intersects(reach) && isExcludedWindow(w);
+    ScreenCheck check;
+    addResidues(stack, reach, check);
+    // A residue is refused rather than blanked: the window is asked to draw
+    // there again, and the next attempt may well be whole.
+    check.clear = check.residues.isEmpty() && std::none_of(stack.begin(), target, [&](const WindowInfo &w) {
+        return w.isOnScreen && w.bounds && w.bounds->intersects(reach) && isExcludedWindow(w);
     });
+    return check;
 }
 
-bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop) {
+ScreenCheck ScreenCaptureClient::cropCheck(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop) {
     // The crop is widened to whole pixels, so look a point beyond the
     // window's edges. Every window the screen shows counts, not only the
     // managed ones: an excluded app's menu or popup over the window would
     // land in the crop. One in front that no app can be told for might be
     // anyone's, so it refuses the crop too.
     const QRectF reach = crop.window.adjusted(-1, -1, 1, 1);
+    ScreenCheck check;
     bool inFront = true;
     std::optional<QRectF> shownArea;
     for (const WindowInfo &w : stack) {
@@ -288,19 +321,35 @@ bool ScreenCaptureClient::cropIsClear(const QList<WindowInfo> &stack, quint32 wi
             shownArea = w.bounds.value_or(QRectF());
             continue;
         }
-        if (!w.bounds || !w.bounds->intersects(reach))
+        if (!w.isOnScreen || !w.bounds || !w.bounds->intersects(reach))
             continue;
-        // An excluded app's popup counts shown or hidden. Hidden popups of
-        // unknown apps are common (toolkits keep them for later) and say
-        // nothing.
         if (isExcludedWindow(w))
-            return false;
-        if (w.isOnScreen && inFront && !w.ownerName && w.bundleID.isEmpty())
-            return false;
+            return {};
+        if (inFront && isUnknownApp(w))
+            return {};
     }
     // Moved, unmapped or shown anew since the plan: the crop would cut the
     // wrong place.
-    return shownArea == crop.shownArea;
+    if (shownArea != crop.shownArea)
+        return {};
+    addResidues(stack, reach, check);
+    check.clear = true;
+    return check;
+}
+
+void ScreenCaptureClient::blank(QImage &screenImage, const QRectF &screenFrame, const QRegion &area) {
+    if (area.isEmpty())
+        return;
+    const double sx = screenImage.width() / std::max(1.0, screenFrame.width());
+    const double sy = screenImage.height() / std::max(1.0, screenFrame.height());
+    QPainter painter(&screenImage);
+    for (const QRect &r : area) {
+        const double left = std::floor((r.left() - screenFrame.left()) * sx);
+        const double top = std::floor((r.top() - screenFrame.top()) * sy);
+        const double right = std::ceil((r.left() + r.width() - screenFrame.left()) * sx);
+        const double bottom = std::ceil((r.top() + r.height() - screenFrame.top()) * sy);
+        painter.fillRect(QRectF(left, top, right - left, bottom - top), Qt::black);
+    }
 }
 
 std::optional<QImage> ScreenCaptureClient::cropToWindow(const QImage &screenImage, const QRectF &screenFrame,

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QRegion>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,15 @@ struct DisplayCrop {
     // The area the screen's stack gave the window when the crop was
     // planned; none when the stack did not show it.
     std::optional<QRectF> shownArea;
+};
+
+// What a check of the screen, made in one step with a read, allows.
+struct ScreenCheck {
+    bool clear = false; // the read may go ahead
+    QRegion blanked;    // root coordinates: what the image keeps blank
+    // Windows whose residue lies in the way: asked to go
+    // (WindowServer::followResidue), so the next read may be whole.
+    QList<quint32> residues;
 };
 
 // Turns a window number into a JPEG of that window at native resolution.
@@ -95,17 +105,25 @@ public:
     // Whether the screen, as `stack` shows it, still lets `crop` of the
     // window be stored: no window of an excluded app or title, and none in
     // front whose app cannot be told, reaches it, and the window is shown
-    // where it was when the crop was planned. The screen is read in one step
-    // with this check (WindowImages::captureScreenIfClear), so a popup that
-    // appears after the plan is seen here, never in the still.
-    static bool cropIsClear(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop);
+    // where it was when the crop was planned. Residues that may be such a
+    // window's (see windowReadCheck) lie on it: the crop is taken with them
+    // blanked. The screen is read in one step with this check
+    // (WindowImages::captureScreenIfClear), so a popup that appears after the
+    // plan is seen here, never in the still.
+    static ScreenCheck cropCheck(const QList<WindowInfo> &stack, quint32 windowID, const DisplayCrop &crop);
 
     // Whether the window may be read from the screen as `stack` shows it: no
-    // window of an excluded app or title in front of it reaches it, shown or
-    // hidden a moment ago (its pixels stay until the window below draws
-    // again). Other windows over it are the window images' to refuse. Asked
-    // in one step with the read (WindowImages::captureWindowIfClear).
-    static bool windowReadIsClear(const QList<WindowInfo> &stack, quint32 windowID);
+    // window of an excluded app or title in front of it reaches it, and no
+    // residue of one, or of a window gone whose app cannot be told (it may be
+    // anyone's), lies on it, wherever that window is stacked: the screen
+    // holds those pixels, not the window. Other windows over it are the
+    // window images' to refuse. Asked in one step with the read
+    // (WindowImages::captureWindowIfClear).
+    static ScreenCheck windowReadCheck(const QList<WindowInfo> &stack, quint32 windowID);
+
+    // Paints `area` (root coordinates) black in an image of the screen at
+    // `screenFrame`, scaled as cropToWindow scales, widened to whole pixels.
+    static void blank(QImage &screenImage, const QRectF &screenFrame, const QRegion &area);
 
     // Cuts `window` out of an image of the screen at `screenFrame`, scaling
     // points to the image's pixels and widening to whole pixels. None when

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -20,6 +21,10 @@ struct WindowInfo {
     std::optional<int> layer;         // 0 = ordinary app window
     std::optional<QRectF> bounds;     // root coordinates, top-left origin
     bool isOnScreen = true;           // false: minimised, hidden or on another desktop
+    // Where the screen may still show this window's pixels though the window
+    // is no longer there (root coordinates): a popup hidden, destroyed or
+    // moved leaves them until the windows there draw themselves again.
+    QRegion residue;
 
     friend bool operator==(const WindowInfo &, const WindowInfo &) = default;
 };
@@ -42,12 +47,16 @@ public:
     // manager lists it or not (menus, popups and tooltips bypass it): each
     // with its app as far as it can be told (no ownerName and no bundleID
     // when it cannot) and the whole area it covers. A managed window is
-    // listed under its own number. Popups that bypass the manager and are
-    // unmapped now, or were destroyed a moment ago, come too, with isOnScreen
-    // false: one may have been shown a moment ago, and its pixels stay on the
-    // screen until the window below draws itself again. nullopt when no list
-    // can be had.
+    // listed under its own number. Popups that bypass the manager come with
+    // their residue; those unmapped or destroyed come too while it lasts,
+    // with isOnScreen false. nullopt when no list can be had.
     virtual std::optional<QList<WindowInfo>> screenStack() const { return windowList(WindowListScope::onScreen); }
+
+    // Asks for the residue of the window `number` (as screenStack lists it)
+    // to go: the windows there are made to draw themselves again, and from
+    // here on screenStack lists the residue less what has been drawn there.
+    // Until then it stays whole, however long.
+    virtual void followResidue(quint32 number) const { Q_UNUSED(number); }
 };
 
 } // namespace velmora

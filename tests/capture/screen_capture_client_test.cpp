@@ -280,7 +280,7 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
     unknown.bounds = QRectF(300, 200, 200, 100);
     WindowInfo unknownElsewhere = unknown;
     unknownElsewhere.bounds = QRectF(1500, 200, 200, 100);
-    // Unmapped now; an excluded app's may just have left its pixels there.
+    // Unmapped now, and drawn over since: nothing of it is left to show.
     WindowInfo hiddenVault = appWindow(8, QRectF(300, 200, 400, 300), "Vault");
     hiddenVault.isOnScreen = false;
     WindowInfo hiddenUnknown = unknown;
@@ -295,7 +295,7 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
         {"popup nobody can be told for over it", {unknown}, false},
         {"popup nobody can be told for elsewhere", {unknownElsewhere}, true},
         {"another app's popup over it", {appWindow(8, QRectF(300, 200, 400, 300), "Terminal")}, true},
-        {"excluded app's popup hidden a moment ago over it", {hiddenVault}, false},
+        {"excluded app's popup hidden and drawn over", {hiddenVault}, true},
         {"hidden popup nobody can be told for over it", {hiddenUnknown}, true},
     };
     for (const Case &c : cases) {
@@ -324,12 +324,7 @@ TEST_F(ScreenCaptureClientTest, ScreenFallbackChecksPopupsOutsideTheManagersList
 // over it matters.
 TEST_F(ScreenCaptureClientTest, AWindowReadFromTheScreenIsCheckedInTheSameStep) {
     exclude("Vault");
-    WindowInfo hiddenVault = appWindow(8, QRectF(300, 200, 400, 300), "Vault");
-    hiddenVault.isOnScreen = false;
-    WindowInfo hiddenUnknown;
-    hiddenUnknown.number = 9;
-    hiddenUnknown.bounds = QRectF(300, 200, 200, 100);
-    hiddenUnknown.isOnScreen = false;
+    WindowInfo vault = appWindow(8, QRectF(300, 200, 400, 300), "Vault");
     struct Case {
         const char *name;
         QList<WindowInfo> popups;
@@ -338,11 +333,9 @@ TEST_F(ScreenCaptureClientTest, AWindowReadFromTheScreenIsCheckedInTheSameStep) 
     };
     const Case cases[] = {
         {"nothing over it", {}, true, true},
-        {"excluded app's popup hidden a moment ago over it", {hiddenVault}, true, false},
+        {"excluded app's popup over it", {vault}, true, false},
         {"the same beside it", {appWindow(8, QRectF(1500, 200, 300, 300), "Vault")}, true, true},
-        {"hidden popup nobody can be told for over it", {hiddenUnknown}, true, true},
-        {"excluded app's popup over it, composited", {hiddenVault, appWindow(10, QRectF(300, 200, 400, 300), "Vault")},
-         false, true},
+        {"excluded app's popup over it, composited", {vault}, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,11 +358,91 @@ TEST_F(ScreenCaptureClientTest, AWindowReadFromTheScreenIsCheckedInTheSameStep) 
     ScreenCaptureClient(world.platform, executor).captureSingleWindow(kWindow, &context, [&](ImageCapture r) {
         got = std::move(r);
     });
-    world.windows.unmanaged = {hiddenVault};
+    world.windows.unmanaged = {vault};
     executor.finishPending();
     executor.hold = false;
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->image);
+}
+
+// A popup hidden, destroyed or moved leaves its pixels on the screen until
+// the windows there draw again (its residue). Read from the screen, a window
+// under the residue of an excluded app's window, or of one gone whose app
+// cannot be told, is refused and the residue asked to go; when it has not
+// gone by the last attempt, the crop is taken with it blanked. Stills go on.
+TEST_F(ScreenCaptureClientTest, APopupsLeftPixelsAreRefusedThenBlankedAndAskedToGo) {
+    exclude("Vault");
+    const QRect left(300, 200, 400, 300);
+    const auto gone = [&](QString owner, QRegion residue, bool known = true) {
+        WindowInfo w = appWindow(8, QRectF(residue.boundingRect()), owner);
+        if (!known) {
+            w.ownerName.reset();
+            w.bundleID.clear();
+        }
+        w.isOnScreen = false;
+        w.residue = residue;
+        return w;
+    };
+    WindowInfo movedAway = appWindow(8, QRectF(1450, 100, 100, 100), "Vault");
+    movedAway.residue = QRegion(left);
+    struct Case {
+        const char *name;
+        QList<WindowInfo> popups;
+        bool fromScreen;
+        QRegion blanked; // root coordinates; the still is read whole without
+    };
+    const Case cases[] = {
+        {"excluded app's popup gone, its pixels left", {gone("Vault", left)}, true, left},
+        {"the same, partly drawn over", {gone("Vault", QRegion(left).subtracted(QRect(300, 200, 200, 300)))}, true,
+         QRegion(left).subtracted(QRect(300, 200, 200, 300))},
+        {"excluded app's popup shown elsewhere now, its pixels left", {movedAway}, true, left},
+        {"gone popup nobody can be told for, its pixels left", {gone("", left, false)}, true, left},
+        {"another app's popup gone, its pixels left", {gone("Terminal", left)}, true, {}},
+        {"excluded app's popup gone, its pixels left beside it", {gone("Vault", QRegion(1500, 200, 50, 50))}, true, {}},
+        {"excluded app's popup gone, composited", {gone("Vault", left)}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.windows.unmanaged = c.popups;
+        world.windowImages.windowsFromScreen = c.fromScreen;
+        world.windowImages.calls.clear();
+        world.windows.calls.clear();
+        QImage stored;
+        capture([&](const QImage &image, int maxWidth, double quality) {
+            stored = image;
+            return encodeDownscaledJPEG(image, maxWidth, quality);
+        });
+        world.scheduler.advance(1.0);
+        ASSERT_TRUE(result.jpeg) << "stills go on";
+        const bool blanked = !c.blanked.isEmpty();
+        EXPECT_EQ(world.windowImages.calls.filter("window:").size(), blanked ? 0 : 1) << "refused while left";
+        EXPECT_EQ(screenCalls().size(), blanked ? 1 : 0);
+        EXPECT_EQ(world.windows.calls.filter("followResidue:8").size(), blanked ? 4 : 0)
+            << "asked to go at each attempt and the crop";
+        ASSERT_EQ(stored.size(), QSize(1200, 800));
+        // The window lies at (200, 100); the screen's pixels tell where a crop came from.
+        for (const QPoint at : {QPoint(300, 200), QPoint(699, 499), QPoint(550, 300), QPoint(299, 199),
+                                QPoint(700, 500), QPoint(1300, 800)}) {
+            const QRgb pixel = stored.pixel(at - QPoint(200, 100));
+            if (c.blanked.contains(at))
+                EXPECT_EQ(pixel, qRgb(0, 0, 0)) << at.x() << "," << at.y();
+            else
+                EXPECT_NE(pixel, qRgb(0, 0, 0)) << at.x() << "," << at.y();
+        }
+    }
+    // Drawn over since: read whole, as soon as the next attempt.
+    world.windows.unmanaged = {gone("Vault", left)};
+    world.windowImages.windowsFromScreen = true;
+    world.windowImages.calls.clear();
+    world.windows.calls.clear();
+    results = 0;
+    capture();
+    ASSERT_EQ(results, 0) << "the first attempt refused";
+    world.windows.unmanaged = {gone("Vault", {})};
+    world.scheduler.advance(1.0);
+    ASSERT_TRUE(result.jpeg);
+    EXPECT_EQ(world.windowImages.calls, QStringList{"window:42"});
+    EXPECT_EQ(world.windows.calls.filter("followResidue").size(), 1);
 }
 
 // The screen is read after the plan, on another thread: what appears in

@@ -26,6 +26,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,6 +41,7 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -471,6 +473,134 @@ TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesADirectWindowRead) {
             return reads == 1 && leaked == 0;
         }, kWaitMs));
         exclusionRegistry().configure({}, {});
+    }
+}
+
+// An excluded app's popup shown over the front window, then hidden (its
+// client alive, as toolkits keep menus) or destroyed. Without a compositing
+// manager its pixels stay on the screen until the window there draws again,
+// which a hung window never does. Every still taken after it went holds none
+// of them, and stills go on: whole once the window has drawn there again,
+// with the place blanked for as long as it has not.
+TEST_F(X11Smoke, AnExcludedPopupThatWentLeavesNoPixelsAndStillsGoOn) {
+    struct Case {
+        const char *name;
+        const char *end; // what the popup is told
+        bool drawsAgain; // the window under it draws itself when exposed
+    };
+    const Case cases[] = {
+        {"hidden over a window that draws again", "hide", true},
+        {"destroyed over a window that draws again", "destroy", true},
+        {"hidden over a window that no longer draws", "hide", false},
+        {"destroyed over a window that no longer draws", "destroy", false},
+    };
+    const QRect popupPlace(300, 200, 160, 120);
+    const QColor popupColour(255, 0, 255);
+    const QColor hungColour(0x30, 0x70, 0xc0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> qtWindow;
+        QProcess hung;
+        quint32 number = 0;
+        if (c.drawsAgain) {
+            qtWindow = showInFront(QStringLiteral("Draws again"), QRect(150, 120, 500, 350), kFrontColour);
+            number = static_cast<quint32>(qtWindow->winId());
+        } else {
+            hung.start(QStringLiteral(STALE_PIXELS_CLIENT), {"window", "150", "120", "500", "350"});
+            ASSERT_TRUE(hung.waitForStarted(kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hung.canReadLine(); }, kWaitMs));
+            const QList<QByteArray> said = hung.readLine().trimmed().split(' ');
+            ASSERT_EQ(said.size(), 2);
+            number = said[1].toUInt();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const auto active = platform().windows->activeWindow();
+                return active && active->number == number;
+            }, kWaitMs)) << "in front";
+        }
+        const std::optional<QRectF> bounds = ScreenCaptureClient(platform(), sharedBackgroundExecutor())
+                                                 .windowBounds(number);
+        ASSERT_TRUE(bounds);
+        ASSERT_TRUE(bounds->contains(QRectF(popupPlace))) << "the popup lies on the window";
+        const QColor frontColour = c.drawsAgain ? kFrontColour : hungColour;
+
+        QProcess popup;
+        popup.start(QStringLiteral(STALE_PIXELS_CLIENT),
+                    {"popup", QString::number(popupPlace.x()), QString::number(popupPlace.y()),
+                     QString::number(popupPlace.width()), QString::number(popupPlace.height())});
+        ASSERT_TRUE(popup.waitForStarted(kWaitMs));
+        const auto tell = [&](const char *command, const char *answer) {
+            popup.write(QByteArray(command) + '\n');
+            return QTest::qWaitFor([&] { return popup.canReadLine(); }, kWaitMs)
+                   && popup.readLine().trimmed() == answer;
+        };
+        ASSERT_TRUE(tell("show", "shown"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const WindowInfo &w : platform().windows->screenStack().value_or(QList<WindowInfo>()))
+                if (w.ownerPid == popup.processId() && w.ownerName == QStringLiteral("Vault") && w.isOnScreen)
+                    return true;
+            return false;
+        }, kWaitMs)) << "seen, named by its own hints";
+        exclude(QStringLiteral("Vault"));
+        ASSERT_TRUE(tell(c.end, std::strcmp(c.end, "hide") == 0 ? "hidden" : "destroyed"));
+        if (!c.drawsAgain) {
+            const auto screen = platform().windowImages->captureScreen(QRectF(popupPlace));
+            ASSERT_TRUE(screen);
+            EXPECT_TRUE(isSolid(*screen, popupColour)) << "the screen keeps the popup's pixels";
+        }
+
+        // The stills: the image each was encoded from.
+        QImage stored;
+        const ScreenCaptureClient client(platform(), sharedBackgroundExecutor(),
+                                         [&](const QImage &image, int, double) {
+                                             stored = image.convertToFormat(QImage::Format_RGB32);
+                                             return std::optional<QByteArray>(QByteArray("still"));
+                                         });
+        QObject context;
+        const QRect popupInWindow = popupPlace.translated(-bounds->topLeft().toPoint());
+        // What one still shows where the popup was, and whether the rest is the window's.
+        const auto takeStill = [&](bool &whole, bool &blank, bool &popupPixels) {
+            std::optional<JPEGCapture> got;
+            stored = QImage();
+            client.captureWindowJPEG(number, &context, [&](JPEGCapture r) { got = std::move(r); });
+            if (!QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs) || !got->jpeg || stored.isNull())
+                return false;
+            whole = isSolid(stored, frontColour);
+            blank = isSolid(stored.copy(popupInWindow), Qt::black);
+            popupPixels = false;
+            for (int y = 0; y < stored.height(); ++y)
+                for (int x = 0; x < stored.width(); ++x)
+                    popupPixels = popupPixels || QColor(stored.pixel(x, y)) == popupColour;
+            return true;
+        };
+        // Stills for a good while after the popup went (longer than any
+        // memory of it by time alone would last): each is taken and none
+        // holds its pixels; a window that draws again is soon whole.
+        QElapsedTimer since;
+        since.start();
+        int stills = 0;
+        while (since.elapsed() < 3000 || stills < 3) {
+            bool whole = false, blank = false, popupPixels = false;
+            ASSERT_TRUE(takeStill(whole, blank, popupPixels)) << "still " << stills << " taken";
+            ++stills;
+            EXPECT_FALSE(popupPixels) << "still " << stills;
+            if (!c.drawsAgain) {
+                EXPECT_TRUE(blank) << "still " << stills;
+                EXPECT_TRUE(isSolid(stored.copy(0, 0, stored.width(), popupInWindow.top()), frontColour))
+                    << "the window's own pixels around it";
+            }
+        }
+        if (c.drawsAgain) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                bool whole = false, blank = false, popupPixels = false;
+                return takeStill(whole, blank, popupPixels) && whole;
+            }, kWaitMs)) << "whole once drawn again";
+        }
+        exclusionRegistry().configure({}, {});
+        popup.closeWriteChannel();
+        popup.kill();
+        popup.waitForFinished(kWaitMs);
+        hung.kill();
+        hung.waitForFinished(kWaitMs);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/linux/X11Connection.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/dpms.h>
 #include <xcb/randr.h>
 #include <xcb/screensaver.h>
+#include <xcb/xfixes.h>
 
 #include <cstring>
 
@@ -73,14 +75,16 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
         return nullptr;
     self->m_root = it.data->root;
     self->m_rootGeometry = QRect(0, 0, it.data->width_in_pixels, it.data->height_in_pixels);
-    // Popups destroyed over a window leave their pixels behind: follow the
-    // root's children as they come and go.
-    self->m_destroyedPopups = std::make_unique<X11DestroyedPopups>(self->m_root);
+    // Popups hidden or destroyed over a window leave their pixels behind:
+    // follow the root's children as they come and go.
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    self->m_popupTraces =
+        std::make_unique<X11PopupTraces>(self->m_root, setup->resource_id_base, setup->resource_id_mask);
     const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, self->m_root, XCB_CW_EVENT_MASK, &rootEvents);
 
     for (xcb_extension_t *ext : {&xcb_res_id, &xcb_randr_id, &xcb_composite_id, &xcb_dpms_id,
-                                 &xcb_screensaver_id})
+                                 &xcb_screensaver_id, &xcb_damage_id, &xcb_xfixes_id})
         xcb_prefetch_extension_data(c, ext);
 
     const QByteArray cmName = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
@@ -96,11 +100,14 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
     self->m_hasComposite = present(c, &xcb_composite_id);
     self->m_hasDpms = present(c, &xcb_dpms_id);
     self->m_hasScreenSaver = present(c, &xcb_screensaver_id);
+    self->m_hasDamage = present(c, &xcb_damage_id) && present(c, &xcb_xfixes_id);
     xcb_res_query_version_cookie_t resCookie{};
     xcb_randr_query_version_cookie_t randrCookie{};
     xcb_composite_query_version_cookie_t compositeCookie{};
     xcb_dpms_get_version_cookie_t dpmsCookie{};
     xcb_screensaver_query_version_cookie_t saverCookie{};
+    xcb_xfixes_query_version_cookie_t xfixesCookie{};
+    xcb_damage_query_version_cookie_t damageCookie{};
     if (res)
         resCookie = xcb_res_query_version(c, 1, 2);
     if (randr)
@@ -111,6 +118,10 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
         dpmsCookie = xcb_dpms_get_version(c, 1, 1);
     if (self->m_hasScreenSaver)
         saverCookie = xcb_screensaver_query_version(c, 1, 1);
+    if (self->m_hasDamage) {
+        xfixesCookie = xcb_xfixes_query_version(c, 2, 0);
+        damageCookie = xcb_damage_query_version(c, 1, 1);
+    }
 
     for (size_t i = 0; i < atomCookies.size(); ++i) {
         auto reply = xcbReply<xcb_intern_atom_reply_t>(c, atomCookies[i], xcb_intern_atom_reply);
@@ -137,6 +148,13 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
     if (self->m_hasScreenSaver)
         self->m_hasScreenSaver = xcbReply<xcb_screensaver_query_version_reply_t>(
                                      c, saverCookie, xcb_screensaver_query_version_reply) != nullptr;
+    if (self->m_hasDamage) {
+        auto xfixes = xcbReply<xcb_xfixes_query_version_reply_t>(c, xfixesCookie, xcb_xfixes_query_version_reply);
+        auto damage = xcbReply<xcb_damage_query_version_reply_t>(c, damageCookie, xcb_damage_query_version_reply);
+        // Regions came with XFixes 2.
+        self->m_hasDamage = xfixes && xfixes->major_version >= 2 && damage
+                            && (damage->major_version > 1 || damage->minor_version >= 1);
+    }
     if (xcb_connection_has_error(c))
         return nullptr;
     return self;
@@ -148,11 +166,86 @@ X11Connection::~X11Connection() {
 }
 
 void X11Connection::discardEvents() const {
-    const auto now = X11DestroyedPopups::Clock::now();
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        m_destroyedPopups->note(event, now);
+        m_popupTraces->note(event);
         std::free(event);
     }
+}
+
+void X11Connection::updatePopupResidues() const {
+    QMutexLocker lock(&m_drawnMutex);
+    takeDrawn();
+}
+
+void X11Connection::takeDrawn() const {
+    if (m_damage == XCB_NONE)
+        return;
+    xcb_connection_t *c = m_connection;
+    const xcb_void_cookie_t subtract = xcb_damage_subtract(c, m_damage, XCB_NONE, m_drawnRegion);
+    auto reply = xcbReply<xcb_xfixes_fetch_region_reply_t>(c, xcb_xfixes_fetch_region(c, m_drawnRegion),
+                                                           xcb_xfixes_fetch_region_reply);
+    // Every event from before the subtraction came ahead of the reply.
+    discardEvents();
+    if (reply) {
+        QRegion drawn;
+        const xcb_rectangle_t *rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+        const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+        for (int i = 0; i < count; ++i)
+            drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        m_popupTraces->drawn(drawn, subtract.sequence);
+    }
+    if (!reply || !m_popupTraces->anyFollowed()) {
+        // Nothing left to follow (or the server lost our objects): stop
+        // costing every drawing on the screen a report.
+        xcb_damage_destroy(c, m_damage);
+        xcb_flush(c);
+        m_damage = XCB_NONE;
+        m_popupTraces->stopDrawnReports();
+    }
+}
+
+void X11Connection::followPopupResidue(xcb_window_t window) const {
+    if (!m_hasDamage)
+        return;
+    QMutexLocker lock(&m_drawnMutex);
+    const QRegion redraw = m_popupTraces->follow(window);
+    if (redraw.isEmpty())
+        return;
+    xcb_connection_t *c = m_connection;
+    if (m_damage == XCB_NONE) {
+        if (m_drawnRegion == XCB_NONE) {
+            m_drawnRegion = xcb_generate_id(c);
+            xcb_xfixes_create_region(c, m_drawnRegion, 0, nullptr);
+        }
+        m_damage = xcb_generate_id(c);
+        // One report when drawing starts; the area is read when wanted. A
+        // new one holds the whole screen as drawn: that is dropped at once.
+        xcb_damage_create(c, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        const xcb_void_cookie_t emptied = xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
+        m_popupTraces->drawn({}, emptied.sequence);
+    } else {
+        // The residue counts from a report begun after it last grew.
+        takeDrawn();
+    }
+    redrawUnder(redraw.boundingRect() & m_rootGeometry);
+}
+
+void X11Connection::redrawUnder(const QRect &area) const {
+    if (area.isEmpty())
+        return;
+    // A window of our own shown and hidden at once over the area, as a popup
+    // closing: every window there is told to draw it again. Without a
+    // background it changes no pixel itself.
+    xcb_connection_t *c = m_connection;
+    const xcb_window_t cover = xcb_generate_id(c);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, m_root, int16_t(area.x()), int16_t(area.y()),
+                      uint16_t(area.width()), uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(c, cover);
+    xcb_unmap_window(c, cover);
+    xcb_destroy_window(c, cover);
+    xcb_flush(c);
 }
 
 bool X11Connection::compositingManagerRuns() const {

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/linux/X11DestroyedPopups.h"
+#include "platform/linux/X11PopupTraces.h"
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -100,17 +100,28 @@ public:
     bool hasComposite() const { return m_hasComposite; }
     bool hasDpms() const { return m_hasDpms; }
     bool hasScreenSaver() const { return m_hasScreenSaver; }
+    // DAMAGE 1.1 with XFixes 2 regions: what gets drawn on the screen can be told.
+    bool hasDamage() const { return m_hasDamage; }
 
     // Reads the events that came: the root's structure events are noted
-    // (destroyedPopups), the rest (keyboard mapping and the like, sent to
-    // every client) dropped. Every user calls it before asking anything, so
+    // (popupTraces), the rest (keyboard mapping and the like, sent to every
+    // client) dropped. Every user calls it before asking anything, so
     // nothing piles up.
     void discardEvents() const;
 
-    // Top-level popups destroyed lately, as far as the events read so far
-    // (discardEvents) tell: under a server hold, after a reply, every one
-    // destroyed before the hold.
-    const X11DestroyedPopups &destroyedPopups() const { return *m_destroyedPopups; }
+    // Where top-level popups left their pixels, as far as the events read so
+    // far (discardEvents) and the drawing taken in (updatePopupResidues)
+    // tell: under a server hold, after a reply, every change before the hold.
+    X11PopupTraces &popupTraces() const { return *m_popupTraces; }
+    // Takes in what has been drawn on the screen since the last time, while
+    // a residue is followed (followPopupResidue); nothing to do otherwise.
+    void updatePopupResidues() const;
+    // Follows the residue of the popup `window`: the windows under it are
+    // made to draw themselves again (their pixels may have come before we
+    // looked), and from here on what is drawn there takes from it. Drawing
+    // is followed only while a followed residue is left. Without DAMAGE
+    // nothing happens: residues stay whole.
+    void followPopupResidue(xcb_window_t window) const;
 
     // The owner of the compositing-manager selection is running now.
     bool compositingManagerRuns() const;
@@ -142,7 +153,15 @@ private:
     bool m_hasComposite = false;
     bool m_hasDpms = false;
     bool m_hasScreenSaver = false;
-    std::unique_ptr<X11DestroyedPopups> m_destroyedPopups;
+    bool m_hasDamage = false;
+    std::unique_ptr<X11PopupTraces> m_popupTraces;
+    // Following what is drawn on the screen: the DAMAGE object on the root
+    // (none while no residue is followed) and the region it is read into.
+    void takeDrawn() const;
+    void redrawUnder(const QRect &area) const;
+    mutable QMutex m_drawnMutex;
+    mutable uint32_t m_damage = 0;
+    mutable uint32_t m_drawnRegion = 0;
 };
 
 // The display the app runs on: one shared connection, opened on first use and

@@ -256,18 +256,25 @@ QList<WindowInfo> X11WindowServer::describe(const X11Connection &x, const QList<
 }
 
 QList<WindowInfo> X11WindowServer::destroyedPopups(const X11Connection &x) const {
-    const QList<X11DestroyedPopups::Popup> popups =
-        x.destroyedPopups().destroyedWithin(kDestroyedPopupHold, X11DestroyedPopups::Clock::now());
-    QList<std::optional<xcb_res_query_client_ids_cookie_t>> pidCookies;
-    for (const X11DestroyedPopups::Popup &popup : popups)
-        pidCookies << x.requestClientPid(popup.window); // its client's, which may still be there
+    X11PopupTraces &traces = x.popupTraces();
+    QList<X11PopupTraces::Gone> popups = traces.destroyed();
+    // Each one's client is asked once: the answers stay with the traces.
+    QList<std::pair<qsizetype, std::optional<xcb_res_query_client_ids_cookie_t>>> pidCookies;
+    for (qsizetype i = 0; i < popups.size(); ++i)
+        if (!popups[i].pidAsked)
+            pidCookies.append({i, x.requestClientPid(popups[i].window)}); // its client's, which may still be there
+    for (const auto &[i, cookie] : pidCookies) {
+        popups[i].pid = x.takeClientPid(cookie);
+        traces.setPid(popups[i].window, popups[i].pid);
+    }
     QList<WindowInfo> gone;
-    for (qsizetype i = 0; i < popups.size(); ++i) {
+    for (const X11PopupTraces::Gone &popup : popups) {
         WindowInfo info;
-        info.number = popups[i].window;
-        info.bounds = QRectF(popups[i].area);
+        info.number = popup.window;
+        info.bounds = QRectF(popup.residue.boundingRect());
+        info.residue = popup.residue;
         info.isOnScreen = false;
-        info.ownerPid = x.takeClientPid(pidCookies[i]);
+        info.ownerPid = popup.pid;
         if (info.ownerPid) {
             QMutexLocker lock(&m_appsMutex);
             if (const auto it = m_appByPid.constFind(*info.ownerPid); it != m_appByPid.cend()) {
@@ -283,6 +290,11 @@ QList<WindowInfo> X11WindowServer::destroyedPopups(const X11Connection &x) const
         gone.append(std::move(info));
     }
     return gone;
+}
+
+void X11WindowServer::followResidue(quint32 number) const {
+    if (const std::shared_ptr<X11Connection> connection = m_display.connection())
+        connection->followPopupResidue(number);
 }
 
 std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListScope scope) const {
@@ -343,11 +355,14 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
     const X11Connection &x = *connection;
     xcb_connection_t *c = x.raw();
     x.discardEvents();
+    x.updatePopupResidues();
 
-    const QList<std::optional<QList<xcb_window_t>>> rootTree = childrenOf(c, {x.root()});
-    if (!rootTree.first())
+    const xcb_query_tree_cookie_t rootCookie = xcb_query_tree(c, x.root());
+    auto rootTree = xcbReply<xcb_query_tree_reply_t>(c, rootCookie, xcb_query_tree_reply);
+    if (!rootTree)
         return std::nullopt;
-    const QList<xcb_window_t> &children = *rootTree.first(); // bottom to top
+    const xcb_window_t *bottom = xcb_query_tree_children(rootTree.get());
+    const QList<xcb_window_t> children(bottom, bottom + xcb_query_tree_children_length(rootTree.get())); // to top
 
     // What the screen shows: viewable InputOutput children, with the area each covers.
     struct Shown {
@@ -370,8 +385,6 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
         auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, geometryCookies[i], xcb_get_geometry_reply);
         if (!attributes || !geometry || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
-        // A popup unmapped a moment ago leaves its pixels on the screen until
-        // the window below draws again: unmapped popups are listed too.
         const bool mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (!mapped && !(attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_UNMAPPED))
             continue;
@@ -380,6 +393,15 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
                                           geometry->height + 2 * border),
                        bool(attributes->override_redirect), children[i], children[i], mapped};
     }
+    // The popups' comings and goings up to the replies are in.
+    x.discardEvents();
+    X11PopupTraces &traces = x.popupTraces();
+    for (const Shown &s : shown)
+        if (s.overrideRedirect)
+            traces.seen(s.top, s.area, s.mapped, rootCookie.sequence);
+    // A popup unmapped over a window leaves its pixels on the screen until
+    // the windows there draw again: it is listed while that lasts.
+    shown.removeIf([&](const Shown &s) { return !s.mapped && traces.residue(s.top).isEmpty(); });
 
     // A managed top-level is usually the manager's frame; the app's window is
     // the descendant marked with WM_STATE (a child, or a grandchild when the
@@ -442,6 +464,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::screenStack() const {
     for (WindowInfo &w : described) {
         w.bounds = QRectF(areas.value(w.number));
         w.isOnScreen = !unmapped.contains(w.number);
+        w.residue = traces.residue(w.number);
     }
     // Its events are all in: read with the replies above.
     x.discardEvents();

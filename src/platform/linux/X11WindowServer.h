@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <QRect>
 
-#include <chrono>
-
 namespace velmora {
 
 class AppIdentityResolver;
@@ -67,19 +65,18 @@ public:
     // The root's viewable children in stacking order, override-redirect ones
     // included; a manager's frame is listed as the client inside it (found by
     // WM_STATE) with the frame's whole area. Unmapped override-redirect
-    // children are listed too, not on screen, and in front of everything
-    // those destroyed in the last kDestroyedPopupHold (gone, not on screen,
-    // with the app of their client as last seen on one of its windows).
+    // children are listed too while they have a residue, not on screen, and
+    // in front of everything those destroyed with a residue left (gone, not
+    // on screen, with the app of their client as last seen on one of its
+    // windows).
     std::optional<QList<WindowInfo>> screenStack() const override;
-
-    // How long a destroyed popup's pixels are taken to stay on the screen:
-    // far longer than any window below takes to draw itself again.
-    static constexpr std::chrono::milliseconds kDestroyedPopupHold{2000};
+    // Through the connection's popup traces (X11Connection::followPopupResidue).
+    void followResidue(quint32 number) const override;
 
 private:
     QList<WindowInfo> describe(const X11Connection &x, const QList<quint32> &windows,
                                std::optional<quint32> currentDesktop, bool onScreenOnly) const;
-    // The popups destroyed lately, as screenStack lists them.
+    // The destroyed popups with a residue, as screenStack lists them.
     QList<WindowInfo> destroyedPopups(const X11Connection &x) const;
 
     const X11Display &m_display;

@@ -9,7 +9,8 @@ namespace velmora {
 // A window list set by the test, front to back. `windows` = nullopt scripts a
 // window manager that gives no list. Calls are recorded as "windowList:all"
 // or "windowList:onScreen"; `active` is the focused window ("activeWindow");
-// `unmanaged` the windows only screenStack() shows ("screenStack").
+// `unmanaged` the windows only screenStack() shows ("screenStack");
+// followResidue is recorded as "followResidue:<number>".
 class SimWindowServer final : public WindowServer {
 public:
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override {
@@ -35,6 +36,10 @@ public:
             if (w.isOnScreen)
                 stack.append(w);
         return stack;
+    }
+
+    void followResidue(quint32 number) const override {
+        calls.append(QStringLiteral("followResidue:%1").arg(number));
     }
 
     std::optional<WindowInfo> activeWindow() const override {
