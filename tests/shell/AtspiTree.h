@@ -27,16 +27,20 @@ inline QString atspiText(gchar *raw) {
 }
 
 // The application of this name on the accessibility bus (a reference the
-// caller unrefs), or none.
-inline AtspiAccessible *findAtspiApplication(const QString &name) {
+// caller unrefs), or none; with `pid`, only that process's, never one of the
+// same name a test before has ended. The list and the names are asked of the
+// bus each time rather than read from what this process saw earlier.
+inline AtspiAccessible *findAtspiApplication(const QString &name, qint64 pid = 0) {
     AtspiAccessible *desktop = atspi_get_desktop(0);
+    atspi_accessible_clear_cache(desktop);
     AtspiAccessible *found = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, nullptr);
     for (int i = 0; i < count && !found; ++i) {
         AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!app)
             continue;
-        if (atspiText(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0)
+        if (atspiText(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0
+            && (pid == 0 || qint64(atspi_accessible_get_process_id(app, nullptr)) == pid))
             found = app;
         else
             g_object_unref(app);

@@ -13,7 +13,9 @@ using namespace velmora::testing;
 
 namespace {
 
-constexpr int waitMs = 15000;
+// A generous bound on each wait: a start on a machine busy with other work
+// can take many times its usual second.
+constexpr int waitMs = 60000;
 
 TEST(FirstStart, SetupScreenIsAccessibleAndContinueOpensTheReplay) {
     atspi_init();
@@ -37,7 +39,7 @@ TEST(FirstStart, SetupScreenIsAccessibleAndContinueOpensTheReplay) {
     const bool ready = QTest::qWaitFor(
         [&] {
             if (!app)
-                app = findAtspiApplication(QStringLiteral("Velmora"));
+                app = findAtspiApplication(QStringLiteral("Velmora"), velmora.process.processId());
             return app && showsAllNames(app, expected, names);
         },
         waitMs);
@@ -76,7 +78,7 @@ TEST(FirstStart, TheMissingPermissionIsExplainedUnderAHeading) {
     const bool shown = QTest::qWaitFor(
         [&] {
             if (!app)
-                app = findAtspiApplication(QStringLiteral("Velmora"));
+                app = findAtspiApplication(QStringLiteral("Velmora"), velmora.process.processId());
             return app
                    && showsAllNames(app,
                                     {QStringLiteral("heading: Screen Recording Required"),

@@ -24,13 +24,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace velmora::testing;
 
 namespace {
 
-constexpr int waitMs = 15000;
+// A generous bound on each wait: a start on a machine busy with other work
+// can take many times its usual second.
+constexpr int waitMs = 60000;
 
 // One still every 2 minutes ending a few minutes ago, with a break of 20
 // minutes in the middle, and a few stills yesterday half a day away from
@@ -113,8 +116,13 @@ protected:
         ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true, \"screenRecordingAllowed\": true}\n"));
         ASSERT_TRUE(writeFixtureDay(velmora.supportFolder(), 40));
         ASSERT_TRUE(velmora.start());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (app = findAtspiApplication(QStringLiteral("Velmora"))) != nullptr; }, waitMs));
+        const qint64 pid = velmora.process.processId();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (app = findAtspiApplication(QStringLiteral("Velmora"), pid)) != nullptr; }, waitMs))
+            << "not on the accessibility bus; the program is "
+            << (velmora.process.state() == QProcess::Running
+                    ? std::string("running")
+                    : "ended with " + std::to_string(velmora.process.exitCode()));
     }
     void TearDown() override {
         if (app)
