@@ -200,14 +200,12 @@ bool isBareFileName(const QString &name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
-namespace {
-
-// Opens `path` for reading when it is a regular file (see readRegularFile);
-// the descriptor, or -1 with why not.
-int openRegularFile(const QString &path, RegularFileRead::Outcome &whyNot, qint64 *size = nullptr) {
+int openRegularFile(const QString &path, qint64 maxBytes, RegularFileRead::Outcome &whyNot, qint64 *size,
+                    bool readWrite) {
     using Outcome = RegularFileRead::Outcome;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (readWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         whyNot = Outcome::failed;
         if (errno == ENOENT) {
@@ -233,8 +231,15 @@ int openRegularFile(const QString &path, RegularFileRead::Outcome &whyNot, qint6
     }
     if (size)
         *size = qint64(st.st_size);
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        whyNot = Outcome::tooLarge;
+        return -1;
+    }
     return fd;
 }
+
+namespace {
 
 // Reads `fd` to its end in pieces of at most `bytes` into `buffer`, handing
 // each to `consume` (false stops). Closes `fd`.
@@ -258,30 +263,42 @@ bool readPieces(int fd, char *buffer, qsizetype bytes, const std::function<bool(
 
 } // namespace
 
-RegularFileRead readRegularFile(const QString &path) {
+RegularFileRead readRegularFile(const QString &path, qint64 maxBytes) {
     using Outcome = RegularFileRead::Outcome;
     Outcome whyNot = Outcome::failed;
     qint64 size = 0;
-    const int fd = openRegularFile(path, whyNot, &size);
+    const int fd = openRegularFile(path, maxBytes, whyNot, &size);
     if (fd < 0)
-        return {whyNot, {}};
+        return {whyNot, {}, size};
     QByteArray data;
     data.reserve(qsizetype(size));
     char buffer[65536];
-    if (!readPieces(fd, buffer, sizeof buffer, [&data](QByteArrayView piece) {
+    // A file that grows while it is read is held to the same bound.
+    if (!readPieces(fd, buffer, sizeof buffer, [&data, maxBytes](QByteArrayView piece) {
             data.append(piece);
-            return true;
+            return data.size() <= maxBytes;
         }))
-        return {Outcome::failed, {}};
-    return {Outcome::read, std::move(data)};
+        return {data.size() > maxBytes ? Outcome::tooLarge : Outcome::failed, {}, qint64(data.size())};
+    return {Outcome::read, std::move(data), size};
 }
 
-RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype pieceBytes,
+QString unreadFileReason(const RegularFileRead &file) {
+    switch (file.outcome) {
+    case RegularFileRead::Outcome::notRegular: return QStringLiteral("it is not a regular file");
+    case RegularFileRead::Outcome::tooLarge:
+        return QStringLiteral("it is far larger (%1 bytes) than it can honestly be, so none of it was read")
+            .arg(file.size);
+    case RegularFileRead::Outcome::failed: return QStringLiteral("it could not be read");
+    default: return QStringLiteral("it could not be decoded");
+    }
+}
+
+RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qint64 maxBytes, qsizetype pieceBytes,
                                                  const std::function<bool(QByteArrayView piece)> &consume,
                                                  qint64 *size) {
     using Outcome = RegularFileRead::Outcome;
     Outcome whyNot = Outcome::failed;
-    const int fd = openRegularFile(path, whyNot, size);
+    const int fd = openRegularFile(path, maxBytes, whyNot, size);
     if (fd < 0)
         return whyNot;
     QByteArray buffer(std::max<qsizetype>(pieceBytes, 1), Qt::Uninitialized);

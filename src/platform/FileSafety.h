@@ -97,18 +97,32 @@ struct RegularFileRead {
         notRegular, // a link, a FIFO, a folder...: never opened, never followed
         forbidden,  // there, but this user may not open it (EACCES, EPERM): not damaged
         failed,     // a regular file that could not be read
+        tooLarge,   // larger than it can honestly be: not a byte of it read
     };
     Outcome outcome = Outcome::missing;
     QByteArray data;
+    qint64 size = 0; // the file's size when it was opened
 };
-// Reads `path` when it is a regular file, without following a link at it and
-// without waiting on a FIFO or device in open().
-RegularFileRead readRegularFile(const QString &path);
+// Reads `path` when it is a regular file of at most `maxBytes`, without
+// following a link at it and without waiting on a FIFO or device in open().
+// Every file of ours read whole is read so, each with a bound far above
+// anything the program writes there: a huge file (damaged, or planted) is
+// never read into memory, only set aside.
+RegularFileRead readRegularFile(const QString &path, qint64 maxBytes);
+// Says what goes with a file of ours that could not be read whole: for the
+// log line of a file set aside.
+QString unreadFileReason(const RegularFileRead &file);
+// Opens `path` for reading (and writing, with `readWrite`) as readRegularFile
+// would read it: a regular file of at most `maxBytes`, a link never followed,
+// a FIFO never waited on. The descriptor, or -1 with why not in `whyNot`;
+// `size`, when given, gets the file's size whenever it was opened.
+int openRegularFile(const QString &path, qint64 maxBytes, RegularFileRead::Outcome &whyNot, qint64 *size = nullptr,
+                    bool readWrite = false);
 // As readRegularFile, handing the file to `consume` in pieces of at most
 // `pieceBytes`, so it never sits in memory whole; `consume` answers false to
 // stop, which makes the outcome `failed` (as a read error does). `size`, when
 // given, gets the file's size once it is open.
-RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qsizetype pieceBytes,
+RegularFileRead::Outcome readRegularFileInPieces(const QString &path, qint64 maxBytes, qsizetype pieceBytes,
                                                  const std::function<bool(QByteArrayView piece)> &consume,
                                                  qint64 *size = nullptr);
 

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,10 @@ InstanceLock::Result InstanceLock::acquire() {
     // lock's place would hold the start up for good, and a folder or a
     // dangling link would pass for a running program. Such a lock is kept
     // aside like a damaged file and a fresh one made.
-    if (readRegularFile(m_path).outcome == RegularFileRead::Outcome::notRegular)
+    RegularFileRead::Outcome found{};
+    if (const int fd = openRegularFile(m_path, std::numeric_limits<qint64>::max(), found); fd >= 0)
+        ::close(fd);
+    if (found == RegularFileRead::Outcome::notRegular)
         keepDamagedFileAside(m_path, QStringLiteral("a new lock is made"));
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);

@@ -153,22 +153,21 @@ RecordJournal::Contents RecordJournal::read() {
     std::lock_guard lock(m_mutex);
     m_dropped += m_size;
     m_size = 0;
-    const QByteArray name = QFile::encodeName(m_path);
-    // O_NONBLOCK: a FIFO in its place must not hang the start.
-    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened for writing too: a torn last line is cut off below.
+    RegularFileRead file;
+    const int fd = openRegularFile(m_path, maxBytes, file.outcome, &file.size, true);
     if (fd < 0) {
-        if (errno == ENOENT)
+        if (file.outcome == RegularFileRead::Outcome::missing)
             return contents;
         contents.unreadable = true;
         // One this user may not open (left by a run as another user) is no
         // damaged one: it stays.
-        if (errno != EACCES && errno != EPERM)
-            keepDamagedFileAside(m_path, QStringLiteral("not a journal we can read; a new one is started"));
+        if (file.outcome != RegularFileRead::Outcome::forbidden)
+            keepDamagedFileAside(m_path, unreadFileReason(file) + QStringLiteral("; a new journal is started"));
         return contents;
     }
-    struct stat st {};
     QByteArray all;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAtChecked(fd, 0, st.st_size, all);
+    const bool ok = readAtChecked(fd, 0, file.size, all);
     if (!ok) {
         ::close(fd);
         contents.unreadable = true;

@@ -29,6 +29,11 @@ namespace velmora {
 // the two take turns on one lock.
 class RecordJournal {
 public:
+    // The largest journal that is read: it is folded into its file once it
+    // passes about a megabyte, so a far larger one is damaged or planted,
+    // and is set aside unread.
+    static constexpr qint64 maxBytes = qint64(64) << 20;
+
     explicit RecordJournal(QString path);
     RecordJournal(const RecordJournal &) = delete;
     RecordJournal &operator=(const RecordJournal &) = delete;

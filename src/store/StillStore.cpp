@@ -92,6 +92,24 @@ QString StillStore::stillsFolder() const { return m_location.subfolder(stillsFol
 
 QString StillStore::supportFilePath(const QString &name) const { return supportFolder() + QLatin1Char('/') + name; }
 
+qint64 StillStore::maxFileBytes(const QString &name) {
+    // A record takes some hundreds of bytes; a still every 30 s, day and
+    // night, is 1.5 MB of records a day: a lifetime under 64 GiB.
+    if (name == samplesFile || name == tapeFile)
+        return qint64(64) << 30;
+    return maxWholeFileBytes(name);
+}
+
+qint64 StillStore::maxWholeFileBytes(const QString &name) {
+    if (name == samplesJournalFile || name == tapeJournalFile)
+        return RecordJournal::maxBytes;
+    // A handful of apps and windows.
+    if (name == privacyFile)
+        return qint64(4) << 20;
+    // Records, summaries and notes read whole: years of them.
+    return qint64(512) << 20;
+}
+
 QStringList StillStore::recordFileNames() {
     return {samplesFile,  samplesJournalFile, tapeFile,         tapeJournalFile,
             summariesFile, slotNotesFile,     privacyFile,      legacyEventsFile};
@@ -140,12 +158,12 @@ bool writeUnlessHeld(const QString &path, const QByteArray &data, const RegularF
 } // namespace
 
 bool StillStore::writeJSON(const SlotNotes &notes, const QString &path) const {
-    return writeUnlessHeld(path, encodeSlotNotes(notes), readRegularFile(path));
+    return writeUnlessHeld(path, encodeSlotNotes(notes), readRegularFile(path, maxWholeFileBytes(slotNotesFile)));
 }
 
 SlotNotesSave StillStore::saveSlotNotes(const SlotNotes &ours, const SlotNotes &saved) const {
     const QString path = supportFilePath(slotNotesFile);
-    const RegularFileRead current = readRegularFile(path);
+    const RegularFileRead current = readRegularFile(path, maxWholeFileBytes(slotNotesFile));
     // Missing, not ours to read, or gone aside below: nothing is known to
     // have changed outside.
     SlotNotes theirs = saved;
@@ -154,8 +172,10 @@ SlotNotesSave StillStore::saveSlotNotes(const SlotNotes &ours, const SlotNotes &
             theirs = std::move(*decoded);
         else
             keepDamagedFileAside(path, QStringLiteral("the notes in memory are written in its place"));
-    } else if (current.outcome == RegularFileRead::Outcome::notRegular) {
-        keepDamagedFileAside(path, QStringLiteral("the notes in memory are written in its place"));
+    } else if (current.outcome == RegularFileRead::Outcome::notRegular ||
+               current.outcome == RegularFileRead::Outcome::tooLarge) {
+        keepDamagedFileAside(path, unreadFileReason(current) +
+                                       QStringLiteral("; the notes in memory are written in its place"));
     }
     SlotNotesMerge merge = mergeSlotNotes(saved, ours, theirs);
     if (!merge.conflicts.isEmpty()) {
@@ -201,7 +221,7 @@ StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode, S
     const QString path = supportFilePath(name);
     // A link or FIFO in our file's place is set aside like a damaged file:
     // never followed, never waited on.
-    const RegularFileRead file = readRegularFile(path);
+    const RegularFileRead file = readRegularFile(path, maxWholeFileBytes(name));
     if (file.outcome == RegularFileRead::Outcome::missing)
         return {};
     // Left by a run as another user: what it holds is the user's all the same.
@@ -214,10 +234,12 @@ StillStore::Loaded<T> StillStore::loadFile(const QString &name, Decode decode, S
         return {FileState::loaded, std::move(*decoded)};
     // What the file holds before its damage is kept; the whole file goes
     // aside all the same, for whatever came after.
-    T salvaged = file.outcome == RegularFileRead::Outcome::read ? salvage(file.data) : T{};
-    keepDamagedFileAside(path, salvaged.isEmpty()
-                                   ? QStringLiteral("nothing in it could be read")
-                                   : QStringLiteral("the %1 entries before the damage were kept").arg(salvaged.size()));
+    const bool read = file.outcome == RegularFileRead::Outcome::read;
+    T salvaged = read ? salvage(file.data) : T{};
+    keepDamagedFileAside(path, !read                ? unreadFileReason(file) + QStringLiteral("; the program starts without it")
+                               : salvaged.isEmpty() ? QStringLiteral("nothing in it could be read")
+                                                    : QStringLiteral("the %1 entries before the damage were kept")
+                                                          .arg(salvaged.size()));
     return {FileState::corrupt, std::move(salvaged)};
 }
 
@@ -230,7 +252,7 @@ StillStore::Loaded<QList<T>> StillStore::loadRecordFile(const QString &name, Dec
     RecordArrayPieces pieces;
     qint64 fileSize = 0;
     const auto outcome = readRegularFileInPieces(
-        supportFilePath(name), pieceBytes,
+        supportFilePath(name), maxFileBytes(name), pieceBytes,
         [&](QByteArrayView piece) {
             const QByteArray run = pieces.take(piece);
             if (pieces.failed())
@@ -446,7 +468,7 @@ void StillStore::migrateEventsToTape() {
     if (tape.exists() || tape.isSymLink())
         return;
     const QString eventsPath = supportFilePath(legacyEventsFile);
-    const RegularFileRead events = readRegularFile(eventsPath);
+    const RegularFileRead events = readRegularFile(eventsPath, maxWholeFileBytes(tapeFile));
     if (events.outcome != RegularFileRead::Outcome::read)
         return;
     const std::optional<QList<TapeEvent>> decoded = decodeTapeEvents(events.data);

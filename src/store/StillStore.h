@@ -92,6 +92,14 @@ public:
     // oldest line is this old (and at quit).
     static constexpr qint64 journalCompactionBytes = 1'000'000;
     static constexpr double journalCompactionSeconds = 3600;
+    // The most of each support file that is ever read: far above what it can
+    // honestly hold, so a larger one (damaged, or planted) is set aside
+    // unread. "samples.json" and "tape.json" are read in pieces, a record at
+    // a time, so a sound one is read whatever its size up to the first bound
+    // (decades of records); one that must be read whole to keep what comes
+    // before its damage, only up to the second.
+    static qint64 maxFileBytes(const QString &name);
+    static qint64 maxWholeFileBytes(const QString &name);
     // Preference set once the legacy tape file has been dealt with.
     static inline const QString didMigrateKey = QStringLiteral("didMigratePlanToEvents");
 

@@ -1,7 +1,10 @@
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/sim/MemoryUserDefaults.h"
+#include "LogLines.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,29 @@ TEST(JsonFileUserDefaults, UnreadableFileIsKeptAsideAndReadsEmpty) {
     EXPECT_FALSE(d.value("anything").has_value());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(dir.path()).entryList({"preferences.json.corrupt-*"}).size(), 1);
+}
+
+// A preferences file far larger than any written here (truncate -s 1G) is set
+// aside without being read: it would hold up the start and a gigabyte.
+TEST(JsonFileUserDefaults, AHugeFileIsKeptAsideUnread) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/preferences.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"stillRetentionHours\": 0}");
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+    f.close();
+    LogLines log;
+    JsonFileUserDefaults d(path);
+    const QStringList lines = log.take();
+    EXPECT_FALSE(d.value("stillRetentionHours").has_value());
+    EXPECT_EQ(d.origin(), UserDefaults::Origin::damaged);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QString::number(qint64(1) << 30))) << lines.first().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    const QStringList aside = QDir(dir.path()).entryList({"preferences.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(dir.filePath(aside.first())).size(), qint64(1) << 30);
 }
 
 TEST(UserDefaults, TypedAccessorsConvert) {

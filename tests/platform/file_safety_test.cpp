@@ -193,6 +193,37 @@ TEST_F(FileSafetyTest, PrivateFoldersAreMadeSoAndOtherwiseLeftAlone) {
     EXPECT_FALSE(ensurePrivateFolder(path(QStringLiteral("file/c"))));
 }
 
+// A file is read whole only up to the bound its reader gives; one byte more
+// and not a byte of it is read. A link is never followed, whatever its size.
+TEST_F(FileSafetyTest, FilesAreReadOnlyUpToTheirBound) {
+    using Outcome = RegularFileRead::Outcome;
+    writeFile(path(QStringLiteral("ten")), "0123456789");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("ten")), path(QStringLiteral("link"))));
+    const struct {
+        const char *name;
+        qint64 bound;
+        Outcome outcome;
+        QByteArray data;
+    } cases[] = {
+        {"ten", 10, Outcome::read, "0123456789"},
+        {"ten", 9, Outcome::tooLarge, {}},
+        {"ten", 0, Outcome::tooLarge, {}},
+        {"link", 100, Outcome::notRegular, {}},
+        {"missing", 100, Outcome::missing, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bound));
+        const RegularFileRead read = readRegularFile(path(QString::fromLatin1(c.name)), c.bound);
+        EXPECT_EQ(read.outcome, c.outcome);
+        EXPECT_EQ(read.data, c.data);
+        int pieces = 0;
+        EXPECT_EQ(readRegularFileInPieces(path(QString::fromLatin1(c.name)), c.bound, 4,
+                                          [&pieces](QByteArrayView) { return ++pieces > 0; }),
+                  c.outcome);
+        EXPECT_EQ(pieces > 0, c.outcome == Outcome::read);
+    }
+}
+
 // A link in place of a subfolder of ours (stills moved to another disk) is
 // set aside, never followed, and said once in the log: where it pointed and
 // where it went; the folder it pointed to is left as it was.

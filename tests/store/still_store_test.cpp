@@ -763,6 +763,44 @@ TEST_F(LinkedOutside, ALinkInPlaceOfARecordFileIsKeptAsideNotFollowed) {
     EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
 }
 
+// A support file far larger than any the program writes (damaged, or planted:
+// a sparse file costs nothing) is set aside without being read, with one log
+// line saying so, and the program goes on without it.
+TEST_F(StillStoreTest, AFileFarLargerThanItCanBeIsSetAsideUnread) {
+    const struct {
+        QString name;
+        std::function<bool(StillStore &)> goesOnWithout;
+    } cases[] = {
+        {StillStore::samplesFile, [](StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::tapeFile, [](StillStore &s) { return s.loadTape().isEmpty(); }},
+        {StillStore::summariesFile, [](StillStore &s) { return s.loadSummaries().isEmpty(); }},
+        {StillStore::slotNotesFile, [](StillStore &s) { return s.loadSlotNotes().isEmpty(); }},
+        {StillStore::privacyFile,
+         [](StillStore &s) {
+             // Unknown exclusions: nothing may count as allowed.
+             return s.loadPrivacyExclusionsFile().state == StoredExclusions::State::corrupt;
+         }},
+        {StillStore::samplesJournalFile, [](StillStore &s) { return s.loadSamples().isEmpty(); }},
+        {StillStore::tapeJournalFile, [](StillStore &s) { return s.loadTape().isEmpty(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = support() + "/" + c.name;
+        writeBytes(path, "");
+        const qint64 size = StillStore::maxWholeFileBytes(c.name) + 1;
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+        LogLines log;
+        EXPECT_TRUE(c.goesOnWithout(store));
+        const QStringList lines = log.take();
+        ASSERT_EQ(corruptCopies(c.name).size(), 1);
+        EXPECT_EQ(QFileInfo(support() + "/" + corruptCopies(c.name).first()).size(), size);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(path) && lines.first().contains(QString::number(size)))
+            << lines.first().toStdString();
+    }
+}
+
 // A FIFO named like a record file would block open() forever.
 TEST_F(StillStoreTest, AFifoInPlaceOfARecordFileIsKeptAsideWithoutWaiting) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(support() + "/samples.json").constData(), 0600), 0);

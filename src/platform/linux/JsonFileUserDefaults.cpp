@@ -17,6 +17,10 @@ namespace velmora {
 // between the two, so a double that happens to be whole loses nothing.
 namespace {
 
+// A few dozen short values: a file far larger than that was not written
+// here, and reading it whole would hold up the start.
+constexpr qint64 maxPreferencesBytes = qint64(1) << 20;
+
 QJsonValue encode(const DefaultsValue &v) {
     if (const bool *b = std::get_if<bool>(&v))
         return *b;
@@ -55,7 +59,7 @@ QString JsonFileUserDefaults::defaultFilePath() {
 void JsonFileUserDefaults::load() {
     // A link or FIFO in the file's place counts as damaged: never followed,
     // never waited on.
-    const RegularFileRead file = readRegularFile(m_path);
+    const RegularFileRead file = readRegularFile(m_path, maxPreferencesBytes);
     if (file.outcome == RegularFileRead::Outcome::missing)
         return;
     if (file.outcome == RegularFileRead::Outcome::forbidden) {
@@ -68,7 +72,10 @@ void JsonFileUserDefaults::load() {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
     if (file.outcome != RegularFileRead::Outcome::read || error.error != QJsonParseError::NoError || !doc.isObject()) {
-        keepDamagedFileAside(m_path, QStringLiteral("every preference starts at its default"));
+        const QString outcome = QStringLiteral("every preference starts at its default");
+        keepDamagedFileAside(m_path, file.outcome == RegularFileRead::Outcome::read
+                                         ? outcome
+                                         : unreadFileReason(file) + QStringLiteral("; ") + outcome);
         m_origin = Origin::damaged;
         return;
     }

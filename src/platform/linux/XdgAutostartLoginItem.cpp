@@ -106,13 +106,16 @@ std::optional<QStringList> execArguments(GKeyFile *keyFile) {
 
 // What the autostart entry at `path` means; nothing when there is no file.
 std::optional<LoginItemStatus> entryStatus(const QString &path) {
-    const QFileInfo file(path);
-    if (!file.exists() && !file.isSymLink())
+    // The entry we write is a few lines; a far larger one is not read.
+    constexpr qint64 maxEntryBytes = qint64(1) << 20;
+    const RegularFileRead file = readRegularFile(path, maxEntryBytes);
+    if (file.outcome == RegularFileRead::Outcome::missing)
         return std::nullopt;
-    if (!file.isFile() || file.isSymLink())
+    if (file.outcome != RegularFileRead::Outcome::read)
         return kUnreadable;
     GKeyFilePtr keyFile(g_key_file_new());
-    if (!g_key_file_load_from_file(keyFile.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr)
+    if (!g_key_file_load_from_data(keyFile.get(), file.data.constData(), gsize(file.data.size()), G_KEY_FILE_NONE,
+                                   nullptr)
         || !g_key_file_has_group(keyFile.get(), G_KEY_FILE_DESKTOP_GROUP))
         return kUnreadable;
     const auto flag = [&](const char *key, bool absent) {
