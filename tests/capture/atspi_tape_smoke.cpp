@@ -7,6 +7,7 @@
 #include "capture/AccessibilityTape.h"
 #include "platform/Permissions.h"
 #include "platform/Workspace.h"
+#include "platform/linux/AtSpiAccessibilityBackend.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "QtPrinting.h"
 
@@ -105,7 +106,9 @@ TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordFi
     ASSERT_TRUE(other.waitForStarted());
     tape.recordFrontmost(FrontApplication{other.processId(), QStringLiteral("Other"), QString()});
     ASSERT_EQ(tape.observedPID(), other.processId());
-    QTest::qWait(500);
+    auto *atspi = dynamic_cast<AtSpiAccessibilityBackend *>(platform.accessibilityBackend);
+    ASSERT_TRUE(atspi);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atspi->isListening(); }, waitMs));
 
     Client client;
     ASSERT_TRUE(client.waitForLine("ready")) << "the client's window never became active";

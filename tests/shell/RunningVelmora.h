@@ -48,7 +48,7 @@ public:
             env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(VELMORA_BINARY), {});
         return process.waitForStarted(5000);
     }
@@ -64,6 +64,8 @@ public:
         }
     }
 
+    // Where its output goes: the test's own by default.
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels;
     QTemporaryDir home;
     const QString data;
     const QString config;

@@ -1,9 +1,10 @@
 #include "platform/linux/AtSpiAccessibilityBackend.h"
 
+#include "platform/linux/AtSpiBusProbe.h"
+#include "platform/linux/GLibHandles.h"
 #include "platform/linux/SecurePrompts.h"
 #include "platform/linux/X11ActivationWatcher.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QHash>
@@ -32,18 +33,15 @@ constexpr int startupTimeoutMs = 1000;
 // Listening stops this long after the last observer went, so an app switch
 // (stop observing one app, observe the next) does not re-register.
 constexpr int stopListeningDelayMs = 3000;
+// While observers wait for the accessibility bus, it is looked for again
+// this often (as often as the capture loop asks for the trust).
+constexpr int busRetryMs = 30000;
 // Focus is remembered for at most this many processes.
 constexpr size_t maxRememberedApps = 64;
 
 const char focusEvent[] = "object:state-changed:focused";
 const char activateEvent[] = "window:activate";
 
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object)
-            g_object_unref(object);
-    }
-};
 using AccessibleRef = std::unique_ptr<AtspiAccessible, GObjectUnref>;
 
 AccessibleRef ref(AtspiAccessible *accessible) {
@@ -156,11 +154,6 @@ AXRole axRole(AtspiRole role, const std::function<bool()> &isMultiLine) {
     return AXRole{camel, QString()};
 }
 
-bool dispatcherRunsGlib() {
-    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
-}
-
 void onAtspiEvent(AtspiEvent *event, void *data);
 
 } // namespace
@@ -178,8 +171,10 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
     bool initialized = false;
     bool listening = false;
     AtspiEventListener *listener = nullptr;
+    AtSpiBusProbe *busProbe = nullptr;
     QTimer stopTimer;
     QTimer pumpTimer;
+    QTimer busRetryTimer;
     QHash<QByteArray, qint64> pidByBus;
     std::map<qint64, AccessibleRef> lastFocused;
     AccessibleRef passwordFocus;
@@ -191,6 +186,13 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
         QObject::connect(&stopTimer, &QTimer::timeout, [this] {
             if (entries.empty())
                 stopListening();
+        });
+        busRetryTimer.setInterval(busRetryMs);
+        QObject::connect(&busRetryTimer, &QTimer::timeout, [this] {
+            if (initialized || entries.empty())
+                busRetryTimer.stop();
+            else
+                busProbe->probe();
         });
     }
     ~State() {
@@ -205,11 +207,27 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
         // Without a session bus libatspi has nothing to connect to.
         if (!QDBusConnection::sessionBus().isConnected())
             return false;
-        const int result = atspi_init();
-        if (result != 0 && result != 1)
+        // libatspi ends the process on any later call once it has failed to
+        // connect, so it is started only on a bus that was just seen to
+        // answer.
+        if (!busProbe->isReachable()) {
+            busProbe->probe();
+            if (!busRetryTimer.isActive())
+                busRetryTimer.start();
             return false;
+        }
+        const int result = atspi_init();
+        if (result != 0 && result != 1) {
+            // Gone again since: leave libatspi as it was before, so that a
+            // later start is a real one, not a call on a bus it has not got.
+            atspi_exit();
+            busProbe->markUnreachable(QStringLiteral("libatspi could not connect to it"));
+            busRetryTimer.start();
+            return false;
+        }
+        busRetryTimer.stop();
         atspi_set_timeout(callTimeoutMs, startupTimeoutMs);
-        if (!dispatcherRunsGlib()) {
+        if (!qtRunsGlibMainContext()) {
             pumpTimer.setInterval(50);
             QObject::connect(&pumpTimer, &QTimer::timeout, [] {
                 for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -253,6 +271,13 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
         lastFocused.clear();
         passwordFocus.reset();
         pidByBus.clear();
+    }
+
+    // The bus answers (again): observers made while it did not start
+    // hearing their application now.
+    void takeUpBus() {
+        if (!entries.empty() && ensureInitialized())
+            startListening();
     }
 
     void remove(const std::shared_ptr<Entry> &entry) {
@@ -466,10 +491,16 @@ AccessibilityElementRef AtSpiAccessibilityBackend::State::focusedElementOf(qint6
     return std::make_shared<AtSpiElement>(it->second.get(), pid, false, weak_from_this());
 }
 
-AtSpiAccessibilityBackend::AtSpiAccessibilityBackend(const Workspace &workspace, QObject *parent)
+AtSpiAccessibilityBackend::AtSpiAccessibilityBackend(const Workspace &workspace, const X11Display &display,
+                                                     QObject *parent)
     : AccessibilityBackend(parent), m_workspace(workspace), m_state(std::make_shared<State>()),
-      m_activations(new X11ActivationWatcher(workspace, this)) {
+      m_activations(new X11ActivationWatcher(workspace, this)), m_busProbe(new AtSpiBusProbe(display, this)) {
     connect(m_activations, &X11ActivationWatcher::activated, this, &AccessibilityBackend::applicationActivated);
+    m_state->busProbe = m_busProbe;
+    connect(m_busProbe, &AtSpiBusProbe::becameReachable, this, [state = std::weak_ptr<State>(m_state)] {
+        if (const auto s = state.lock())
+            s->takeUpBus();
+    });
 }
 
 AtSpiAccessibilityBackend::~AtSpiAccessibilityBackend() = default;
@@ -478,7 +509,10 @@ std::unique_ptr<AccessibilityObserver> AtSpiAccessibilityBackend::createObserver
                                                                                  AccessibilityCallback callback) {
     if (pid <= 0 || pid == m_state->ownPid)
         return nullptr;
-    if (!m_state->ensureInitialized() || !m_state->startListening())
+    // While the accessibility bus cannot be reached the observer waits for
+    // it, and hears its application once the bus is taken up.
+    const bool busTakenUp = m_state->ensureInitialized();
+    if (busTakenUp && !m_state->startListening())
         return nullptr;
     auto entry = std::make_shared<State::Entry>();
     entry->pid = pid;
@@ -493,6 +527,8 @@ AccessibilityElementRef AtSpiAccessibilityBackend::applicationElement(qint64 pid
         return nullptr;
     return std::make_shared<AtSpiApplicationElement>(pid, m_state);
 }
+
+bool AtSpiAccessibilityBackend::isListening() const { return m_state->listening; }
 
 bool AtSpiAccessibilityBackend::isSecureEventInputEnabled() const {
     if (m_state->passwordFocus) {

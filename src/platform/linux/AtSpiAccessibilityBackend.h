@@ -6,7 +6,9 @@
 
 namespace velmora {
 
+class AtSpiBusProbe;
 class X11ActivationWatcher;
+class X11Display;
 
 // The accessibility layer over AT-SPI 2 (libatspi) on the accessibility bus.
 //
@@ -28,19 +30,26 @@ class X11ActivationWatcher;
 // dispatcher runs on the main thread; under another dispatcher the context is
 // pumped by a timer.
 //
+// libatspi is started only once the accessibility bus has been seen to
+// answer (AtSpiBusProbe): it ends the process when it cannot connect.
+// Observers made before that wait, and hear their application once the bus
+// is there; until then it is looked for again every half minute.
+//
 // Activations come from the window manager (X11ActivationWatcher), so apps
 // that do not speak AT-SPI are noticed too. Secure event input is on while a
 // password field has the focus or a password prompt is in front.
 class AtSpiAccessibilityBackend final : public AccessibilityBackend {
     Q_OBJECT
 public:
-    explicit AtSpiAccessibilityBackend(const Workspace &workspace, QObject *parent = nullptr);
+    AtSpiAccessibilityBackend(const Workspace &workspace, const X11Display &display, QObject *parent = nullptr);
     ~AtSpiAccessibilityBackend() override;
 
     std::unique_ptr<AccessibilityObserver> createObserver(qint64 pid, QObject *context,
                                                           AccessibilityCallback callback) override;
     AccessibilityElementRef applicationElement(qint64 pid) override;
     bool isSecureEventInputEnabled() const override;
+    // Events of the accessibility bus are listened to now.
+    bool isListening() const;
 
     struct State;
 
@@ -48,6 +57,7 @@ private:
     const Workspace &m_workspace;
     std::shared_ptr<State> m_state;
     X11ActivationWatcher *m_activations = nullptr;
+    AtSpiBusProbe *m_busProbe = nullptr;
 };
 
 } // namespace velmora

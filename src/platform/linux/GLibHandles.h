@@ -7,6 +7,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <QAbstractEventDispatcher>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,6 +23,13 @@ struct GKeyFileFree {
     void operator()(GKeyFile *file) const { if (file) g_key_file_free(file); }
 };
 using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
+
+// Qt's main loop runs GLib's default main context by itself (its GLib event
+// dispatcher); otherwise whatever answers there must be pumped.
+inline bool qtRunsGlibMainContext() {
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
 
 // Takes a string GLib handed over (and must be freed) into a QString.
 inline QString takeString(gchar *text) {

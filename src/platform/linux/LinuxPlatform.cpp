@@ -37,7 +37,7 @@ struct LinuxPlatform::Services {
     X11ScreenCapturePermission screenCapture{defaults};
     AtSpiAccessibilityTrust accessibility{defaults};
     X11Workspace workspace{display, identity};
-    AtSpiAccessibilityBackend accessibilityBackend{workspace};
+    AtSpiAccessibilityBackend accessibilityBackend{workspace, display};
     LinuxDayEvents dayEvents;
     LinuxSessionProbe session{display};
     X11WindowServer windows{display, identity};

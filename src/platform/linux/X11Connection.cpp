@@ -47,6 +47,7 @@ constexpr const char *kAtomNames[] = {
     "_KDE_NET_WM_DESKTOP_FILE",
     "_NET_WORKAREA",
     "WM_STATE",
+    "AT_SPI_BUS",
     nullptr, // compositingManager
 };
 static_assert(std::size(kAtomNames) == static_cast<size_t>(X11Atom::count));

@@ -70,6 +70,7 @@ enum class X11Atom {
     kdeNetWmDesktopFile,
     netWorkarea,
     wmState,
+    atSpiBus, // the accessibility bus's address, on the root
     compositingManager, // _NET_WM_CM_S<screen>
     count
 };
