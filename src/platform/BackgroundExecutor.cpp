@@ -1,13 +1,41 @@
 #include "platform/BackgroundExecutor.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <deque>
+#include <mutex>
 
 namespace velmora {
+
+namespace {
+
+// Qt's pool hands a job over under locks the thread checker cannot see (Qt
+// is not built with it), so every job would be reported as racing with its
+// submitter. Telling it of the hand-off leaves only the races of our own.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+char g_toWorker;
+void handedOver(char &to) { __tsan_release(&to); }
+void takenOver(char &to) { __tsan_acquire(&to); }
+#else
+[[maybe_unused]] char g_toWorker;
+void handedOver(char &) {}
+void takenOver(char &) {}
+#endif
+
+void startOnGlobalPool(std::function<void()> job) {
+    std::function<void()> taken = [job = std::move(job)] {
+        takenOver(g_toWorker);
+        job();
+    };
+    handedOver(g_toWorker);
+    QThreadPool::globalInstance()->start(std::move(taken));
+}
+
+} // namespace
 
 void BackgroundExecutor::runCancellable(BackgroundLane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
                                         std::function<void()> work, std::function<void(bool ran)> done) {
@@ -37,14 +65,14 @@ public:
 
     void submit(std::function<void()> job) {
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_running == m_width) {
                 m_waiting.push_back(std::move(job));
                 return;
             }
             ++m_running;
         }
-        QThreadPool::globalInstance()->start([this, job = std::move(job)]() mutable { drain(std::move(job)); });
+        startOnGlobalPool([this, job = std::move(job)]() mutable { drain(std::move(job)); });
     }
 
 private:
@@ -52,7 +80,7 @@ private:
     void drain(std::function<void()> job) {
         while (true) {
             job();
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_waiting.empty()) {
                 --m_running;
                 return;
@@ -63,20 +91,34 @@ private:
     }
 
     const int m_width;
-    QMutex m_mutex;
+    std::mutex m_mutex; // one the thread checker sees
     int m_running = 0;
     std::deque<std::function<void()>> m_waiting;
 };
 
+class ThreadPoolExecutor;
+ThreadPoolExecutor &threadPoolExecutor();
+
 class ThreadPoolExecutor final : public BackgroundExecutor {
 public:
+    // Results never delivered go with the application, as its queued calls
+    // do, not at the process's exit.
+    ThreadPoolExecutor() {
+        qAddPostRoutine([] {
+            std::deque<Finished> dropped;
+            ThreadPoolExecutor &executor = threadPoolExecutor();
+            std::lock_guard lock(executor.m_finishedMutex);
+            dropped.swap(executor.m_finished);
+        });
+    }
+
     // A lane's waiting jobs are started by its running ones, which are the
     // global pool's: waiting for the pool waits for them too.
     void waitForDone() { QThreadPool::globalInstance()->waitForDone(); }
 
     void run(QObject *context, std::function<void()> work, std::function<void()> done) override {
         start(context, std::move(work), std::move(done),
-              [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
+              [](std::function<void()> job) { startOnGlobalPool(std::move(job)); });
     }
 
     void runCancellable(BackgroundLane lane, QObject *context, std::shared_ptr<BackgroundCancel> cancel,
@@ -97,45 +139,68 @@ public:
                 else if (lane == BackgroundLane::drawing)
                     m_drawingLane.submit(std::move(job));
                 else
-                    QThreadPool::globalInstance()->start(std::move(job));
+                    startOnGlobalPool(std::move(job));
             });
     }
 
-private:
-    template <typename Submit>
-    static void start(QObject *context, std::function<void()> work, std::function<void()> done, Submit submit) {
-        // The result goes back through the application object's queue; the
-        // guard, made and read on the main thread, drops it there if the
-        // context has gone meanwhile. No future and watcher: their
-        // destruction on the main thread waited on the worker's lock.
-        QPointer<QObject> guard(context);
-        const bool guarded = context != nullptr;
-        submit([work = std::move(work), done = std::move(done), guard, guarded]() mutable {
-            work();
-            QCoreApplication *app = QCoreApplication::instance();
-            if (!app)
-                return; // the application has gone: nobody to tell
-            QMetaObject::invokeMethod(
-                app,
-                [done = std::move(done), guard, guarded] {
-                    if (!guarded || guard)
-                        done();
-                },
-                Qt::QueuedConnection);
-        });
+    // Runs the oldest result handed back, unless its context has gone.
+    void deliverFinished() {
+        Finished finished;
+        {
+            std::lock_guard lock(m_finishedMutex);
+            if (m_finished.empty())
+                return;
+            finished = std::move(m_finished.front());
+            m_finished.pop_front();
+        }
+        if (!finished.guarded || finished.guard)
+            finished.done();
     }
 
+private:
+    struct Finished {
+        std::function<void()> done;
+        QPointer<QObject> guard;
+        bool guarded = false;
+    };
+
+    template <typename Submit>
+    void start(QObject *context, std::function<void()> work, std::function<void()> done, Submit submit);
+
+    std::mutex m_finishedMutex;
+    std::deque<Finished> m_finished;
     Lane m_decodeLane{decodeThreads};
     Lane m_drawingLane{1};
 };
 
-} // namespace
-
-namespace {
 ThreadPoolExecutor &threadPoolExecutor() {
     static ThreadPoolExecutor executor;
     return executor;
 }
+
+template <typename Submit>
+void ThreadPoolExecutor::start(QObject *context, std::function<void()> work, std::function<void()> done,
+                               Submit submit) {
+    // The result goes back through the application object's queue; the
+    // guard, made and read on the main thread, drops it there if the
+    // context has gone meanwhile. No future and watcher: their destruction
+    // on the main thread waited on the worker's lock. The results wait in a
+    // list of ours, under a lock the thread checker sees, and the queued
+    // call carries nothing.
+    Finished finished{std::move(done), QPointer<QObject>(context), context != nullptr};
+    submit([this, work = std::move(work), finished = std::move(finished)]() mutable {
+        work();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return; // the application has gone: nobody to tell
+        {
+            std::lock_guard lock(m_finishedMutex);
+            m_finished.push_back(std::move(finished));
+        }
+        QMetaObject::invokeMethod(app, [] { threadPoolExecutor().deliverFinished(); }, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 BackgroundExecutor &sharedBackgroundExecutor() { return threadPoolExecutor(); }
