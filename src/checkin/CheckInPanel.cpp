@@ -5,6 +5,7 @@
 #include "checkin/CheckInTextField.h"
 #include "platform/AllDesktops.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -34,6 +35,20 @@ void CheckInPanel::acceptFocus() {
         raise();
         activateWindow();
     }
+}
+
+void CheckInPanel::ignoreMouse() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The window's input shape, on the native window alone: its drawn shape
+    // (the mask) goes on following the card while it fades.
+    if (QWindow *window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, true);
+}
+
+void CheckInPanel::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    if (auto closed = onClosed; closed && event->isAccepted())
+        closed();
 }
 
 void CheckInPanel::showEvent(QShowEvent *event) {

@@ -21,14 +21,20 @@ public:
 
     // Escape, whichever child has the keyboard.
     std::function<void()> onEscape;
+    // After the window manager (or anyone) closed the window.
+    std::function<void()> onClosed;
 
     // Lets the window take the keyboard from now on, and takes it.
     void acceptFocus();
     bool acceptsFocus() const { return !testAttribute(Qt::WA_ShowWithoutActivating); }
+    // The window lets every click through from now on, while what it draws
+    // keeps its shape.
+    void ignoreMouse();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 };
 
 // The panel's content: limits the mouse to the visible card, sets the

@@ -149,4 +149,11 @@ void FocusCheckInController::keepAnswer(const Prompt &withdrawn, const QString &
         reset();
 }
 
+void FocusCheckInController::dismiss(const std::optional<Prompt> &closed) {
+    const std::optional<Prompt> &dismissed = m_prompt ? m_prompt : closed;
+    if (const std::optional<QString> key = dismissed ? dismissed->slotKey : std::nullopt)
+        rememberPrompted(*key);
+    reset();
+}
+
 } // namespace velmora

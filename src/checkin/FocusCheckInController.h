@@ -65,6 +65,11 @@ public:
     // took away, handed over once the prompt has gone: it is kept as the
     // prompt's answer. Nothing typed leaves the question to come back.
     void keepAnswer(const Prompt &withdrawn, const QString &text);
+    // The user closed a prompt without saving: its slot counts as asked
+    // about and a new interval is counted. `closed` is the prompt the user
+    // closed, for one that a block had taken away before the user was done
+    // with it; a prompt still shown is the one closed.
+    void dismiss(const std::optional<Prompt> &closed = std::nullopt);
     // Forgets the counted work and the timestamps and withdraws a prompt.
     void reset();
 

@@ -228,9 +228,9 @@ void FocusCheckInService::promptChanged(const std::optional<FocusCheckInControll
             if (self)
                 self->saveAnswer(text);
         },
-        [self]() {
+        [self, shown = *prompt]() {
             if (self)
-                self->dismissPrompt();
+                self->dismissPrompt(shown);
         });
 }
 
@@ -238,10 +238,8 @@ void FocusCheckInService::saveAnswer(const QString &text) {
     m_controller.submit(text);
 }
 
-void FocusCheckInService::dismissPrompt() {
-    if (const auto &prompt = m_controller.prompt(); prompt && prompt->slotKey)
-        m_controller.rememberPrompted(*prompt->slotKey);
-    m_controller.reset();
+void FocusCheckInService::dismissPrompt(const std::optional<FocusCheckInController::Prompt> &closed) {
+    m_controller.dismiss(closed);
 }
 
 bool FocusCheckInService::hasRecordedStill(Date end, double window) {

@@ -70,8 +70,9 @@ public:
     void rememberPromptedSlot(const QString &key);
     void promptChanged(const std::optional<FocusCheckInController::Prompt> &prompt);
     void saveAnswer(const QString &text);
-    // The user closed the prompt: its slot counts as asked about.
-    void dismissPrompt();
+    // The user closed the prompt: its slot counts as asked about. `closed`
+    // is the prompt the panel showed, which a block may have withdrawn.
+    void dismissPrompt(const std::optional<FocusCheckInController::Prompt> &closed = std::nullopt);
     // Whether any still, wallpaper-only ones included, lies in [end − window, end).
     bool hasRecordedStill(Date end, double window);
     // Adds a saved answer to the note of the slot it belongs to.

@@ -139,7 +139,8 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
     QPointer<QObject> alive(m_context.get());
     std::weak_ptr<CheckInPresentation> weak = presentation;
     // A prompt already taken away, still there while the user typed into
-    // it, goes at once: saved, with what was typed; dismissed, without.
+    // it, goes at once: saved, with what was typed; dismissed, without, and
+    // told as dismissed so that its question does not come back.
     auto save = [this, alive, onSave, presentation]() {
         const bool current = alive && m_presentation == presentation;
         if (current && m_onGone) {
@@ -153,14 +154,11 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
     };
     auto dismiss = [this, alive, weak, onDismiss]() {
         const auto p = weak.lock();
-        const bool current = alive && p && p == m_presentation;
-        if (current && m_onGone) {
-            m_onGone = nullptr;
-            leaveNow();
-            return;
-        }
-        if (current)
+        if (alive && p && p == m_presentation) {
             m_closedByUser = true;
+            if (std::exchange(m_onGone, nullptr))
+                leaveNow();
+        }
         if (onDismiss)
             onDismiss();
     };
@@ -172,6 +170,17 @@ void PanelCheckInPresenter::show(const FocusCheckInController::Prompt &prompt,
     auto *panel = new CheckInPanel;
     panel->setAccessibleName(prompt.title);
     panel->onEscape = dismiss;
+    // Closed by the window manager: dismissed, with what was typed kept as
+    // the answer.
+    panel->onClosed = [this, alive, weak, save, dismiss]() {
+        const auto p = weak.lock();
+        if (!alive || !p || p != m_presentation)
+            return;
+        if (p->currentText().trimmed().isEmpty())
+            dismiss();
+        else
+            save();
+    };
     auto *container = new CheckInContainerView(panel);
     auto *rootLayout = new QVBoxLayout(panel);
     rootLayout->setContentsMargins(0, 0, 0, 0);
@@ -287,8 +296,7 @@ void PanelCheckInPresenter::leaveAfterTyping() {
 
 void PanelCheckInPresenter::fadeOut() {
     m_typingWait.reset();
-    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_panel->setMask(QRegion(0, 0, 1, 1));
+    m_panel->ignoreMouse();
     m_presentation->setReduceMotion(m_reduceMotion && m_reduceMotion());
     m_presentation->setVisible(false);
     QPointer<CheckInPanel> panel = m_panel;

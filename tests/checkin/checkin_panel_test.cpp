@@ -683,6 +683,48 @@ TEST(CheckInPanelEndToEnd, TextLeftInThePromptIsKeptWhenTheUserLeaves) {
     EXPECT_EQ(t.model.noteWrites, (QList<FakeCheckInModel::NoteWrite>{{"Half a tho", t.nine, true}}));
 }
 
+// A block takes the prompt away while the user types into it, and the user
+// then dismisses it: its question does not come back after the block.
+TEST(CheckInPanelEndToEnd, DismissingAPromptABlockWithdrewKeepsItsQuestionAway) {
+    TypingRig t;
+    t.clickIntoPromptAfter(4);
+    t.type(QStringLiteral("Reviewed the "), 0.15);
+    t.world.media.video = QList<SimVideoDevice>{{QStringLiteral("camera"), true}};
+    t.type(QStringLiteral("patch with Ana"), 0.15);
+    ASSERT_FALSE(t.service->controller().prompt()); // withdrawn
+    ASSERT_TRUE(t.presenter->panel()->isVisible()); // kept while typed into
+    QTest::keyClick(t.keyboard(), Qt::Key_Escape);
+    t.world.scheduler.advance(CheckInPresentation::fadeSeconds + 0.1);
+    EXPECT_FALSE(t.presenter->panel()->isVisible());
+    EXPECT_TRUE(t.model.noteWrites.isEmpty());
+    EXPECT_EQ(t.world.defaults.stringValue(CheckInDefaultsKey::lastPromptedSlot),
+              QStringLiteral("1699920000-1699952400"));
+    t.world.media.video = QList<SimVideoDevice>{};
+    t.world.scheduler.advance(10);
+    EXPECT_FALSE(t.service->controller().prompt());
+}
+
+// The window manager closes the panel (Alt+F4, a taskbar's close): the prompt
+// ends as dismissed, with what was typed as its answer, and holds nothing
+// that would keep the next question away.
+TEST(CheckInPanelEndToEnd, APanelClosedByTheWindowManagerEndsItsPrompt) {
+    for (const QString &typed : {QStringLiteral("Half a tho"), QString()}) {
+        SCOPED_TRACE(typed.toStdString());
+        TypingRig t;
+        t.clickIntoPromptAfter(4);
+        t.type(typed, 0.2);
+        t.presenter->panel()->close();
+        t.world.scheduler.advance(2);
+        EXPECT_FALSE(t.service->controller().prompt());
+        EXPECT_FALSE(t.presenter->holdsInput());
+        EXPECT_FALSE(t.presenter->panel()->isVisible());
+        const QList<FakeCheckInModel::NoteWrite> answer{{typed, t.nine, true}};
+        EXPECT_EQ(t.model.noteWrites, typed.isEmpty() ? QList<FakeCheckInModel::NoteWrite>() : answer);
+        EXPECT_EQ(t.world.defaults.stringValue(CheckInDefaultsKey::lastPromptedSlot),
+                  QStringLiteral("1699920000-1699952400"));
+    }
+}
+
 // The prompt in motion, on the simulated scheduler. Tolerances allow for the
 // frame the value was last drawn at (every 1/60 s).
 namespace {
@@ -853,6 +895,31 @@ TEST(CheckInPromptMotion, ComesInOnTheSpringGoesOutOverTheFade) {
         t.world.scheduler.advance(0.1);
         EXPECT_EQ(view->opacity(), 0);
         EXPECT_FALSE(panel->isVisible());
+    }
+}
+
+// From the moment it starts to fade the panel lets every click through to
+// the window below, while what it draws still fades.
+TEST(CheckInPromptMotion, AFadingPanelTakesNoClicks) {
+    for (const bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor ? "compositor" : "no compositor");
+        PresenterRig t;
+        t.world.displays.compositor = compositor;
+        t.showPrompt();
+        t.enterInput();
+        CheckInPanel *panel = t.presenter.panel();
+        ASSERT_TRUE(panel->windowHandle());
+        EXPECT_FALSE(panel->windowHandle()->flags() & Qt::WindowTransparentForInput);
+        t.presenter.hide();
+        for (int frame = 0; frame < 10; ++frame) {
+            t.world.scheduler.advance(1.0 / 60);
+            EXPECT_TRUE(panel->windowHandle()->flags() & Qt::WindowTransparentForInput) << frame;
+            EXPECT_TRUE(panel->testAttribute(Qt::WA_TransparentForMouseEvents)) << frame;
+        }
+        if (compositor) {
+            EXPECT_GT(t.view()->opacity(), 0);
+            EXPECT_EQ(panel->mask().boundingRect(), t.view()->barRect()); // still drawn
+        }
     }
 }
 

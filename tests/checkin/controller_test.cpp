@@ -335,4 +335,48 @@ TEST(FocusCheckInController, SubmitWritesRemembersAndResets) {
     }
 }
 
+// Closing a prompt without saving counts its slot as asked about, also when a
+// block took the prompt away while the user was still at it; a prompt still
+// shown is the one closed.
+TEST(FocusCheckInController, DismissRemembersTheSlotOfTheClosedPrompt) {
+    const auto slot = slotTarget();
+    const Prompt older{start, QStringLiteral("older"), start.addingTimeInterval(-1800), QStringLiteral("older-key")};
+    enum class Closed { none, shown, older };
+    const struct {
+        const char *name;
+        bool withdrawn;
+        Closed closed;
+        std::vector<QString> remembered;
+    } cases[] = {
+        {"shown", false, Closed::none, {slot.key}},
+        {"shown, an older panel closed", false, Closed::older, {slot.key}},
+        {"withdrawn by a block, then closed", true, Closed::shown, {slot.key}},
+        {"withdrawn, nothing closed", true, Closed::none, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.mode = Mode::sessionEnd;
+        h.target = slot;
+        h.at(40);
+        h.c.tick();
+        ASSERT_TRUE(h.c.prompt());
+        const Prompt shown = *h.c.prompt();
+        if (c.withdrawn) {
+            h.blocked = true;
+            h.at(42);
+            h.c.tick();
+            ASSERT_FALSE(h.c.prompt());
+        }
+        const std::optional<Prompt> closed = c.closed == Closed::shown ? std::optional(shown)
+            : c.closed == Closed::older                                ? std::optional(older)
+                                                                       : std::nullopt;
+        h.c.dismiss(closed);
+        EXPECT_FALSE(h.c.prompt());
+        EXPECT_EQ(h.remembered, c.remembered);
+        EXPECT_TRUE(h.writes.empty());
+        EXPECT_EQ(h.c.lastCheckedAt(), std::nullopt);
+    }
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 // The check-in panel on a live (virtual) display with a window manager:
 // shown without taking the keyboard, taking it when its card is clicked,
-// and letting clicks beside the card through. Run by tests/run-x11-smoke.sh.
+// letting clicks beside the card (and anywhere once it fades) through, and
+// ending its prompt when the window manager closes it. Run by
+// tests/run-x11-smoke.sh.
 #include "checkin/CheckInPanel.h"
 #include "checkin/CheckInTextField.h"
 #include "checkin/PanelCheckInPresenter.h"
 #include "platform/Displays.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/sim/SimScheduler.h"
 #include "Requirements.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace velmora;
 
@@ -185,4 +189,186 @@ TEST(CheckInPanelSmoke, ThePanelShowsOnEveryDesktop) {
     QTRY_VERIFY_WITH_TIMEOUT(viewable(&other), 5000);
     EXPECT_TRUE(viewable(panel));
     presenter.hide();
+}
+
+namespace {
+
+// Clicks, keys and closes go through the window manager, which a busy
+// machine can hold up for seconds.
+constexpr int kWaitMs = 30000;
+
+// The panel on the live display, its time moving only when the test moves
+// it: a fade or a pause in typing lasts as long as the test needs. A window
+// behind covers the screen and counts the clicks that reach it.
+struct PausedTimeRig {
+    PausedTimeRig() : platform(services.platform()), presenter(clock, scheduler, *platform.displays) {
+        front.setWindowTitle(QStringLiteral("Front"));
+        front.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
+        front.show();
+        front.activateWindow();
+    }
+    // Shows the prompt and runs it through to the note field.
+    void showInput() {
+        presenter.show(
+            {Date(0), QStringLiteral("What did you work on just now?"), std::nullopt, std::nullopt},
+            [this](const QString &text) { saved.append(text); }, [this] { ++dismissed; });
+        ASSERT_NE(panel(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel(), kWaitMs));
+        scheduler.advance(0.24);
+        scheduler.advance(3);
+        ASSERT_EQ(presenter.presentation()->phase(), CheckInPresentation::Phase::input);
+        QCoreApplication::processEvents();
+    }
+    CheckInPanel *panel() const { return presenter.panel(); }
+    CheckInTextField *field() const { return panel()->findChild<CheckInTextField *>(); }
+    // A point on the card's margin left of the note field, on the screen.
+    QPoint cardMargin() const {
+        const QPoint fieldCentre = field()->mapToGlobal(field()->rect().center());
+        return {panel()->mapToGlobal(QPoint(10, 0)).x(), fieldCentre.y()};
+    }
+    // Clicks the card so the note field takes the keyboard, and types.
+    void typeIntoCard(const QString &text) {
+        ASSERT_TRUE(clickAt(cardMargin()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field()->hasFocus() && panel()->isActiveWindow(); }, kWaitMs));
+        if (text.isEmpty())
+            return;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), text});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field()->toPlainText() == text; }, kWaitMs));
+    }
+
+    LinuxPlatform services;
+    Platform platform;
+    SimClock clock;
+    SimScheduler scheduler{clock};
+    PanelCheckInPresenter presenter;
+    FrontWindow front;
+    QStringList saved;
+    int dismissed = 0;
+};
+
+// A compositing manager of its own for the test's life, so the panel fades.
+class CompositingManager {
+public:
+    CompositingManager() { m_process.start(QStringLiteral("xcompmgr"), {}); }
+    ~CompositingManager() {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Asks the window manager to close `window`, as a taskbar or a pager does.
+void closeAsATaskbarDoes(WId window) {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QByteArray name = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = atom ? atom->atom : XCB_ATOM_NONE;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager or taskbar
+    std::free(atom);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+} // namespace
+
+// Once the panel starts to fade, a click where its card is still drawn
+// reaches the window below: the note field, the panel and its save control
+// take none of it.
+TEST(CheckInPanelSmoke, AFadingPanelLetsEveryClickThrough) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    VELMORA_REQUIRE_TOOL("xcompmgr");
+    CompositingManager compositor;
+    PausedTimeRig t;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.platform.displays->compositingManagerRuns(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.front, kWaitMs));
+    t.showInput();
+    auto *save = t.panel()->findChild<QWidget *>(QStringLiteral("checkin.save"));
+    ASSERT_NE(save, nullptr);
+    const QPoint targets[] = {t.field()->mapToGlobal(t.field()->rect().center()),
+                              save->mapToGlobal(save->rect().center())};
+
+    t.presenter.hide();
+    t.scheduler.advance(0.09); // half way through the fade
+    ASSERT_GT(t.panel()->windowOpacity(), 0.1);
+    int presses = 0;
+    for (const QPoint &target : targets) {
+        // The card is still drawn there.
+        EXPECT_TRUE(t.panel()->mask().contains(t.panel()->mapFromGlobal(target)));
+        ASSERT_TRUE(clickAt(target));
+        ++presses;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t.front.presses == presses; }, kWaitMs));
+        EXPECT_EQ(t.front.lastPress, target);
+    }
+    EXPECT_FALSE(t.panel()->isActiveWindow());
+    EXPECT_FALSE(t.field()->hasFocus());
+    EXPECT_TRUE(t.saved.isEmpty());
+    t.scheduler.advance(0.1);
+    EXPECT_FALSE(t.panel()->isVisible());
+}
+
+// A block takes the prompt away while the user types into it; Escape then
+// dismisses it, which the service is told of, and what was typed goes.
+TEST(CheckInPanelSmoke, EscapeInAWithdrawnPanelDismissesIt) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    PausedTimeRig t;
+    t.showInput();
+    t.typeIntoCard(QStringLiteral("Half a tho"));
+    QStringList gone;
+    t.presenter.hide([&](const QString &typed) { gone.append(typed); });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(t.panel()->isVisible()); // the typing has not paused
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.dismissed == 1; }, kWaitMs));
+    t.scheduler.advance(0.2);
+    EXPECT_FALSE(t.panel()->isVisible());
+    EXPECT_TRUE(gone.isEmpty());
+    EXPECT_TRUE(t.saved.isEmpty());
+}
+
+// The window manager closes the panel: with a note typed into it the note is
+// saved, without one the prompt is dismissed.
+TEST(CheckInPanelSmoke, APanelClosedByTheWindowManagerEndsItsPrompt) {
+    VELMORA_REQUIRE_TOOL("xdotool");
+    const struct {
+        const char *name;
+        QString typed;
+        bool byKeys; // Alt+F4 in the panel, else a taskbar's close
+        QStringList saved;
+        int dismissed;
+    } cases[] = {
+        {"Alt+F4 after typing", QStringLiteral("Wrote tests"), true, {QStringLiteral("Wrote tests")}, 0},
+        {"Alt+F4, nothing typed", QString(), true, {}, 1},
+        {"taskbar close", QString(), false, {}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PausedTimeRig t;
+        t.showInput();
+        if (c.byKeys) {
+            t.typeIntoCard(c.typed);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        } else {
+            // A taskbar offers the close once the window manager has taken the window in.
+            const QString id = QString::number(t.panel()->winId());
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")})
+                    .contains(QStringLiteral("Normal"));
+            }, kWaitMs));
+            closeAsATaskbarDoes(t.panel()->winId());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t.saved.size() + t.dismissed > 0; }, kWaitMs));
+        EXPECT_EQ(t.saved, c.saved);
+        EXPECT_EQ(t.dismissed, c.dismissed);
+    }
 }
