@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -85,9 +86,16 @@ TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
     window.setAutoFillBackground(true);
     window.setGeometry(120, 100, 400, 300);
     window.show();
-    window.raise();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
+    // On a busy machine the window manager may still be taking over the
+    // screen when the first request comes and let it go: ask again until the
+    // window is active, within a generous bound.
+    QElapsedTimer asked;
+    asked.start();
+    do {
+        window.raise();
+        window.activateWindow();
+    } while (!QTest::qWaitForWindowActive(&window, 1000) && asked.elapsed() < 60000);
+    ASSERT_TRUE(window.isActiveWindow());
     QTest::qWait(300); // let the window manager settle the stacking
 
     LinuxPlatform services;
