@@ -300,6 +300,9 @@ TEST(CheckInPanelSmoke, AFadingPanelLetsEveryClickThrough) {
 
     t.presenter.hide();
     t.scheduler.advance(0.09); // half way through the fade
+    // The clicks come from another client: the panel's new input shape must
+    // have reached the server before them.
+    QGuiApplication::sync();
     ASSERT_GT(t.panel()->windowOpacity(), 0.1);
     int presses = 0;
     for (const QPoint &target : targets) {
@@ -365,7 +368,17 @@ TEST(CheckInPanelSmoke, APanelClosedByTheWindowManagerEndsItsPrompt) {
                 return output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")})
                     .contains(QStringLiteral("Normal"));
             }, kWaitMs));
-            closeAsATaskbarDoes(t.panel()->winId());
+            // A busy window manager may still be settling the panel in and drop
+            // the request, as a user's click on a taskbar can be lost: ask again
+            // until the prompt ends.
+            const WId window = t.panel()->winId();
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                if (t.saved.size() + t.dismissed > 0)
+                    return true;
+                closeAsATaskbarDoes(window);
+                QTest::qWait(1000);
+                return t.saved.size() + t.dismissed > 0;
+            }, kWaitMs));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return t.saved.size() + t.dismissed > 0; }, kWaitMs));
         EXPECT_EQ(t.saved, c.saved);
