@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "platform/linux/AtSpiAccessibilityBackend.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "AtspiSmokeClient.h"
 #include "QtPrinting.h"
 
 #include <QProcess>
@@ -34,44 +35,6 @@ QStringList described(const QList<TapeEvent> &tape) {
         out << describe(e);
     return out;
 }
-
-class Client {
-public:
-    Client() {
-        m_process.setProgram(QStringLiteral(ATSPI_SMOKE_CLIENT));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~Client() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("quit\n");
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
-    qint64 pid() const { return m_process.processId(); }
-    // Waits (running the event loop) for a line of the client's output.
-    bool waitForLine(const QByteArray &line) {
-        return QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    if (m_process.readLine().trimmed() == line)
-                        return true;
-                return false;
-            },
-            waitMs);
-    }
-    bool focus(const QByteArray &control) {
-        m_process.write(control + "\n");
-        return waitForLine("done " + control);
-    }
-
-private:
-    QProcess m_process;
-};
 
 TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordField) {
     QTemporaryDir data, config;
@@ -110,8 +73,8 @@ TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordFi
     ASSERT_TRUE(atspi);
     ASSERT_TRUE(QTest::qWaitFor([&] { return atspi->isListening(); }, waitMs));
 
-    Client client;
-    ASSERT_TRUE(client.waitForLine("ready")) << "the client's window never became active";
+    AtspiSmokeClient client;
+    ASSERT_TRUE(client.waitForLine("ready", waitMs)) << "the client's window never became active";
 
     // The window manager reports the switch; the tape records it and observes the client.
     ASSERT_TRUE(QTest::qWaitFor([&] { return tape.observedPID() == client.pid(); }, waitMs))
@@ -135,7 +98,7 @@ TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordFi
     for (const auto &step : steps) {
         SCOPED_TRACE(step.control.constData());
         const qsizetype before = model.tape().size();
-        ASSERT_TRUE(client.focus(step.control));
+        ASSERT_TRUE(client.focus(step.control, waitMs));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return described(model.tape().mid(before)).contains(step.event); }, waitMs))
             << described(model.tape()).join("\n").toStdString();
@@ -143,12 +106,12 @@ TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordFi
 
     // The password field: no event, and the secure input is on while it has the focus.
     const qsizetype before = model.tape().size();
-    ASSERT_TRUE(client.focus("password"));
+    ASSERT_TRUE(client.focus("password", waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return platform.accessibilityBackend->isSecureEventInputEnabled(); },
                                 waitMs));
     QTest::qWait(1000);
     EXPECT_EQ(model.tape().size(), before) << described(model.tape()).join("\n").toStdString();
-    ASSERT_TRUE(client.focus("search"));
+    ASSERT_TRUE(client.focus("search", waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !platform.accessibilityBackend->isSecureEventInputEnabled(); },
                                 waitMs));
 

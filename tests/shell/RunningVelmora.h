@@ -3,7 +3,11 @@
 // The real program, started as a user starts it, in a temporary home of its
 // own (XDG_DATA_HOME and XDG_CONFIG_HOME), for the smoke tests that run it on
 // a virtual desktop.
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QUuid>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,5 +75,32 @@ public:
     const QString config;
     QProcess process;
 };
+
+// Places a still of `app` taken at `at` in `folder` (the support folder): its
+// picture in the stills folder, and its record appended to `samples`.
+inline bool placeStill(const QString &folder, const QDateTime &at, const QString &app, const QImage &image,
+                       QJsonArray &samples) {
+    const QDateTime utc = at.toUTC();
+    const QString name = utc.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ")) + QLatin1Char('_') + app +
+                         QStringLiteral(".jpg");
+    if (!QDir().mkpath(folder + QStringLiteral("/stills")) ||
+        !image.save(folder + QStringLiteral("/stills/") + name, "JPEG"))
+        return false;
+    samples.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                               {"capturedAt", utc.toString(Qt::ISODate)},
+                               {"appName", app},
+                               {"bundleID", ""},
+                               {"windowTitle", ""},
+                               {"fileName", name},
+                               {"didVisionSummarize", true},
+                               {"summaryRevision", 15},
+                               {"isWallpaperOnly", false}});
+    return true;
+}
+
+inline bool writeSamples(const QString &folder, const QJsonArray &samples) {
+    QFile file(folder + QStringLiteral("/samples.json"));
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(samples).toJson()) > 0;
+}
 
 } // namespace velmora::testing

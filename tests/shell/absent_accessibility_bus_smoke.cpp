@@ -3,6 +3,7 @@
 // root window, its socket went with a cleaned runtime folder): the program
 // runs and captures as without the tape, says so once in its log, and takes
 // the tape up once the bus is there again.
+#include "capture/AtspiSmokeClient.h"
 #include "shell/RunningVelmora.h"
 #include "Requirements.h"
 
@@ -48,44 +49,15 @@ void nameBusOnRootWindow(const QString &address) {
                                   QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("AT_SPI_BUS"), address});
 }
 
-// The accessible program of the tape's smoke test, put in front.
-class Client {
-public:
-    Client() {
-        m_process.setProgram(QStringLiteral(ATSPI_SMOKE_CLIENT));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~Client() {
-        m_process.write("quit\n");
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool started() {
-        return QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    if (m_process.readLine().trimmed() == "ready")
-                        return true;
-                return false;
-            },
-            15000);
-    }
-    void toFront() {
-        const QString window =
-            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                            QString::number(m_process.processId())})
-                .split(QLatin1Char('\n'))
-                .constLast();
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                        QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
-    }
-    void focus(const QByteArray &control) { m_process.write(control + "\n"); }
-
-private:
-    QProcess m_process;
-};
+// Puts the client's window in front.
+void toFront(const AtspiSmokeClient &client) {
+    const QString window =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(client.pid())})
+            .split(QLatin1Char('\n'))
+            .constLast();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                    QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("20")});
+}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -102,8 +74,8 @@ TEST(AbsentAccessibilityBusSmoke, RunsWithoutTheBusAndTakesTheTapeUpWhenItComes)
     QTemporaryDir runtime;
     nameBusOnRootWindow(QStringLiteral("unix:path=") + runtime.path() + QStringLiteral("/at-spi/bus_0"));
 
-    Client client;
-    ASSERT_TRUE(client.started());
+    AtspiSmokeClient client;
+    ASSERT_TRUE(client.waitForLine("ready", 15000));
     RunningVelmora velmora;
     ASSERT_TRUE(velmora.writePreferences(
         "{\"hasCompletedOnboarding\": true, \"screenRecordingAllowed\": true, \"accessibilityAllowed\": true}\n"));
@@ -121,12 +93,12 @@ TEST(AbsentAccessibilityBusSmoke, RunsWithoutTheBusAndTakesTheTapeUpWhenItComes)
 
     // Its window may come up over the client's at any moment: the client is
     // put in front again on every look.
-    const auto waitWithInFront = [&](Client &app, const std::function<bool()> &done, int ms) {
+    const auto waitWithInFront = [&](AtspiSmokeClient &app, const std::function<bool()> &done, int ms) {
         return QTest::qWaitFor(
             [&] {
                 if (velmora.process.state() != QProcess::Running)
                     return true;
-                app.toFront();
+                toFront(app);
                 QTest::qWait(1000);
                 return done();
             },
@@ -146,14 +118,14 @@ TEST(AbsentAccessibilityBusSmoke, RunsWithoutTheBusAndTakesTheTapeUpWhenItComes)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return readLog().contains("answers again") || velmora.process.state() != QProcess::Running; },
         kTakeUpMs));
-    Client later;
-    ASSERT_TRUE(later.started());
+    AtspiSmokeClient later;
+    ASSERT_TRUE(later.waitForLine("ready", 15000));
     const QString tapeJournal = velmora.supportFolder() + QStringLiteral("/tape.journal");
     int step = 0;
     const bool taped = waitWithInFront(
         later,
         [&] {
-            later.focus(++step % 2 ? "send" : "search");
+            later.send(++step % 2 ? "send" : "search");
             return readAll(tapeJournal).contains("\"kind\":\"focus\"");
         },
         kCaptureMs);

@@ -36,29 +36,15 @@ void xdotool(const QStringList &args) {
 // Three stills of the last minutes: the window opens on their slot, whose
 // note takes the keyboard.
 bool writeStills(const QString &folder) {
-    if (!QDir().mkpath(folder + QStringLiteral("/stills")))
-        return false;
     QImage image(320, 200, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QJsonArray samples;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 3; i >= 1; --i) {
-        const QDateTime at = now.addSecs(-30 * i);
-        const QString name = at.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ")) + QStringLiteral("_Terminal.jpg");
-        if (!image.save(folder + QStringLiteral("/stills/") + name, "JPEG"))
+        if (!placeStill(folder, now.addSecs(-30 * i), QStringLiteral("Terminal"), image, samples))
             return false;
-        samples.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
-                                   {"capturedAt", at.toString(Qt::ISODate)},
-                                   {"appName", "Terminal"},
-                                   {"bundleID", ""},
-                                   {"windowTitle", ""},
-                                   {"fileName", name},
-                                   {"didVisionSummarize", true},
-                                   {"summaryRevision", 15},
-                                   {"isWallpaperOnly", false}});
     }
-    QFile file(folder + QStringLiteral("/samples.json"));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(samples).toJson()) > 0;
+    return writeSamples(folder, samples);
 }
 
 // "role: name" of the showing element that has the keyboard, with the text

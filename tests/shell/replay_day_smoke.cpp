@@ -73,24 +73,12 @@ bool writeFixtureDay(const QString &folder, int stills) {
     QJsonArray samples;
     int n = 0;
     for (const QDateTime &local : times) {
-        const QDateTime at = local.toUTC();
         const QString app = apps[(n++ / 6) % apps.size()];
         image.fill(QColor::fromHsv((n * 37) % 360, 120, 200));
-        const QString name = at.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ")) + QLatin1Char('_') + app + ".jpg";
-        if (!image.save(folder + QStringLiteral("/stills/") + name, "JPEG"))
+        if (!placeStill(folder, local, app, image, samples))
             return false;
-        samples.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
-                                   {"capturedAt", at.toString(Qt::ISODate)},
-                                   {"appName", app},
-                                   {"bundleID", ""},
-                                   {"windowTitle", ""},
-                                   {"fileName", name},
-                                   {"didVisionSummarize", true},
-                                   {"summaryRevision", 15},
-                                   {"isWallpaperOnly", false}});
     }
-    QFile file(folder + QStringLiteral("/samples.json"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(samples).toJson()) <= 0)
+    if (!writeSamples(folder, samples))
         return false;
     // A note in each of today's slots of 15 minutes, under the key of its day
     // and slot starts (the zone's offset is whole hours: slots start on

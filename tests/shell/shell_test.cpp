@@ -40,6 +40,17 @@ protected:
         auto *window = new QMainWindow; // deleted with the other windows after the test
         return *new VelmoraCommands(window->menuBar(), &m);
     }
+    // A model holding one still of ten minutes ago, so the day shows a slot.
+    AppModel &makeModelWithOneStill() {
+        AppModel &m = makeModel();
+        StillSample still;
+        still.id = QUuid::createUuid();
+        still.capturedAt = world.clock.now().addingTimeInterval(-600);
+        still.appName = QStringLiteral("Xcode");
+        still.setFileName(QStringLiteral("a.jpg"));
+        m.replaceStills({still});
+        return m;
+    }
 };
 
 TEST_F(CommandsTest, WatcherItemFollowsStatusAndPauseLive) {
@@ -95,13 +106,7 @@ TEST_F(CommandsTest, DayItemsAreDisabledWhileTheSettingsShow) {
 // "Delete Still…" shows the key that asks from a note too (none of the
 // desktops' text-editing keys) and asks about the still in view.
 TEST_F(CommandsTest, DeleteStillItemShowsItsKeyAndAsks) {
-    AppModel &m = makeModel();
-    StillSample still;
-    still.id = QUuid::createUuid();
-    still.capturedAt = world.clock.now().addingTimeInterval(-600);
-    still.appName = QStringLiteral("Xcode");
-    still.setFileName(QStringLiteral("a.jpg"));
-    m.replaceStills({still});
+    AppModel &m = makeModelWithOneStill();
     QMainWindow window;
     auto *view = new DayReplayView(m, &window);
     window.setCentralWidget(view);
@@ -174,13 +179,7 @@ TEST_F(CommandsTest, EveryMenuTitleAndItemHasItsOwnMnemonic) {
 // F10 opens the first menu and Alt with a title's letter opens that menu,
 // a note being typed included; an Alt+letter no menu takes types nothing.
 TEST_F(CommandsTest, F10AndAltLettersOpenMenusAndNeverTypeIntoANote) {
-    AppModel &m = makeModel();
-    StillSample still;
-    still.id = QUuid::createUuid();
-    still.capturedAt = world.clock.now().addingTimeInterval(-600);
-    still.appName = QStringLiteral("Xcode");
-    still.setFileName(QStringLiteral("a.jpg"));
-    m.replaceStills({still});
+    AppModel &m = makeModelWithOneStill();
     QMainWindow window;
     auto *view = new DayReplayView(m, &window);
     window.setCentralWidget(view);
