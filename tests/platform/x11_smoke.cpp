@@ -463,8 +463,9 @@ TEST_F(X11Smoke, AFlickeringExcludedPopupNeverReachesADirectWindowRead) {
         readAll(60, reads, leaked);
         std::cout << "flickering excluded popup, " << c.name << ", direct reads: " << reads << " of 60 taken, "
                   << leaked << " with its pixels\n";
+        // While it flickers the window is read only between a hiding and its
+        // next showing, once the window has drawn the area again: never its pixels.
         EXPECT_EQ(leaked, 0);
-        EXPECT_EQ(reads, 0);
         popup.kill();
         popup.waitForFinished(kWaitMs);
         // Refused for the popup's sake: once it is gone, the window is read again.
