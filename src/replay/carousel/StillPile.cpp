@@ -387,10 +387,24 @@ double StillPile::drawnOffset(qsizetype index) const {
 void StillPile::moveInReplaySpring(const QList<ReplayStill> &stills, qsizetype stillIndex) {
     // Each card that stays starts from where it is drawn now, whatever moved
     // it there; the cards then go to their places together.
+    // The cards of stills taken out fade where they are drawn now.
+    QSet<QUuid> staying;
+    for (const ReplayStill &still : stills)
+        staying.insert(still.id);
+    const double now = m_clock.monotonicSeconds();
     QHash<QUuid, double> drawn;
-    for (qsizetype i = 0; i < m_stills.size(); ++i)
-        if (m_cardViews.contains(m_stills.at(i).id))
-            drawn.insert(m_stills.at(i).id, drawnOffset(i));
+    for (qsizetype i = 0; i < m_stills.size(); ++i) {
+        const QUuid &id = m_stills.at(i).id;
+        if (!m_cardViews.contains(id))
+            continue;
+        if (staying.contains(id)) {
+            drawn.insert(id, drawnOffset(i));
+            continue;
+        }
+        StillThumb *view = m_cardViews.take(id);
+        view->setAttribute(Qt::WA_TransparentForMouseEvents); // clicks reach the cards under it
+        m_leaving.insert(id, LeavingCard{view, drawnOffset(i), view->opacity(), now});
+    }
     m_stills = stills;
     m_stillIndex = stillIndex;
     m_springRunning = false;
@@ -406,10 +420,33 @@ void StillPile::moveInReplaySpring(const QList<ReplayStill> &stills, qsizetype s
     }
     for (const Card &card : cards(m_stills, front()))
         m_moving.insert(card.still.id);
-    m_shiftStart = m_clock.monotonicSeconds();
+    m_shiftStart = now;
     if (!m_frame)
         m_frame = m_scheduler.every(frameSeconds, this, [this] { frame(); });
     frame();
+}
+
+double StillPile::leavingOpacity(const LeavingCard &card) const {
+    const double moved = std::clamp(ReplaySpring::position(m_clock.monotonicSeconds() - card.start), 0.0, 1.0);
+    return card.opacity * (1 - moved);
+}
+
+const StillPile::LeavingCard *StillPile::leavingCard(const StillThumb *view) const {
+    for (const LeavingCard &card : m_leaving)
+        if (card.view == view)
+            return &card;
+    return nullptr;
+}
+
+void StillPile::dropLeavingCards(bool all) {
+    for (auto it = m_leaving.begin(); it != m_leaving.end();) {
+        if (all || leavingOpacity(*it) <= 0) {
+            delete it->view;
+            it = m_leaving.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void StillPile::setStillIndex(qsizetype stillIndex) {
@@ -529,7 +566,8 @@ void StillPile::frame() {
     }
     if (!m_shifts.isEmpty() && m_clock.monotonicSeconds() - m_shiftStart >= ReplaySpring::settleSeconds())
         m_shifts.clear();
-    if (!m_springRunning && m_shifts.isEmpty())
+    dropLeavingCards(false);
+    if (!m_springRunning && m_shifts.isEmpty() && m_leaving.isEmpty())
         m_frame.reset();
     layoutCards();
 }
@@ -549,8 +587,10 @@ void StillPile::layoutCards() {
 
     // The cards on screen: the five places, and while moving the moving
     // cards within three places of the drawn front (where they have faded out).
-    if (!m_frame)
+    if (!m_frame) {
         m_moving.clear();
+        dropLeavingCards(true);
+    }
     QList<std::pair<qsizetype, double>> shown; // index, offset from the drawn front
     for (qsizetype i = 0; i < m_stills.size(); ++i) {
         const double offset = drawnOffset(i);
@@ -592,6 +632,14 @@ void StillPile::layoutCards() {
               [](const auto &a, const auto &b) { return std::abs(a.second) > std::abs(b.second); });
     for (const auto &entry : shown)
         m_cardViews.value(m_stills.at(entry.first).id)->raise();
+    // Fading cards under all of them: what stays is never veiled by what goes.
+    for (const LeavingCard &card : std::as_const(m_leaving)) {
+        const Placement place = placement(card.offset, cw);
+        card.view->setGeometry(placedCardRect(card.offset));
+        card.view->setCornerRadius(cornerRadius * place.scale);
+        card.view->setOpacity(leavingOpacity(card));
+        card.view->lower();
+    }
 
     const bool badged = m_stills.size() >= 2;
     if (badged) {
@@ -650,10 +698,14 @@ PileLook StillPile::currentLook() const {
         auto *view = qobject_cast<StillThumb *>(child);
         if (!view || view->isHidden())
             continue;
-        const qsizetype index = indexOf(m_cardViews.key(view));
-        if (index < 0)
+        double offset = 0;
+        if (const qsizetype index = indexOf(m_cardViews.key(view)); index >= 0)
+            offset = drawnOffset(index);
+        else if (const LeavingCard *leaving = leavingCard(view))
+            offset = leaving->offset;
+        else
             continue;
-        const Placement place = placement(drawnOffset(index), cw);
+        const Placement place = placement(offset, cw);
         CardLook card = view->look(QRectF(view->geometry()));
         card.shadowOpacity = place.shadowOpacity;
         card.shadowRadius = place.shadowRadius;

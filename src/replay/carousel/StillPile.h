@@ -99,7 +99,9 @@ public:
     void setOnStep(std::function<void(int)> onStep) { m_onStep = std::move(onStep); }
     // While `inScope` answers true (a deletion of stills under way), stills
     // taken out of the set and a step move what is drawn to its new places
-    // in the window's replay spring, under reduced motion too.
+    // in the window's replay spring, under reduced motion too; the card of a
+    // still taken out stays where it was drawn, under the others, and fades
+    // out over that spring.
     void setReplaySpringScope(std::function<bool()> inScope) { m_replaySpringScope = std::move(inScope); }
     void setContrastIncreased(bool increased);
 
@@ -159,6 +161,17 @@ private:
     double drawnOffset(qsizetype index) const;
     void requestFrame();
     void frame();
+    // A deleted still's card fading out where it was drawn.
+    struct LeavingCard {
+        StillThumb *view = nullptr;
+        double offset = 0;  // where it was drawn, from the carousel's centre
+        double opacity = 1; // when its fade began
+        double start = 0;   // monotonic seconds
+    };
+    double leavingOpacity(const LeavingCard &card) const;
+    const LeavingCard *leavingCard(const StillThumb *view) const;
+    // Lets go of the fading cards whose fade is over, or of all of them.
+    void dropLeavingCards(bool all);
 
     QPointer<AppModel> m_model;
     StillThumbCache &m_cache;
@@ -193,6 +206,7 @@ private:
     double m_shiftStart = 0;
     std::unique_ptr<TimerHandle> m_frame; // while either moves
     QSet<QUuid> m_moving; // the cards that may show while they move
+    QHash<QUuid, LeavingCard> m_leaving;
 };
 
 } // namespace velmora

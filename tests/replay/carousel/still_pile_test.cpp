@@ -351,6 +351,85 @@ TEST_F(StillPileTest, ADeletionsChangeMovesTheCardsEvenUnderReducedMotion) {
     EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 0));
 }
 
+// A deleted still's card stays where it was drawn and fades out over the
+// deletion's spring, under the cards that move, and is gone when the spring
+// settles; the fade is in the picture drawn off the main thread too. A
+// second deletion during the fade fades on from where the first left it.
+TEST_F(StillPileTest, ADeletedCardFadesOutWhereItWasWhileTheOthersMove) {
+    const auto stills = makeStills(5);
+    bool deleting = false;
+    pile->setReplaySpringScope([&] { return deleting; });
+    pile->show();
+    const auto remove = [&](const QList<ReplayStill> &left, qsizetype index) {
+        deleting = true;
+        pile->setStills(left, index);
+        deleting = false;
+    };
+    const auto drawnOpacity = [&](const QRect &rect) {
+        const PileLook look = pile->currentLook();
+        for (const CardLook &card : look.cards)
+            if (card.rect.toAlignedRect() == rect)
+                return card.opacity;
+        return -1.0;
+    };
+    for (const bool reduced : {false, true}) {
+        reduceMotion = reduced;
+        pile->setStills(stills, 2);
+        QPointer<StillThumb> gone = pile->cardView(stills[2].id);
+        ASSERT_TRUE(gone);
+        QList<ReplayStill> left = stills;
+        left.removeAt(2);
+        remove(left, 2);
+        ASSERT_TRUE(gone) << reduced;
+        EXPECT_FALSE(pile->cardView(stills[2].id)) << "no longer one of the stills' cards";
+        EXPECT_TRUE(gone->isVisible());
+        EXPECT_EQ(gone->geometry(), placed(1000, 0));
+        EXPECT_TRUE(gone->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the cards under it";
+        const QObjectList order = pile->carousel()->children();
+        EXPECT_LT(order.indexOf(gone.data()), order.indexOf(pile->cardView(stills[3].id))) << "under the moving cards";
+        double before = gone->opacity();
+        EXPECT_DOUBLE_EQ(before, 1);
+        bool between = false;
+        for (int frame = 0; frame < 6; ++frame) {
+            world.scheduler.advance(StillPile::frameSeconds);
+            ASSERT_TRUE(gone);
+            EXPECT_LE(gone->opacity(), before) << reduced << " frame " << frame;
+            EXPECT_EQ(gone->geometry(), placed(1000, 0)) << "it does not move";
+            before = gone->opacity();
+            between = between || (before > 0 && before < 1);
+        }
+        EXPECT_TRUE(between) << reduced;
+        EXPECT_DOUBLE_EQ(drawnOpacity(gone->geometry()), gone->opacity()) << "in the picture as drawn";
+
+        // Another deletion meanwhile: the first card fades on, the second
+        // starts its own fade.
+        QPointer<StillThumb> second = pile->cardView(stills[4].id);
+        ASSERT_TRUE(second);
+        QList<ReplayStill> fewer = left;
+        fewer.removeLast();
+        remove(fewer, 2);
+        ASSERT_TRUE(gone && second);
+        EXPECT_LE(gone->opacity(), before) << "no jump back";
+        EXPECT_GT(gone->opacity(), 0);
+        world.scheduler.advance(2);
+        EXPECT_FALSE(pile->isAnimating()) << reduced;
+        EXPECT_FALSE(gone) << "gone once the spring settled";
+        EXPECT_FALSE(second);
+        EXPECT_EQ(pile->cardViewIDs().size(), 3);
+        EXPECT_EQ(pile->cardView(stills[3].id)->geometry(), placed(1000, 0));
+    }
+    // A set placed at once takes any fading card away with it.
+    pile->setStills(stills, 2);
+    QPointer<StillThumb> gone = pile->cardView(stills[2].id);
+    QList<ReplayStill> left = stills;
+    left.removeAt(2);
+    remove(left, 2);
+    ASSERT_TRUE(gone);
+    pile->setStills(makeStills(2), 0);
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(pile->isAnimating());
+}
+
 TEST_F(StillPileTest, StepsSpringOnTheSchedulerAndKeepEachCardsThumbnail) {
     const auto stills = makeStills(6);
     pile->setStills(stills, 2);
