@@ -2,7 +2,9 @@
 
 #include "settings/ReadableText.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <cmath>
 
 namespace velmora {
 
@@ -24,8 +26,10 @@ void ElidedLabel::setFullText(const QString &text) {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_text) + 2 * margin() + margins.left() + margins.right(),
-            QLabel::sizeHint().height()};
+    // Rounded up, with a pixel to spare: the ellipsis test compares
+    // fractional advances, so a width rounded down cuts the whole text.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
+    return {text + 2 * margin() + margins.left() + margins.right(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

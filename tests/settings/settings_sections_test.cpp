@@ -354,4 +354,22 @@ TEST_F(StorageRowTest, NarrowFiguresAreCutAtTheEnd) {
     EXPECT_EQ(figures->text(), full);
 }
 
+// Given the width it asks for, a cut label shows its whole text, whatever
+// fraction of a pixel the text's advance ends in.
+TEST(ElidedLabelRules, AtItsSizeHintTheWholeTextShows) {
+    ElidedLabel label(QString(), Qt::ElideRight);
+    makeSecondaryCaption(&label);
+    label.show();
+    QStringList cut;
+    for (int used = 0; used < 100; ++used)
+        for (const char *free : {"59.17", "4.2", "812"}) {
+            const QString text = QStringLiteral("%1.%2 MB used \u00B7 %3 GB free").arg(used / 10).arg(used % 10).arg(free);
+            label.setFullText(text);
+            label.resize(label.sizeHint().width(), label.height());
+            if (label.text() != text)
+                cut << label.text();
+        }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+}
+
 } // namespace
