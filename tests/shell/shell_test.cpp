@@ -41,14 +41,20 @@ protected:
         return *new VelmoraCommands(window->menuBar(), &m);
     }
     // A model holding one still of ten minutes ago, so the day shows a slot.
-    AppModel &makeModelWithOneStill() {
+    AppModel &makeModelWithOneStill() { return makeModelWithStills(1); }
+    // `count` stills 30 s apart in one slot, the first ten minutes ago.
+    AppModel &makeModelWithStills(int count) {
         AppModel &m = makeModel();
-        StillSample still;
-        still.id = QUuid::createUuid();
-        still.capturedAt = world.clock.now().addingTimeInterval(-600);
-        still.appName = QStringLiteral("Xcode");
-        still.setFileName(QStringLiteral("a.jpg"));
-        m.replaceStills({still});
+        QList<StillSample> stills;
+        for (int i = 0; i < count; ++i) {
+            StillSample still;
+            still.id = QUuid::createUuid();
+            still.capturedAt = world.clock.now().addingTimeInterval(-600 + 30 * i);
+            still.appName = QStringLiteral("Xcode");
+            still.setFileName(QStringLiteral("s%1.jpg").arg(i));
+            stills.append(still);
+        }
+        m.replaceStills(stills);
         return m;
     }
 };
@@ -218,6 +224,52 @@ TEST_F(CommandsTest, F10AndAltLettersOpenMenusAndNeverTypeIntoANote) {
     note->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(note, Qt::Key_D);
     EXPECT_EQ(note->toPlainText(), "d");
+}
+
+// In an open menu, the left and right arrows go to the menu beside it, as
+// Qt's menu bar does with them; the shown still stays where it was.
+TEST_F(CommandsTest, ArrowsInAnOpenMenuGoToTheNextMenuAndStepNoStill) {
+    AppModel &m = makeModelWithStills(3);
+    QMainWindow window;
+    auto *view = new DayReplayView(m, &window);
+    window.setCentralWidget(view);
+    new VelmoraCommands(window.menuBar(), &m);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->session().setStillIndex(1);
+    ASSERT_EQ(view->session().stillIndex(), 1);
+    const auto openMenu = [] {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? popup->objectName() : QString();
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> open; // leaves the Velmora menu open
+    };
+    const Case cases[] = {
+        {"opened with F10", [&] { QTest::keyClick(&window, Qt::Key_F10); }},
+        {"opened with a click", [&] {
+             QMenuBar *bar = window.menuBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_EQ(openMenu().toStdString(), "menu.app");
+        for (const auto &[key, opens] : {std::pair{Qt::Key_Right, "menu.watcher"}, {Qt::Key_Right, "menu.day"},
+                                         {Qt::Key_Left, "menu.watcher"}}) {
+            QWidget *popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            QTest::keyClick(popup, key);
+            EXPECT_EQ(openMenu().toStdString(), opens);
+        }
+        EXPECT_EQ(view->session().stillIndex(), 1);
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
 }
 
 TEST_F(CommandsTest, CtrlWClosesTheWindow) {

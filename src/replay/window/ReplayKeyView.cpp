@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -102,6 +103,10 @@ bool ReplayKeyView::eventFilter(QObject *watched, QEvent *event) {
         return false;
     QWidget *window = m_anchor->window();
     if (window == m_anchor || widget->window() != window)
+        return false;
+    // A key handed to the menu bar is the menu bar's: an open menu passes
+    // it the arrows that go on to the menu beside it.
+    if (qobject_cast<QMenuBar *>(widget))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
 
