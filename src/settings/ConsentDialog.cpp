@@ -2,6 +2,7 @@
 
 #include "settings/PrivacyTexts.h"
 #include "settings/ReadableText.h"
+#include "platform/HeightForWidthWindow.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,6 +30,7 @@ ConsentDialog::ConsentDialog(ConsentSubject subject, bool sessionReadable, QWidg
     setWindowTitle(screen ? QStringLiteral("Allow Screen Recording?") : QStringLiteral("Allow Accessibility?"));
     setAccessibleName(windowTitle());
     setMinimumWidth(440);
+    keepHeightForWidth(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "settings/PermissionRequests.h"
 #include "settings/PrivacyTexts.h"
+#include "platform/HeightForWidthWindow.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -73,6 +74,7 @@ PrivacyDialog::PrivacyDialog(AppModel &model, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Velmora Privacy"));
     setAccessibleName(windowTitle());
     setMinimumWidth(480);
+    keepHeightForWidth(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);

@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "MenuTexts.h"
 #include "shell/ShellFixture.h"
 
@@ -300,6 +301,37 @@ TEST_F(ConsentTest, TheConsentNamesTheWindowThatHoldsItsGrantAndTheMenuItemThatO
         ASSERT_NE(toggle, nullptr);
         EXPECT_TRUE(toggle->isVisible());
         privacy->close();
+        QApplication::processEvents();
+    }
+}
+
+// Made as small as they let themselves be, and at wider sizes, the consent
+// dialogs and the privacy window keep every line of their paragraphs.
+TEST_F(ConsentTest, AtAnyWidthTheDialogsAreTallEnoughForTheirParagraphs) {
+    AppModel &m = open();
+    struct Case {
+        const char *what;
+        std::function<QDialog *()> show;
+    };
+    const Case cases[] = {
+        {"screen recording", [] { return showConsentDialog(ConsentSubject::screenRecording, true, {}); }},
+        {"screen recording, session unreadable",
+         [] { return showConsentDialog(ConsentSubject::screenRecording, false, {}); }},
+        {"accessibility", [] { return showConsentDialog(ConsentSubject::accessibility, true, {}); }},
+        {"privacy", [&] { return showPrivacyDialog(m); }},
+    };
+    for (const Case &c : cases) {
+        QDialog *dialog = c.show();
+        ASSERT_NE(dialog, nullptr) << c.what;
+        QApplication::processEvents();
+        for (const int width : {1, dialog->minimumWidth() + 40, 900}) {
+            dialog->resize(width, 1);
+            QApplication::processEvents();
+            const QStringList clipped = clippedLabels(dialog);
+            EXPECT_TRUE(clipped.isEmpty()) << c.what << " at " << dialog->width() << "×" << dialog->height() << ": "
+                                           << clipped.join(QStringLiteral("; ")).toStdString();
+        }
+        dialog->close();
         QApplication::processEvents();
     }
 }
