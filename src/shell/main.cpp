@@ -1,4 +1,5 @@
 #include "checkin/PanelCheckInPresenter.h"
+#include "core/ReadableEdgesStyle.h"
 #include "model/AppModel.h"
 #include "shell/QuitOnSignals.h"
 #include "shell/ApplicationBus.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+    // Check boxes whose edge can be seen, over a dark window too.
+    QApplication::setStyle(new ReadableEdgesStyle);
     // Our windows name our desktop entry, so another Velmora never captures them.
     X11OwnWindowHints ownWindowHints(QApplication::desktopFileName());
     app.installEventFilter(&ownWindowHints);
