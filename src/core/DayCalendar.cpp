@@ -1,6 +1,7 @@
 #include "core/DayCalendar.h"
 
 #include "core/TimeZoneOverride.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -43,7 +44,7 @@ qint64 offsetMsAt(const QTimeZone &zone, qint64 utcMs) {
 QTimeZone appTimeZone() {
     if (auto scoped = timeZoneOverride(); scoped && scoped->isValid())
         return *scoped;
-    QTimeZone system = QTimeZone::systemTimeZone();
+    QTimeZone system = systemTimeZone();
     if (system.isValid())
         return system;
     return QTimeZone::utc();

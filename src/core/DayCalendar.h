@@ -19,8 +19,8 @@ struct WallTime {
 };
 
 // The zone every day, slot and time text uses: the innermost TimeZoneOverride
-// on this thread, else the system zone, read again on every call (a change of
-// the system zone takes effect at the next call). UTC when neither is usable.
+// on this thread, else the system zone (systemTimeZone: a change takes effect
+// at the next call once the program heard of it). UTC when neither is usable.
 QTimeZone appTimeZone();
 
 // The Gregorian day calendar in one zone ("en_GB", weeks from Monday).

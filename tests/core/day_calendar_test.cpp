@@ -224,7 +224,7 @@ TEST(TimeZoneOverride, ScopesNestPerThread) {
     EXPECT_FALSE(timeZoneOverride().has_value());
 }
 
-// The system zone is read on every call, so a change applies at once.
+// A change of TZ applies at the next call.
 TEST(TimeZoneOverride, SystemZoneIsReadAfresh) {
     const QByteArray saved = qgetenv("TZ");
     const bool hadTz = qEnvironmentVariableIsSet("TZ");

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxDayEvents.h"
 
+#include "platform/SystemTimeZone.h"
+
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -75,6 +77,9 @@ void LinuxDayEvents::onPrepareForSleep(bool start) {
 void LinuxDayEvents::onTimedatePropertiesChanged(const QString &, const QVariantMap &changed,
                                                  const QStringList &invalidated) {
     if (changed.contains(QStringLiteral("Timezone")) || invalidated.contains(QStringLiteral("Timezone"))) {
+        // Whoever hears of the change reads the new zone, whichever watcher
+        // of the file system speaks first.
+        forgetSystemTimeZone();
         m_zoneId = QTimeZone::systemTimeZoneId();
         Q_EMIT timeZoneChanged();
     }
@@ -92,6 +97,7 @@ void LinuxDayEvents::watchZoneFile() {
         const QByteArray id = QTimeZone::systemTimeZoneId();
         if (id != m_zoneId) {
             m_zoneId = id;
+            forgetSystemTimeZone();
             Q_EMIT timeZoneChanged();
         }
         const QString localtime = QStringLiteral("/etc/localtime");
