@@ -93,12 +93,27 @@ QList<Screen> randrScreens(const QList<RandrMonitorFacts> &monitors) {
 
 RandrDisplays::RandrDisplays(const X11Display &display) : m_display(display) {}
 
+std::optional<QList<RandrCrtcFacts>> RandrDisplays::litCrtcs(const std::shared_ptr<X11Connection> &connection) const {
+    connection->discardEvents();
+    // Counted before reading: a notice that comes meanwhile makes the next
+    // look read again.
+    const std::optional<quint64> changes = connection->randrChanges();
+    QMutexLocker lock(&m_mutex);
+    if (changes && m_kept && m_kept->changes == *changes && m_kept->connection.lock() == connection)
+        return m_kept->crtcs;
+    std::optional<QList<RandrCrtcFacts>> crtcs = activeCrtcs(*connection);
+    if (changes)
+        m_kept = Kept{connection, *changes, crtcs};
+    else
+        m_kept.reset();
+    return crtcs;
+}
+
 std::optional<QList<OnlineDisplay>> RandrDisplays::onlineDisplays() const {
     const std::shared_ptr<X11Connection> connection = m_display.connection();
     if (!connection)
         return std::nullopt;
-    connection->discardEvents();
-    if (const std::optional<QList<RandrCrtcFacts>> crtcs = activeCrtcs(*connection))
+    if (const std::optional<QList<RandrCrtcFacts>> crtcs = litCrtcs(connection))
         return randrOnlineDisplays(*crtcs);
     return QList<OnlineDisplay>{{kRootDisplayId, QRectF(connection->rootGeometry()), false}};
 }
@@ -120,7 +135,7 @@ QList<Screen> RandrDisplays::screens() const {
                 monitors.append({QRect(it.data->x, it.data->y, it.data->width, it.data->height),
                                  it.data->primary != 0});
         }
-    } else if (const std::optional<QList<RandrCrtcFacts>> crtcs = activeCrtcs(x)) {
+    } else if (const std::optional<QList<RandrCrtcFacts>> crtcs = litCrtcs(connection)) {
         for (const RandrCrtcFacts &crtc : *crtcs)
             monitors.append({crtc.geometry, false});
     }

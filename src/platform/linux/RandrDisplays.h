@@ -2,11 +2,16 @@
 
 #include "platform/Displays.h"
 
+#include <QMutex>
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace velmora {
 
+class X11Connection;
 class X11Display;
 
 // One CRTC that is scanning out: where it shows and the outputs it drives.
@@ -35,6 +40,9 @@ std::optional<QRectF> x11WorkArea(const QList<quint32> &values, quint32 desktop)
 
 // Displays and screens from RandR on a connection of our own. A server
 // without RandR outputs has the root window as its one display and screen.
+// What the CRTCs show is read again only after the server told of a change
+// (X11Connection::randrChanges), not on every look: the check-in tick looks
+// every 2 s.
 class RandrDisplays final : public Displays {
 public:
     explicit RandrDisplays(const X11Display &display);
@@ -46,7 +54,18 @@ public:
     bool compositingManagerRuns() const override;
 
 private:
+    // The CRTCs scanning out, as activeCrtcs reads them, kept while no change
+    // notice came on that connection.
+    std::optional<QList<RandrCrtcFacts>> litCrtcs(const std::shared_ptr<X11Connection> &connection) const;
+
     const X11Display &m_display;
+    struct Kept {
+        std::weak_ptr<X11Connection> connection;
+        quint64 changes = 0;
+        std::optional<QList<RandrCrtcFacts>> crtcs;
+    };
+    mutable QMutex m_mutex;
+    mutable std::optional<Kept> m_kept;
 };
 
 } // namespace velmora

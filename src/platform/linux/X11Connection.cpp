@@ -137,6 +137,14 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
         auto reply = xcbReply<xcb_randr_query_version_reply_t>(c, randrCookie, xcb_randr_query_version_reply);
         if (reply && reply->major_version == 1)
             self->m_randrMinor = static_cast<int>(reply->minor_version);
+        if (self->hasRandr13()) {
+            // Told of every change of the screens, so what was read of them
+            // can be kept until one comes.
+            xcb_randr_select_input(c, self->m_root,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+                                       | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+            self->m_randrFirstEvent = xcb_get_extension_data(c, &xcb_randr_id)->first_event;
+        }
     }
     if (self->m_hasComposite) {
         auto reply = xcbReply<xcb_composite_query_version_reply_t>(c, compositeCookie,
@@ -169,8 +177,19 @@ X11Connection::~X11Connection() {
 void X11Connection::discardEvents() const {
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         m_popupTraces->note(event);
+        const int type = event->response_type & 0x7f;
+        if (m_randrFirstEvent >= 0
+            && (type == m_randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY
+                || type == m_randrFirstEvent + XCB_RANDR_NOTIFY))
+            m_randrChanges.fetch_add(1, std::memory_order_relaxed);
         std::free(event);
     }
+}
+
+std::optional<quint64> X11Connection::randrChanges() const {
+    if (m_randrFirstEvent < 0)
+        return std::nullopt;
+    return m_randrChanges.load(std::memory_order_relaxed);
 }
 
 void X11Connection::updatePopupResidues() const {

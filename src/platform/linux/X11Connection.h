@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -98,6 +99,10 @@ public:
     // RandR 1.3 (screen resources, CRTCs, outputs) and 1.5 (monitors).
     bool hasRandr13() const { return m_randrMinor >= 3; }
     bool hasRandrMonitors() const { return m_randrMinor >= 5; }
+    // RandR's notices of a changed screen, CRTC or output read so far (by
+    // discardEvents); nullopt when the server sends us none. The server
+    // writes a notice out with its answer to whoever made the change.
+    std::optional<quint64> randrChanges() const;
     bool hasComposite() const { return m_hasComposite; }
     bool hasDpms() const { return m_hasDpms; }
     bool hasScreenSaver() const { return m_hasScreenSaver; }
@@ -151,6 +156,8 @@ private:
     std::array<xcb_atom_t, static_cast<size_t>(X11Atom::count)> m_atoms{};
     bool m_hasResourcePids = false;
     int m_randrMinor = -1;
+    int m_randrFirstEvent = -1; // set while RandR's notices come to us
+    mutable std::atomic<quint64> m_randrChanges{0};
     bool m_hasComposite = false;
     bool m_hasDpms = false;
     bool m_hasScreenSaver = false;
