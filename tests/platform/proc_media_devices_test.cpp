@@ -170,6 +170,36 @@ TEST_F(ProcMediaDevicesTest, DeviceListsAreReadAgainWhenTheirNodeFolderChanges) 
     EXPECT_EQ(media.videoDevices(), (QList<QString>{"video2", "video4"}));
 }
 
+TEST_F(ProcMediaDevicesTest, WithoutSoundNodesTheListIsKeptUntilTheirFolderComes) {
+    QDir(proc + "/asound").removeRecursively();
+    const ProcMediaDevices media = devices();
+    EXPECT_EQ(media.audioDevices(), QList<QString>{});
+    writeFile(proc + "/asound/card0/pcm0c/sub0/status", "closed\n");
+    EXPECT_EQ(media.audioDevices(), QList<QString>{}) << "no node folder yet";
+    writeFile(dev + "/snd/pcmC0D0c", "");
+    EXPECT_EQ(media.audioDevices(), QList<QString>{"pcmC0D0c"});
+}
+
+TEST_F(ProcMediaDevicesTest, EachLookReadsTheStatusOfTheSubstreamsKeptWithTheList) {
+    writeFile(dev + "/snd/pcmC0D0c", "");
+    ageFolder(dev + "/snd");
+    const ProcMediaDevices media = devices();
+    ASSERT_TRUE(media.audioDevices());
+    const QString pcm = proc + "/asound/card0/pcm0c";
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC0D0c"), false);
+    writeFile(pcm + "/sub1/status", "state: RUNNING\n");
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC0D0c"), true);
+    writeFile(pcm + "/sub1/status", "closed\n");
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC0D0c"), false);
+
+    // Substreams come and go with their device, and so with its node.
+    writeFile(pcm + "/sub2/status", "state: RUNNING\n");
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC0D0c"), false);
+    // A kept file that cannot be read has the device looked for afresh.
+    ASSERT_TRUE(QDir(pcm).removeRecursively());
+    EXPECT_EQ(media.audioDeviceIsRunning("pcmC0D0c"), std::nullopt);
+}
+
 TEST_F(ProcMediaDevicesTest, UnreadableFilesAreNotFailures) {
     const QString fd = proc + "/200/fd";
     const QString status = proc + "/asound/card10/pcm3c/sub0/status";

@@ -6,11 +6,13 @@
 #include <QRegularExpression>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace velmora {
 
@@ -56,15 +58,21 @@ QStringList subdirNames(const QString &dir) {
 // the same tick of the file system's clock, unseen.
 constexpr qint64 kSettleNanoseconds = 1'000'000'000;
 
+// An absent folder has a stamp too (all zero): the kernel makes the folder
+// with its first device node, so its coming is the change to wait for.
 std::optional<ProcMediaDevices::FolderStamp> folderStamp(const QString &folder) {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno == ENOENT ? std::optional(ProcMediaDevices::FolderStamp{}) : std::nullopt;
+    if (!S_ISDIR(st.st_mode))
         return std::nullopt;
     return ProcMediaDevices::FolderStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec),
                                          qint64(st.st_mtim.tv_nsec)};
 }
 
 bool settled(const ProcMediaDevices::FolderStamp &stamp) {
+    if (stamp == ProcMediaDevices::FolderStamp{})
+        return true;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 age = (qint64(now.tv_sec) - stamp.modifiedSeconds) * 1'000'000'000
@@ -104,6 +112,7 @@ std::optional<QList<QString>> ProcMediaDevices::audioDevices() const {
     if (reread) {
         QMutexLocker lock(&m_listMutex);
         m_inputStreams.clear();
+        m_substreamStatus.clear();
     }
     return devices;
 }
@@ -174,22 +183,71 @@ std::optional<int> ProcMediaDevices::audioInputStreamCount(const QString &device
     return count;
 }
 
+namespace {
+
+// A substream's status file: true when it says RUNNING, nullopt when it
+// cannot be read.
+std::optional<bool> substreamRunning(const QByteArray &path) {
+    static const QRegularExpression running(QStringLiteral("^state:\\s*RUNNING\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    return running.match(QString::fromUtf8(text, qsizetype(n))).hasMatch();
+}
+
+} // namespace
+
 std::optional<bool> ProcMediaDevices::audioDeviceIsRunning(const QString &device) const {
+    // The substreams kept with the list: only their status files are read.
+    std::optional<QList<QByteArray>> kept;
+    {
+        QMutexLocker lock(&m_listMutex);
+        if (const auto it = m_substreamStatus.constFind(device); it != m_substreamStatus.constEnd())
+            kept = *it;
+    }
+    if (kept) {
+        bool allRead = true;
+        for (const QByteArray &status : *kept) {
+            const std::optional<bool> running = substreamRunning(status);
+            if (running == true)
+                return true;
+            allRead = allRead && running.has_value();
+        }
+        // A file that cannot be read: the device is looked for afresh.
+        if (allRead)
+            return false;
+    }
+
     const QString folder = pcmFolder(device);
     if (folder.isEmpty())
         return std::nullopt;
     static const QRegularExpression sub(QStringLiteral("^sub[0-9]+$"));
-    static const QRegularExpression running(QStringLiteral("^state:\\s*RUNNING\\s*$"),
-                                            QRegularExpression::MultilineOption);
+    QList<QByteArray> statuses;
     for (const QString &name : subdirNames(folder)) {
-        if (!sub.match(name).hasMatch())
-            continue;
-        QFile status(folder + QLatin1Char('/') + name + QStringLiteral("/status"));
-        if (status.open(QIODevice::ReadOnly)
-            && running.match(QString::fromUtf8(status.read(4096))).hasMatch())
-            return true;
+        if (sub.match(name).hasMatch())
+            statuses.append(QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral("/status")));
     }
-    return false;
+    bool allRead = true;
+    bool anyRunning = false;
+    for (const QByteArray &status : statuses) {
+        const std::optional<bool> running = substreamRunning(status);
+        anyRunning = anyRunning || running == true;
+        allRead = allRead && running.has_value();
+    }
+    // A device's substreams are fixed while it exists; kept while the list
+    // that named it is, when every status file could be read.
+    if (allRead) {
+        QMutexLocker lock(&m_listMutex);
+        if (m_audio.stamp)
+            m_substreamStatus.insert(device, statuses);
+    }
+    return anyRunning;
 }
 
 std::optional<QList<QString>> ProcMediaDevices::readVideoDevices() const {

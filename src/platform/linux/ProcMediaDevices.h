@@ -26,9 +26,11 @@ namespace velmora {
 // `openFilesCacheSeconds`.
 //
 // The device lists are read again only when the folder of the device nodes
-// changed (/dev/snd for sound, /dev for cameras), as its change time tells;
-// a folder changed within the last moment could change again within the
-// same clock tick, so a list read then is not kept.
+// changed (/dev/snd for sound, /dev for cameras), as its change time tells,
+// or came (a machine without sound cards has no /dev/snd); a folder changed
+// within the last moment could change again within the same clock tick, so
+// a list read then is not kept. A sound device's substreams are looked for
+// once per kept list; each look reads only their status files.
 class ProcMediaDevices final : public MediaDevices {
 public:
     struct Options {
@@ -76,8 +78,10 @@ private:
     mutable QMutex m_listMutex;
     mutable KeptList m_audio;
     mutable KeptList m_video;
-    // Capture streams per audio device, for the life of the kept list.
+    // Capture streams per audio device, and the status files of its
+    // substreams, for the life of the kept list.
     mutable QHash<QString, int> m_inputStreams;
+    mutable QHash<QString, QList<QByteArray>> m_substreamStatus;
     mutable QMutex m_mutex;
     mutable FileOpenWatch m_videoOpens;
     mutable std::optional<QSet<QString>> m_openVideo;
