@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 
 namespace velmora {
 
@@ -28,7 +29,8 @@ public:
     void removeStream(quint32 index);
     void clear();
 
-    // The sources in the server's order, each with whether it is recording.
+    // The sources in the server's order, each with whether it is recording;
+    // made once per change (a look asks for it once per source).
     QList<SoundServerSource> sources() const;
 
 private:
@@ -42,6 +44,7 @@ private:
     };
     std::map<quint32, Source> m_sources;
     std::map<quint32, Stream> m_streams;
+    mutable std::optional<QList<SoundServerSource>> m_list;
 };
 
 } // namespace velmora
