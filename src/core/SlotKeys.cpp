@@ -63,14 +63,17 @@ QStringList candidateSlotKeys(Date day, Date slotStartDate, int grainMinutes) {
         if (!keys.contains(key))
             keys.append(key);
     };
-    add(keyOf(startOfDay(day, zone), slotStart(slotStartDate, grainMinutes, zone)));
-    add(slotKey(day, slotStartDate, zone));
+    // Each day start is worked out once: the start of a day's start is itself.
+    const Date dayStart = startOfDay(day, zone);
+    add(keyOf(dayStart, slotStart(slotStartDate, grainMinutes, zone)));
+    add(keyOf(dayStart, slotStartDate));
 
-    const QTimeZone lisbon(kLisbonZoneId);
+    // One per thread, so no two threads read the same zone object.
+    thread_local const QTimeZone lisbon(kLisbonZoneId);
     if (lisbon.isValid() && lisbon != zone) {
         const Date lisbonDay = startOfDay(slotStartDate, lisbon);
-        add(keyOf(startOfDay(lisbonDay, lisbon), slotStart(slotStartDate, grainMinutes, lisbon)));
-        add(slotKey(lisbonDay, slotStartDate, lisbon));
+        add(keyOf(lisbonDay, slotStart(slotStartDate, grainMinutes, lisbon)));
+        add(keyOf(lisbonDay, slotStartDate));
     }
     return keys;
 }
