@@ -23,7 +23,12 @@
 #            shown: the Day Replay window open on today beside the terminal
 # VIRTUAL_DISPLAY (e.g. :201) picks the display number; HISTORIES="month"
 # measures one of the two; CHECKINS=1 turns focus check-ins on, so their 2 s
-# tick and the gate's readings are in the figure. PERF=1 records the
+# tick and the gate's readings are in the figure. SOUND_SERVER=1 runs a
+# private headless PulseAudio (a null source and a null sink, nothing
+# recording) in the measured session, so the microphone is read as on a
+# desktop, from the sound server, rather than from the kernel's sound cards;
+# without it no sound server answers and the program tries for one now and
+# then. PERF=1 records the
 # program with `perf record -g` over the measured span (perf-<history>.data in
 # the current folder; PERF_FREQ sets its samples per second, 499 unless
 # given: the program runs little more than a second a minute, and a table of
@@ -37,9 +42,37 @@ periods="${2:-6}"
 window_mode="${3:-minimised}"
 source "$(dirname "$0")/../../tests/virtual-desktop.sh"
 require_tools Xvfb openbox dbus-run-session xprop xdotool xterm scrot
+[ "${SOUND_SERVER:-0}" = 1 ] && require_tools pulseaudio pactl
 VIRTUAL_SCREEN=2560x1440x24 start_virtual_desktop
 cpu_clock="$build/bench/cpu_clock"
 [ -x "$cpu_clock" ] || { echo "still_cost: $cpu_clock is not built"; exit 1; }
+
+# The sound server meets the program in the desktop's runtime folder
+# ($XDG_RUNTIME_DIR/pulse); its own files stay in $work.
+sound_server_pid=""
+start_sound_server() {
+  mkdir -p "$work/pulse-home"
+  printf 'autospawn = no\n' >"$work/pulse-client.conf"
+  HOME="$work/pulse-home" XDG_CONFIG_HOME="$work/pulse-home/config" \
+    pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --realtime=no --high-priority=no \
+    --disable-shm=yes -L "module-null-source source_name=silence" -L "module-null-sink sink_name=speakers" \
+    -L "module-native-protocol-unix auth-anonymous=1" >"$work/pulseaudio.log" 2>&1 &
+  sound_server_pid=$!
+  for _ in $(seq 100); do
+    PULSE_CLIENTCONFIG="$work/pulse-client.conf" pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$sound_server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "still_cost: the sound server did not start:"
+  cat "$work/pulseaudio.log"
+  exit 1
+}
+stop_sound_server() {
+  [ -n "$sound_server_pid" ] && kill "$sound_server_pid" 2>/dev/null && wait "$sound_server_pid" 2>/dev/null
+  sound_server_pid=""
+}
+trap 'stop_sound_server; stop_virtual_desktop' EXIT
+[ "${SOUND_SERVER:-0}" = 1 ] && start_sound_server
 
 process_seconds() { "$cpu_clock" "$1"; }
 peak_mib() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
@@ -184,7 +217,8 @@ report() {
              $1, $2, $3, per, per / s, s, $6, $7, $8, $9 }' "$work/result-$history"
 }
 
-echo "Day Replay window $window_mode, check-ins $([ "${CHECKINS:-0}" = 1 ] && echo on || echo off)"
+echo "Day Replay window $window_mode, check-ins $([ "${CHECKINS:-0}" = 1 ] && echo on || echo off)," \
+  "$([ "${SOUND_SERVER:-0}" = 1 ] && echo "a private sound server" || echo "no sound server")"
 scrot_line 0 before
 point=0
 histories=()
