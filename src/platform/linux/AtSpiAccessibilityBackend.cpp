@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <cstring>
 #include <functional>
@@ -172,9 +173,15 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
     bool listening = false;
     AtspiEventListener *listener = nullptr;
     AtSpiBusProbe *busProbe = nullptr;
+    // libatspi's connection to the accessibility bus, watched for its end.
+    DBusConnection *bus = nullptr;
+    // Counts the buses taken up: an element of an earlier one is not asked.
+    quint64 busGeneration = 0;
     QTimer stopTimer;
     QTimer pumpTimer;
     QTimer busRetryTimer;
+    // The GLib source that lets go of a bus that has gone; 0 when none waits.
+    guint busLostSource = 0;
     QHash<QByteArray, qint64> pidByBus;
     std::map<qint64, AccessibleRef> lastFocused;
     AccessibleRef passwordFocus;
@@ -194,11 +201,86 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
             else
                 busProbe->probe();
         });
+        pumpTimer.setInterval(50);
+        QObject::connect(&pumpTimer, &QTimer::timeout, [] {
+            for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+            }
+        });
     }
     ~State() {
         stopListening();
+        unwatchBus();
+        if (busLostSource)
+            g_source_remove(busLostSource);
         if (listener)
             g_object_unref(listener);
+    }
+
+    // Called by libdbus for every message of libatspi's connection, after
+    // libatspi's own filter.
+    static DBusHandlerResult onBusMessage(DBusConnection *, DBusMessage *message, void *data) {
+        if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
+            static_cast<State *>(data)->loseBusLater();
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+
+    // Never from inside the connection's dispatch, and only after the work
+    // libatspi has queued from its last messages (at idle priority, on the
+    // same context) has run.
+    void loseBusLater() {
+        if (busLostSource)
+            return;
+        busLostSource = g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                if (const auto state = static_cast<std::weak_ptr<State> *>(data)->lock()) {
+                    state->busLostSource = 0;
+                    state->loseBus();
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<State>(weak_from_this()),
+            [](gpointer data) { delete static_cast<std::weak_ptr<State> *>(data); });
+    }
+
+    void watchBus() {
+        // The connection libatspi has just made.
+        DBusConnection *connection = atspi_get_a11y_bus();
+        if (!connection || !dbus_connection_get_is_connected(connection)) {
+            loseBusLater();
+            return;
+        }
+        bus = dbus_connection_ref(connection);
+        dbus_connection_add_filter(bus, &State::onBusMessage, this, nullptr);
+    }
+
+    void unwatchBus() {
+        if (!bus)
+            return;
+        dbus_connection_remove_filter(bus, &State::onBusMessage, this);
+        dbus_connection_unref(bus);
+        bus = nullptr;
+    }
+
+    // The bus libatspi is connected to has gone (a session restarts its
+    // launcher): libatspi would stay on the closed connection for good, so
+    // it is stopped, and started afresh on the bus found answering next.
+    // Observers wait for it meanwhile, as at a start without the bus.
+    void loseBus() {
+        if (!initialized)
+            return;
+        busProbe->markGone();
+        // Its calls fail at once on a closed connection; every object of
+        // that bus is let go of while libatspi still runs.
+        stopListening();
+        unwatchBus();
+        pumpTimer.stop();
+        atspi_exit();
+        initialized = false;
+        if (!entries.empty()) {
+            busProbe->probe();
+            busRetryTimer.start();
+        }
     }
 
     bool ensureInitialized() {
@@ -227,15 +309,11 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
         }
         busRetryTimer.stop();
         atspi_set_timeout(callTimeoutMs, startupTimeoutMs);
-        if (!qtRunsGlibMainContext()) {
-            pumpTimer.setInterval(50);
-            QObject::connect(&pumpTimer, &QTimer::timeout, [] {
-                for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
-                }
-            });
+        if (!qtRunsGlibMainContext())
             pumpTimer.start();
-        }
         initialized = true;
+        ++busGeneration;
+        watchBus();
         return true;
     }
 
@@ -272,6 +350,10 @@ struct AtSpiAccessibilityBackend::State : std::enable_shared_from_this<State> {
         passwordFocus.reset();
         pidByBus.clear();
     }
+
+    // Whether an element made while `generation` was the latest bus may be
+    // asked: libatspi runs on that bus still.
+    bool isCurrentBus(quint64 generation) const { return initialized && generation == busGeneration; }
 
     // The bus answers (again): observers made while it did not start
     // hearing their application now.
@@ -348,10 +430,16 @@ void onAtspiEvent(AtspiEvent *event, void *data) {
 class AtSpiElement final : public AccessibilityElement {
 public:
     AtSpiElement(AtspiAccessible *accessible, qint64 pid, bool isWindow,
-                 std::weak_ptr<AtSpiAccessibilityBackend::State> state)
-        : m_accessible(ref(accessible)), m_pid(pid), m_isWindow(isWindow), m_state(std::move(state)) {}
+                 const std::shared_ptr<AtSpiAccessibilityBackend::State> &state)
+        : m_accessible(ref(accessible)), m_pid(pid), m_isWindow(isWindow), m_state(state),
+          m_generation(state->busGeneration) {}
 
     std::optional<QString> stringAttribute(AccessibilityAttribute attribute) const override {
+        // An element of a bus that has gone answers nothing: libatspi has
+        // been stopped since, or runs on another bus.
+        const auto state = m_state.lock();
+        if (!state || !state->isCurrentBus(m_generation))
+            return std::nullopt;
         switch (attribute) {
         case AccessibilityAttribute::role:
             if (const auto names = roleNames())
@@ -425,6 +513,7 @@ private:
     qint64 m_pid;
     bool m_isWindow;
     std::weak_ptr<AtSpiAccessibilityBackend::State> m_state;
+    quint64 m_generation;
     mutable std::optional<AtspiRole> m_role;
 };
 
@@ -479,7 +568,7 @@ void AtSpiAccessibilityBackend::State::deliver(qint64 pid, AccessibilityNotifica
         if (entry->pid != pid || !wanted || !entry->context)
             continue;
         if (!element)
-            element = std::make_shared<AtSpiElement>(source, pid, isWindow, weak_from_this());
+            element = std::make_shared<AtSpiElement>(source, pid, isWindow, shared_from_this());
         entry->callback(notification, element);
     }
 }
@@ -488,7 +577,7 @@ AccessibilityElementRef AtSpiAccessibilityBackend::State::focusedElementOf(qint6
     const auto it = lastFocused.find(pid);
     if (it == lastFocused.end() || !hasState(it->second.get(), ATSPI_STATE_FOCUSED))
         return nullptr;
-    return std::make_shared<AtSpiElement>(it->second.get(), pid, false, weak_from_this());
+    return std::make_shared<AtSpiElement>(it->second.get(), pid, false, shared_from_this());
 }
 
 AtSpiAccessibilityBackend::AtSpiAccessibilityBackend(const Workspace &workspace, const X11Display &display,

@@ -33,7 +33,10 @@ class X11Display;
 // libatspi is started only once the accessibility bus has been seen to
 // answer (AtSpiBusProbe): it ends the process when it cannot connect.
 // Observers made before that wait, and hear their application once the bus
-// is there; until then it is looked for again every half minute.
+// is there; until then it is looked for again every half minute. A bus that
+// goes away later (its connection closes: the session restarts its launcher)
+// is let go of the same way: libatspi is stopped, the observers wait, and
+// libatspi is started afresh on the bus found answering next.
 //
 // Activations come from the window manager (X11ActivationWatcher), so apps
 // that do not speak AT-SPI are noticed too. Secure event input is on while a

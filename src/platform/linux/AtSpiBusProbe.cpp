@@ -146,6 +146,8 @@ void AtSpiBusProbe::finish(bool reachable, const QByteArray &address, const QStr
     m_connecting.reset();
     const State before = m_state;
     m_state = reachable ? State::reachable : State::unreachable;
+    if (reachable)
+        m_address = address;
     const QByteArray where = address.isEmpty() ? QByteArray() : " at " + address;
     if (!reachable && before != State::unreachable)
         qWarning("The accessibility bus%s cannot be reached (%s); the accessibility tape waits for it",
@@ -160,6 +162,14 @@ void AtSpiBusProbe::markUnreachable(const QString &why) {
     if (m_state != State::unreachable)
         qWarning("The accessibility bus cannot be reached (%s); the accessibility tape waits for it",
                  qUtf8Printable(why));
+    m_state = State::unreachable;
+}
+
+void AtSpiBusProbe::markGone() {
+    if (m_state == State::unreachable)
+        return;
+    const QByteArray where = m_address.isEmpty() ? QByteArray() : " at " + m_address;
+    qWarning("The accessibility bus%s went away; the accessibility tape waits for a new one", where.constData());
     m_state = State::unreachable;
 }
 

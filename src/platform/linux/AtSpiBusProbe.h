@@ -32,6 +32,10 @@ public:
     // libatspi could not connect after all: the bus counts as unreachable
     // until a probe finds it again.
     void markUnreachable(const QString &why);
+    // The bus libatspi was connected to has gone (its launcher ended or was
+    // restarted): unreachable until a probe finds one answering, which then
+    // counts as coming again. Says so once.
+    void markGone();
 
 Q_SIGNALS:
     // A probe found the bus answering where it did not before.
@@ -47,6 +51,8 @@ private:
 
     const X11Display &m_display;
     State m_state = State::unknown;
+    // Where the bus last answered.
+    QByteArray m_address;
     bool m_probing = false;
     QElapsedTimer m_lastStart;
     std::shared_ptr<Connecting> m_connecting;
