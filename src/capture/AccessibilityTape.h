@@ -60,6 +60,11 @@ public:
     bool isObserving() const { return m_observer != nullptr; }
     qint64 observedPID() const { return m_observedPID; }
     const QString &lastKey() const { return m_lastKey; }
+    // Notifications handed over and not yet recorded or dropped (a focus
+    // change waits out the debounce).
+    bool hasPendingEvents() const {
+        return !m_inbox.empty() || (m_pendingFocus && m_pendingFocus->isActive());
+    }
 
 private:
     // A notification handed over from the observer, with what it was charged to.

@@ -104,12 +104,14 @@ TEST(AtSpiTapeSmoke, RecordsTheSwitchToAnAppAndItsFocusedControlsButNoPasswordFi
             << described(model.tape()).join("\n").toStdString();
     }
 
-    // The password field: no event, and the secure input is on while it has the focus.
+    // The password field: no event, and the secure input is on while it has
+    // the focus. Its focus change has come once the secure input is on; the
+    // tape has dealt with it once nothing waits in it.
     const qsizetype before = model.tape().size();
     ASSERT_TRUE(client.focus("password", waitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return platform.accessibilityBackend->isSecureEventInputEnabled(); },
-                                waitMs));
-    QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return platform.accessibilityBackend->isSecureEventInputEnabled() && !tape.hasPendingEvents(); },
+        waitMs));
     EXPECT_EQ(model.tape().size(), before) << described(model.tape()).join("\n").toStdString();
     ASSERT_TRUE(client.focus("search", waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !platform.accessibilityBackend->isSecureEventInputEnabled(); },

@@ -9,6 +9,7 @@
 #include "store/JpegEncoding.h"
 #include "platform/AppCatalog.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/WindowServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,9 +97,18 @@ TEST(CaptureLoopSmoke, OneTickStoresTheFrontWindowWithItsAppAndTitle) {
         window.activateWindow();
     } while (!QTest::qWaitForWindowActive(&window, 1000) && asked.elapsed() < 60000);
     ASSERT_TRUE(window.isActiveWindow());
-    QTest::qWait(300); // let the window manager settle the stacking
 
+    // The capture takes the window in front: wait until the window manager
+    // lists this one first and has given it the focus.
     LinuxPlatform services;
+    const WindowServer &windows = *services.platform().windows;
+    const auto inFront = [&] {
+        const std::optional<QList<WindowInfo>> list = windows.windowList(WindowListScope::onScreen);
+        const std::optional<WindowInfo> active = windows.activeWindow();
+        return list && !list->isEmpty() && list->first().number == quint32(window.winId()) && active &&
+               active->number == quint32(window.winId());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(inFront, 60000));
     AppModel model(services.platform());
     ASSERT_EQ(model.status(), WatcherStatus::watching) << "the display answers a root read";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.samples().isEmpty(); }, kWaitMs))
@@ -134,21 +144,29 @@ TEST(CaptureLoopSmoke, QuittingMidCaptureWaitsForTheWorkerBeforeThePlatformGoes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
 
     std::atomic<bool> encoding{false};
+    std::atomic<bool> goingAway{false};
     std::atomic<bool> captureEnded{false};
     QObject context;
     {
         auto services = std::make_unique<LinuxPlatform>();
-        // The encoder runs on the worker after the grab; it holds the worker
-        // there long enough for the platform to be destroyed under it.
+        // The encoder runs on the worker after the grab. It holds the
+        // worker there until the platform is being destroyed, and a while
+        // longer: a platform that did not wait would be gone by then. (A
+        // platform that waits is never failed by the hold's length.)
         ScreenCaptureClient client(services->platform(), sharedBackgroundExecutor(),
                                    [&](const QImage &image, int maxWidth, double quality) {
                                        encoding = true;
-                                       QThread::msleep(300);
+                                       QElapsedTimer held;
+                                       held.start();
+                                       while (!goingAway && !held.hasExpired(kWaitMs))
+                                           QThread::msleep(5);
+                                       QThread::msleep(500);
                                        captureEnded = true;
                                        return encodeDownscaledJPEG(image, maxWidth, quality);
                                    });
         client.captureWindowJPEG(quint32(window.winId()), &context, [](JPEGCapture) {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return encoding.load(); }, kWaitMs));
+        goingAway = true;
         services.reset();
         EXPECT_TRUE(captureEnded) << "the platform went away while a capture still ran";
     }
