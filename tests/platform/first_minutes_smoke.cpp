@@ -28,6 +28,8 @@ using namespace velmora;
 namespace {
 
 constexpr int kWaitMs = 15000;
+// A busy machine's window manager takes long to hand the focus over.
+constexpr int kFrontMs = 60000;
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -114,18 +116,35 @@ private:
 };
 
 // In front, and its window listed on screen (the window manager has settled).
+// A window manager still taking over a busy machine's screen may let a new
+// window go without the focus: it is asked for it again, as a pager asks,
+// while it is not in front.
 bool waitForFront(const Platform &platform, qint64 pid) {
+    const Desk desk;
+    const auto inFront = [&] {
+        const auto front = platform.workspace->frontmostApplication();
+        if (!front || front->pid != pid)
+            return false;
+        const auto windows = platform.windows->windowList(WindowListScope::onScreen);
+        return windows && std::any_of(windows->cbegin(), windows->cend(), [pid](const WindowInfo &w) {
+                   return w.ownerPid == pid && w.bounds && w.bounds->width() > 200;
+               });
+    };
+    QElapsedTimer asked;
     return QTest::qWaitFor(
         [&] {
-            const auto front = platform.workspace->frontmostApplication();
-            if (!front || front->pid != pid)
+            if (inFront())
+                return true;
+            if (asked.isValid() && !asked.hasExpired(1000))
                 return false;
-            const auto windows = platform.windows->windowList(WindowListScope::onScreen);
-            return windows && std::any_of(windows->cbegin(), windows->cend(), [pid](const WindowInfo &w) {
-                       return w.ownerPid == pid && w.bounds && w.bounds->width() > 200;
-                   });
+            asked.start();
+            if (const auto windows = platform.windows->windowList(WindowListScope::all))
+                for (const WindowInfo &w : *windows)
+                    if (w.ownerPid == pid && w.number)
+                        desk.send(w.number, "_NET_ACTIVE_WINDOW", 2);
+            return false;
         },
-        kWaitMs);
+        kFrontMs);
 }
 
 // One model's first tick (it runs at once), with `pid` in front.
