@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDate>
 #include <QDateTime>
@@ -119,7 +121,11 @@ public:
             std::fputs("velmoractl: Velmora is not running.\n", stderr);
         } else if (name == QStringLiteral("org.freedesktop.DBus.Error.NoReply")
                    || name == QStringLiteral("org.freedesktop.DBus.Error.Timeout")) {
-            std::fputs("velmoractl: Velmora did not answer in time.\n", stderr);
+            // The bus says "no reply" also when the program quit while the
+            // call waited: that is not a program too slow to answer.
+            std::fputs(isRunning() ? "velmoractl: Velmora did not answer in time.\n"
+                                   : "velmoractl: Velmora is not running.\n",
+                       stderr);
         } else {
             std::fprintf(stderr, "velmoractl: %s\n", qPrintable(reply.errorMessage()));
         }
@@ -144,6 +150,12 @@ public:
     const Options &options() const { return m_options; }
 
 private:
+    // Whether the program holds its name on the bus now.
+    bool isRunning() const {
+        const QDBusReply<bool> owned = m_bus.interface()->isServiceRegistered(service);
+        return owned.isValid() && owned.value();
+    }
+
     QDBusConnection m_bus;
     Options m_options;
 };
