@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
@@ -26,6 +28,42 @@ void addProcess(const QString &procRoot, int pid, const QByteArray &comm,
 void addProgram(const QString &path) {
     writeFile(path, "#!/bin/sh\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Set in a process of this binary started by runsInFreshProcess.
+constexpr char kFreshProcess[] = "VELMORA_TEST_FRESH_PROCESS";
+
+// GIO settles on the desktop's folders at its first use in a process, so a
+// test of what it reports over folders of its own runs its body again in a
+// new process of this binary, with `environment` added. True in that process;
+// in the first one the new process's outcome is the test's.
+bool runsInFreshProcess(const QHash<QString, QString> &environment) {
+    if (qEnvironmentVariableIsSet(kFreshProcess))
+        return true;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    env.insert(kFreshProcess, "1");
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    // No bound here: every wait in the child has its own.
+    EXPECT_TRUE(child.waitForFinished(-1));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the test failed in its own process (output above)";
+    return false;
+}
+
+// Puts an entry in place as installers do: written aside, then renamed in,
+// so whoever watches the folder never reads it half-written.
+void installEntry(const QString &path, const QByteArray &text) {
+    const QFileInfo file(path);
+    const QString aside = file.absolutePath() + "/../" + file.fileName() + ".new";
+    writeFile(aside, text);
+    ASSERT_TRUE(QFile::rename(aside, path));
 }
 
 } // namespace
@@ -181,6 +219,52 @@ TEST(DesktopEntryAppCatalog, TiesRunningProcessesToTheirEntries) {
     EXPECT_EQ(catalog.runningApps(), expected);
     options.cacheSeconds = 0;
     EXPECT_EQ(DesktopEntryAppCatalog(options).runningApps().last(), (RunningApp{"newcomer", ""}));
+}
+
+// Entries installed and removed while the program runs are seen, however
+// many or few the folders hold: GIO reports a change only once until the
+// folders are listed again.
+TEST(DesktopEntryAppCatalog, SeesEntriesComeAndGoInFoldersThatStartEmpty) {
+    QTemporaryDir tmp;
+    const QString home = tmp.path() + "/home", dataHome = home + "/.local/share";
+    const QString system = tmp.path() + "/system";
+    if (!runsInFreshProcess({{"HOME", home},
+                             {"XDG_DATA_HOME", dataHome},
+                             {"XDG_DATA_DIRS", system},
+                             {"XDG_CONFIG_HOME", home + "/.config"},
+                             {"XDG_CONFIG_DIRS", tmp.path() + "/etc"}}))
+        return;
+
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    const QString systemApps = qEnvironmentVariable("XDG_DATA_DIRS") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(apps));
+    ASSERT_TRUE(QDir().mkpath(systemApps));
+    // Only the folders GIO watches here: an entry read elsewhere (a Flatpak
+    // folder of this machine) must not stand in for the listing.
+    DesktopEntryAppCatalog::Options options;
+    options.applicationDirs = {apps, systemApps};
+    options.watchDesktopFolders = true;
+    const DesktopEntryAppCatalog catalog(options);
+    ASSERT_FALSE(catalog.entry("first"));
+
+    // Generous: GIO's watch reports through the event loop, and a busy
+    // machine may be slow to run it.
+    constexpr int kWaitMs = 60000;
+    const auto shows = [&](const char *id, bool there) {
+        return QTest::qWaitFor([&] { return catalog.entry(id).has_value() == there; }, kWaitMs);
+    };
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=App\nExec=app\n";
+    installEntry(apps + "/first.desktop", entry);
+    ASSERT_TRUE(shows("first", true)) << "an entry put in the empty folders";
+    ASSERT_TRUE(QFile::remove(apps + "/first.desktop"));
+    ASSERT_TRUE(shows("first", false)) << "the only entry removed";
+    // GIO watches each folder on its own: the same folder again.
+    installEntry(apps + "/second.desktop", entry);
+    ASSERT_TRUE(shows("second", true)) << "an entry put in folders left empty";
+    installEntry(apps + "/third.desktop", entry);
+    ASSERT_TRUE(shows("third", true)) << "another entry beside it";
+    installEntry(systemApps + "/fourth.desktop", entry);
+    ASSERT_TRUE(shows("fourth", true)) << "an entry in the other folder";
 }
 
 // The entry that `cmake --install` puts in place names Velmora under our own

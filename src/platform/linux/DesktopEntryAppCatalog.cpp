@@ -195,12 +195,21 @@ std::optional<DesktopEntryInfo> readDesktopEntry(const QString &path, const QStr
 class DesktopEntryAppCatalog::ChangeMonitor {
 public:
     ChangeMonitor() : m_monitor(g_app_info_monitor_get()) {
-        // GIO watches the folders only once it has listed them.
-        g_list_free_full(g_app_info_get_all(), g_object_unref);
         m_handler = g_signal_connect(m_monitor.get(), "changed", G_CALLBACK(&ChangeMonitor::changed), this);
     }
     ~ChangeMonitor() { g_signal_handler_disconnect(m_monitor.get(), m_handler); }
     quint64 generation() const { return m_generation.load(); }
+
+    // GIO watches a folder only from when it lists it, and stops once it has
+    // reported a change there: called before each reading of the entries, so
+    // a change from then on is reported again. Looking an ID up lists the
+    // folders without reading every entry in them, as a full listing would.
+    // GIO's folder state is behind its own lock and its watches run on its
+    // worker thread, so any thread may call this.
+    static void watchFolders() {
+        GObjectPtr<GDesktopAppInfo> own(
+            g_desktop_app_info_new((ownDesktopFileId() + QStringLiteral(".desktop")).toUtf8().constData()));
+    }
 
 private:
     static void changed(GAppInfoMonitor *, gpointer self) {
@@ -374,8 +383,10 @@ const DesktopEntryAppCatalog::Entries &DesktopEntryAppCatalog::entriesLocked() c
     const bool stale = m_monitor ? m_monitor->generation() != m_entriesGeneration
                                  : !isFresh(m_entriesStamp);
     if (!m_entries || stale) {
-        if (m_monitor)
+        if (m_monitor) {
             m_entriesGeneration = m_monitor->generation();
+            ChangeMonitor::watchFolders();
+        }
         m_entries = scanEntries();
         m_entriesStamp = std::chrono::steady_clock::now();
         ++m_scans;
