@@ -27,7 +27,7 @@ constexpr int saveSide = 30;
 // The translucent material of the pill and the card.
 void paintMaterial(QPainter &p, const QPainterPath &shape, const QPalette &palette) {
     QColor fill = palette.color(QPalette::Window);
-    fill.setAlphaF(0.94);
+    fill.setAlphaF(CheckInPromptView::materialOpacity);
     QColor edge = palette.color(QPalette::WindowText);
     edge.setAlphaF(0.14);
     p.fillPath(shape, fill);

@@ -38,6 +38,9 @@ class CheckInPromptView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int outerPadding = 4;
+    // The card's material: the window's colour, letting this much less of
+    // the desktop behind through.
+    static constexpr double materialOpacity = 0.94;
     static constexpr int cardRadius = 24;
     static constexpr double hiddenScale = 0.96;
     static constexpr double rowRise = 3;

@@ -1,9 +1,13 @@
 #include "checkin/CheckInTextField.h"
 
 #include "checkin/CheckInPanel.h"
+#include "checkin/CheckInPromptView.h"
+#include "core/DesktopPalette.h"
+#include "core/TextContrast.h"
 #include "core/AltKeys.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -34,6 +38,32 @@ CheckInTextField::CheckInTextField(Scheduler &scheduler, QWidget *parent)
     setTabChangesFocus(false);
     setMinimumHeight(int(minimumHeight));
     connect(this, &QPlainTextEdit::textChanged, this, &CheckInTextField::userEdited);
+    followPalette();
+}
+
+void CheckInTextField::changeEvent(QEvent *event) {
+    QPlainTextEdit::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !m_followingPalette)
+        followPalette();
+}
+
+void CheckInTextField::followPalette() {
+    // The card lets a little of the desktop through: the placeholder reads on
+    // it over a black desktop behind a light card and over a white one behind
+    // a dark card. Made from the palette the field inherits, so it follows a
+    // change of the scheme.
+    m_followingPalette = true;
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    QColor material = inherited.color(QPalette::Window);
+    material.setAlphaF(CheckInPromptView::materialOpacity);
+    const QColor card = composited(material, isDarkPalette(inherited) ? Qt::white : Qt::black);
+    QPalette own = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        own.setColor(group, QPalette::PlaceholderText,
+                     readableOn(inherited.color(group, QPalette::PlaceholderText), card,
+                                inherited.color(group, QPalette::Text)));
+    setPalette(own);
+    m_followingPalette = false;
 }
 
 CheckInTextField::~CheckInTextField() = default;

@@ -55,8 +55,11 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The placeholder made readable on the card whatever the desktop behind.
+    void followPalette();
     void updateScroller();
     void setAllowsKnob(bool allows);
     void userEdited();
@@ -65,6 +68,7 @@ private:
     bool m_allowsKnob = false;
     bool m_knobRevealed = false;
     bool m_composing = false;
+    bool m_followingPalette = false;
     bool m_syncing = false;
     std::unique_ptr<TimerHandle> m_hideWork;
 };

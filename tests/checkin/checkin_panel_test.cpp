@@ -7,12 +7,16 @@
 #include "checkin/PanelCheckInPresenter.h"
 #include "platform/sim/SimWorld.h"
 #include "PaintedRegion.h"
+#include "core/DesktopPalette.h"
+#include "core/TextContrast.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -212,6 +216,37 @@ TEST(CheckInTextField, GrowsFrom20To120WithItsText) {
     EXPECT_FALSE(t.field->allowsKnob());
     EXPECT_EQ(t.heights.last(), 20);
     EXPECT_TRUE(t.submitted.isEmpty());
+}
+
+// The card lets a little of the desktop through; the placeholder reads at
+// 4.5:1 on it whatever lies behind, in the light scheme and the dark, and
+// follows a change of scheme.
+TEST(CheckInTextField, ThePlaceholderReadsOnTheCardOverAnyDesktop) {
+    NoteFieldRig t;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const struct Case {
+        const char *what;
+        QPalette palette;
+    } cases[] = {
+        {"light", readablePalette(fusion->standardPalette())},
+        {"dark", readablePalette(darkSchemePalette())},
+        {"light again", readablePalette(fusion->standardPalette())},
+    };
+    for (const Case &c : cases) {
+        t.host.setPalette(c.palette);
+        QColor material = c.palette.color(QPalette::Window);
+        material.setAlphaF(CheckInPromptView::materialOpacity);
+        const QColor placeholder = t.field->palette().color(QPalette::PlaceholderText);
+        for (const QColor desktop : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QColor card = composited(material, desktop);
+            EXPECT_GE(contrastRatio(composited(placeholder, card), card), minimumTextContrast)
+                << c.what << " over " << desktop.name().toStdString() << ": " << placeholder.name().toStdString();
+        }
+        // Still fainter than the text it stands in for.
+        const QColor window = c.palette.color(QPalette::Window);
+        EXPECT_LT(contrastRatio(composited(placeholder, window), window),
+                  contrastRatio(c.palette.color(QPalette::Text), window)) << c.what;
+    }
 }
 
 TEST(CheckInTextField, ReturnSubmitsModifiedReturnBreaksTheLine) {
