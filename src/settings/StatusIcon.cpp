@@ -17,7 +17,9 @@ QPixmap drawStatus(WatcherStatus status, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
     const qreal stroke = std::max<qreal>(1.5, s / 11.0);
-    const QColor ink = status == WatcherStatus::watching ? QColor(0xd0, 0x2b, 0x2b) : QColor(0x50, 0x50, 0x50);
+    // The panel's colour is the desktop's, not in our palette, and may be
+    // dark or light: each ink stands out 3:1 from black and from white alike.
+    const QColor ink = status == WatcherStatus::watching ? QColor(0xd0, 0x2b, 0x2b) : QColor(0x8a, 0x8a, 0x8a);
     QPen pen(status == WatcherStatus::needsScreenRecording ? QColor(0xc7, 0x7c, 0x02) : ink, stroke);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);

@@ -5,6 +5,8 @@
 #include "settings/PermissionRequests.h"
 #include "settings/StatusIcon.h"
 #include "settings/WatcherMenuExtra.h"
+#include "core/ReadableEdgesStyle.h"
+#include "core/TextContrast.h"
 
 #include <QAction>
 #include <QMenu>
@@ -80,6 +82,30 @@ TEST_F(MenuExtraTest, EveryStatusHasAVisibleIconThemedOrDrawn) {
                 painted += qAlpha(image.pixel(x, y)) > 0;
         EXPECT_GT(painted, 20) << rawValue(s).toStdString();
     }
+}
+
+// Without an icon theme the drawn icons stand out 3:1 from a black panel and
+// from a white one, the paused one too: a tray's panel may be either.
+TEST_F(MenuExtraTest, TheDrawnIconsStandOutOnADarkAndALightPanel) {
+    const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("velmora-test-none"));
+    for (WatcherStatus s : {WatcherStatus::watching, WatcherStatus::paused, WatcherStatus::needsScreenRecording}) {
+        const QImage image = statusIcon(s).pixmap(22, 22).toImage();
+        ASSERT_FALSE(image.isNull());
+        QColor ink = Qt::transparent;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > ink.alpha())
+                    ink = image.pixelColor(x, y);
+        ASSERT_EQ(ink.alpha(), 255) << rawValue(s).toStdString();
+        for (const QColor panel : {QColor(Qt::black), QColor(Qt::white)})
+            EXPECT_GE(contrastRatio(ink, panel), minimumEdgeContrast)
+                << rawValue(s).toStdString() << " " << ink.name().toStdString() << " on " << panel.name().toStdString();
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
 }
 
 TEST_F(MenuExtraTest, WindowItemsStoreTheirOpenActionOnlyWhenNoneIsStored) {
