@@ -10,7 +10,7 @@ namespace velmora::FocusCheckInSystemSignals {
 
 using S = FocusCheckInSignal;
 
-std::optional<FocusCheckInWindowRules::Window> windowFromInfo(const WindowInfo &info, qint64 ownPid) {
+std::optional<FocusCheckInWindowRules::Window> windowFromInfo(const WindowLabel &info, qint64 ownPid) {
     if (!info.ownerPid || *info.ownerPid < std::numeric_limits<qint32>::min()
         || *info.ownerPid > std::numeric_limits<qint32>::max())
         return std::nullopt;
@@ -22,13 +22,13 @@ std::optional<FocusCheckInWindowRules::Window> windowFromInfo(const WindowInfo &
 
 std::optional<QList<FocusCheckInWindowRules::Window>> windowSnapshot(const WindowServer &windows, qint64 ownPid) {
     // Every window, not only visible ones: a call minimised or on another
-    // desktop is still a call.
-    const std::optional<QList<WindowInfo>> list = windows.windowList(WindowListScope::all);
+    // desktop is still a call. Only owners and titles are read.
+    const std::optional<QList<WindowLabel>> list = windows.windowLabels();
     if (!list)
         return std::nullopt;
     QList<FocusCheckInWindowRules::Window> snapshot;
     snapshot.reserve(list->size());
-    for (const WindowInfo &info : *list)
+    for (const WindowLabel &info : *list)
         if (std::optional<FocusCheckInWindowRules::Window> window = windowFromInfo(info, ownPid))
             snapshot.append(std::move(*window));
     return snapshot;

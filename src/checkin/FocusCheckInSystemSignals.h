@@ -11,7 +11,7 @@ namespace velmora {
 class Displays;
 class MediaDevices;
 class WindowServer;
-struct WindowInfo;
+struct WindowLabel;
 
 // Probes of the conditions that make a check-in unwelcome. Each reads the
 // system afresh; a probe that cannot read what it needs answers uncertain,
@@ -23,7 +23,7 @@ namespace FocusCheckInSystemSignals {
 // windows that have no owner process. Absent when there is no window list.
 std::optional<QList<FocusCheckInWindowRules::Window>> windowSnapshot(const WindowServer &windows, qint64 ownPid);
 // Absent for a window to leave out of the snapshot.
-std::optional<FocusCheckInWindowRules::Window> windowFromInfo(const WindowInfo &info, qint64 ownPid);
+std::optional<FocusCheckInWindowRules::Window> windowFromInfo(const WindowLabel &info, qint64 ownPid);
 
 // Active as soon as one input device is running anywhere (the remaining
 // devices are not asked); uncertain when a query failed and none was found

@@ -29,6 +29,19 @@ struct WindowInfo {
     friend bool operator==(const WindowInfo &, const WindowInfo &) = default;
 };
 
+// Whose a window is and what it is called: what a reader of every window's
+// owner and title needs, had for far fewer questions to the window manager
+// than a WindowInfo. The fields mean what WindowInfo's of the same names do.
+struct WindowLabel {
+    quint32 number = 0;
+    std::optional<qint64> ownerPid;
+    std::optional<QString> ownerName;
+    QString bundleID;
+    std::optional<QString> title;
+
+    friend bool operator==(const WindowLabel &, const WindowLabel &) = default;
+};
+
 enum class WindowListScope {
     onScreen, // what the user can see now
     all,      // every managed window, minimised, hidden and other desktops included
@@ -40,6 +53,9 @@ public:
     virtual ~WindowServer() = default;
     // Front to back; nullopt when no list can be had at all.
     virtual std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const = 0;
+    // The windows of windowList(WindowListScope::all), in its order, each
+    // with only its owner and title; nullopt when no list can be had.
+    virtual std::optional<QList<WindowLabel>> windowLabels() const = 0;
     // The window that has the input focus (_NET_ACTIVE_WINDOW), whatever its
     // size or type; nullopt when there is none or it cannot be read.
     virtual std::optional<WindowInfo> activeWindow() const { return std::nullopt; }

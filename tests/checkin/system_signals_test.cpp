@@ -126,7 +126,7 @@ TEST(WindowSnapshot, EveryWindowButOursAndOwnerless) {
         {"", "", QString("")},
     };
     EXPECT_EQ(*snapshot, expected);
-    EXPECT_EQ(server.calls, QStringList{"windowList:all"});
+    EXPECT_EQ(server.calls, QStringList{"windowLabels"});
 }
 
 TEST(WindowSnapshot, AbsentWithoutWindowList) {
@@ -179,7 +179,7 @@ TEST(CurrentSignals, MicrophoneAndCameraComeFromTheirProbes) {
     media.video = QList<SimVideoDevice>{{"cam", true}};
     const FocusCheckInSignals s = currentSignals(windows, media, displays, ownPid);
     EXPECT_EQ(s, (FocusCheckInSignals{.microphone = S::uncertain, .camera = S::active}));
-    EXPECT_EQ(windows.calls, QStringList{"windowList:all"});
+    EXPECT_EQ(windows.calls, QStringList{"windowLabels"});
     EXPECT_EQ(displays.calls, QStringList{"onlineDisplays"});
 }
 

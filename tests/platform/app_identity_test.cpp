@@ -43,9 +43,12 @@ protected:
         catalog.emplace(DesktopEntryAppCatalog::Options{{apps}, proc, QStringLiteral("C"), 60});
     }
 
+    // A process with a folder of its own: one that takes the pid of an
+    // ended one gets a new folder, as under the real /proc.
     void addProcess(qint64 pid, const QByteArray &comm, const QByteArray &cgroup = "0::/user.slice\n",
                     quint64 startTime = 1000) {
         const QString dir = proc + "/" + QString::number(pid);
+        QDir(dir).removeRecursively();
         writeFile(dir + "/comm", comm + "\n");
         writeFile(dir + "/cgroup", cgroup);
         // Field 22 is the start time; the name may hold spaces and parentheses.
@@ -125,6 +128,40 @@ TEST_F(AppIdentityTest, WorksOutEachProcessOnce) {
     EXPECT_EQ(resolver.identifyWindow(20, [] { return WindowAppHints{{}, {}, "calc", "calc-tool"}; }),
               (AppIdentity{"calc-tool", "Calculator"}))
         << "a window's hints count even after a windowless answer";
+}
+
+TEST_F(AppIdentityTest, APidTakenByANewProcessIsWorkedOutForIt) {
+    // The start time counts clock ticks: a process that took the pid within
+    // the tick the ended one started in has the same one. And an app without
+    // an entry is kept by what its windows say, which a new process's window
+    // may say too.
+    struct Case {
+        const char *label;
+        WindowAppHints first;
+        AppIdentity before;
+        QByteArray secondCgroup;
+        WindowAppHints second;
+        AppIdentity after;
+    };
+    const Case cases[] = {
+        {"an app tied to an entry", {"org.example.Terminal", {}, {}, {}}, {"org.example.Terminal", "Terminal"},
+         "0::/user.slice\n", {{}, {}, "x", "Calc-Tool"}, {"calc-tool", "Calculator"}},
+        {"an app without an entry", {{}, {}, "tool", "Tool"}, {"", "Tool"},
+         "0::/user.slice/app.slice/app-flatpak-org.example.Paint-9.scope\n", {{}, {}, "tool", "Tool"},
+         {"org.example.Paint", "Tool"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        addProcess(60, "first");
+        const AppIdentityResolver resolver(*catalog, proc, 0);
+        EXPECT_EQ(resolver.identifyWindow(60, [&] { return c.first; }), c.before);
+        EXPECT_EQ(resolver.identifyWindow(60, [&] { return c.first; }), c.before);
+
+        addProcess(60, "second", c.secondCgroup);
+        EXPECT_EQ(resolver.identifyWindow(60, [&] { return c.second; }), c.after);
+        EXPECT_EQ(resolver.knownWindowApp(60), c.after);
+        EXPECT_EQ(resolver.identifyProcess(60), c.after);
+    }
 }
 
 TEST_F(AppIdentityTest, AWindowSeenBeforeItsClientNamedItIsLookedAtAgain) {

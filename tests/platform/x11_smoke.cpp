@@ -300,6 +300,98 @@ TEST_F(X11Smoke, ListsAMinimisedWindowOnlyInTheWholeList) {
     EXPECT_FALSE(listed->isOnScreen);
 }
 
+// The owners and titles read alone are those of the whole list, for every
+// window: ours in front, one minimised, one on another desktop, and another
+// program's (titled the old way, WM_NAME only, by an app without an entry).
+TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
+    VELMORA_REQUIRE_TOOL("xclock");
+    VELMORA_REQUIRE_TOOL("xdotool");
+    QProcess count;
+    count.start(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")});
+    ASSERT_TRUE(count.waitForFinished(kWaitMs));
+    const QString desktops = QString::fromUtf8(count.readAllStandardOutput()).trimmed();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), QStringLiteral("2")});
+    QProcess clock;
+    clock.start(QStringLiteral("xclock"), {QStringLiteral("-geometry"), QStringLiteral("120x120+700+100")});
+    ASSERT_TRUE(clock.waitForStarted(kWaitMs));
+    const qint64 clockPid = clock.processId();
+    const auto elsewhere = showInFront(QStringLiteral("Elsewhere"), QRect(500, 400, 200, 150), kCoverColour);
+    const auto minimised = showInFront(QStringLiteral("Minimised ✓"), QRect(100, 100, 200, 150), kCoverColour);
+    // A bare window says nothing of its process: its pid comes from the
+    // server alone.
+    const auto bare = X11Connection::open();
+    ASSERT_TRUE(bare);
+    xcb_generate_id(bare->raw()); // not the client's first id, which names the client itself
+    const xcb_window_t bareWindow = xcb_generate_id(bare->raw());
+    xcb_create_window(bare->raw(), XCB_COPY_FROM_PARENT, bareWindow, bare->root(), 50, 500, 100, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(bare->raw(), XCB_PROP_MODE_REPLACE, bareWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4,
+                        "Bare");
+    xcb_map_window(bare->raw(), bareWindow);
+    xcb_flush(bare->raw());
+    const auto front = showInFront(QStringLiteral("Front"), QRect(300, 200, 200, 150), kFrontColour);
+    minimised->showMinimized();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"),
+                                                  QString::number(elsewhere->winId()), QStringLiteral("1")});
+
+    const auto labelOf = [](const WindowInfo &w) {
+        return WindowLabel{w.number, w.ownerPid, w.ownerName, w.bundleID, w.title};
+    };
+    const auto numbered = [](const std::optional<QList<WindowLabel>> &labels, quint32 number) {
+        for (const WindowLabel &l : labels.value_or(QList<WindowLabel>()))
+            if (l.number == number)
+                return std::optional(l);
+        return std::optional<WindowLabel>();
+    };
+    std::optional<QList<WindowLabel>> labels, whole;
+    // Until the window manager has done all that was asked and nothing
+    // changes between the two readings.
+    const bool settled = QTest::qWaitFor([&] {
+        const auto all = platform().windows->windowList(WindowListScope::all);
+        labels = platform().windows->windowLabels();
+        if (!all || !labels)
+            return false;
+        whole = QList<WindowLabel>();
+        int offScreen = 0;
+        bool clockSeen = false;
+        for (const WindowInfo &w : *all) {
+            whole->append(labelOf(w));
+            if ((w.number == minimised->winId() || w.number == elsewhere->winId()) && !w.isOnScreen)
+                ++offScreen;
+            clockSeen = clockSeen || w.ownerPid == clockPid;
+        }
+        return offScreen == 2 && clockSeen && numbered(whole, bareWindow) && *labels == *whole;
+    }, kWaitMs);
+    clock.kill();
+    clock.waitForFinished(kWaitMs);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), desktops});
+    ASSERT_TRUE(settled);
+    ASSERT_TRUE(labels);
+    const struct {
+        quint32 number;
+        const char *title;
+    } ours[] = {{quint32(front->winId()), "Front"}, {quint32(minimised->winId()), "Minimised ✓"},
+                {quint32(elsewhere->winId()), "Elsewhere"}, {bareWindow, "Bare"}};
+    for (const auto &o : ours) {
+        SCOPED_TRACE(o.title);
+        const auto label = numbered(labels, o.number);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->title, QString::fromUtf8(o.title));
+        EXPECT_EQ(label->ownerPid, qint64(::getpid()));
+        EXPECT_EQ(label->bundleID, ownDesktopFileId());
+        EXPECT_EQ(label->ownerName, kAppName);
+    }
+    bool clockLabelled = false;
+    for (const WindowLabel &l : *labels) {
+        if (l.ownerPid == clockPid) {
+            clockLabelled = true;
+            EXPECT_EQ(l.title, QStringLiteral("xclock"));
+            EXPECT_EQ(l.ownerName, QStringLiteral("XClock"));
+        }
+    }
+    EXPECT_TRUE(clockLabelled);
+}
+
 TEST_F(X11Smoke, ReadsAWindowsPixelsOnlyWhileNothingCoversIt) {
     const auto front = showInFront(QStringLiteral("Solid"), QRect(200, 150, 320, 200), kFrontColour);
     const quint32 number = static_cast<quint32>(front->winId());

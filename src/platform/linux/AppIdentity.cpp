@@ -70,9 +70,33 @@ QString AppIdentityResolver::procDir(qint64 pid) const {
     return m_procRoot + QLatin1Char('/') + QString::number(pid);
 }
 
+AppIdentityResolver::Process::Process(const AppIdentityResolver &resolver, qint64 pid) {
+    const QByteArray path = QFile::encodeName(resolver.procDir(pid));
+    m_folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        m_startTime = resolver.startTime(pid);
+}
+
+AppIdentityResolver::Process::~Process() {
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool AppIdentityResolver::Process::isCurrent(const AppIdentityResolver &resolver, qint64 pid) const {
+    // The folder stays tied to the process it was opened for: once that
+    // process has ended (and been reaped, which alone frees its pid) nothing
+    // can be found in it any more, even when a new process with the same pid
+    // has a folder of that name. So one look inside tells, at a fraction of
+    // the cost of reading the start time, and even for a process that
+    // started within the same clock tick as the one before it.
+    if (m_folder >= 0)
+        return ::faccessat(m_folder, "stat", F_OK, 0) == 0;
+    return resolver.startTime(pid) == m_startTime;
+}
+
 quint64 AppIdentityResolver::startTime(qint64 pid) const {
-    // Read at every look at a window, so straight into a buffer on the stack:
-    // a QFile's opening and buffering cost several times the read itself.
+    // Straight into a buffer on the stack: a QFile's opening and buffering
+    // cost several times the read itself.
     const QByteArray path = QFile::encodeName(procDir(pid) + QStringLiteral("/stat"));
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -156,7 +180,7 @@ AppIdentity AppIdentityResolver::resolve(std::optional<qint64> pid, const Window
 void AppIdentityResolver::pruneLocked() const {
     if (m_byPid.size() > kKeptLimit) {
         for (auto it = m_byPid.begin(); it != m_byPid.end();) {
-            if (startTime(it.key()) != it->startTime)
+            if (!it->process->isCurrent(*this, it.key()))
                 it = m_byPid.erase(it);
             else
                 ++it;
@@ -164,12 +188,28 @@ void AppIdentityResolver::pruneLocked() const {
     }
 }
 
-AppIdentityResolver::Kept &AppIdentityResolver::keptLocked(qint64 pid, quint64 started) const {
+const AppIdentityResolver::Kept *AppIdentityResolver::currentLocked(qint64 pid) const {
+    const auto it = m_byPid.constFind(pid);
+    return it != m_byPid.constEnd() && it->process->isCurrent(*this, pid) ? &*it : nullptr;
+}
+
+AppIdentityResolver::Kept &AppIdentityResolver::keptLocked(qint64 pid,
+                                                          const std::shared_ptr<const Process> &process) const {
     pruneLocked();
+    const bool current = currentLocked(pid) != nullptr;
     Kept &kept = m_byPid[pid];
-    if (kept.startTime != started)
-        kept = Kept{started, std::nullopt, false, 0, {}};
+    if (!current)
+        kept = Kept{process, std::nullopt, false, 0, {}};
     return kept;
+}
+
+std::optional<AppIdentity> AppIdentityResolver::knownWindowApp(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    if (const Kept *kept = currentLocked(pid); kept && kept->fromWindow)
+        return kept->identity;
+    return std::nullopt;
 }
 
 AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
@@ -179,29 +219,26 @@ AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
     if (!pid || *pid <= 0)
         return resolve(std::nullopt, readHints());
 
-    const quint64 started = startTime(*pid);
-    {
-        QMutexLocker lock(&m_mutex);
-        if (const auto it = m_byPid.constFind(*pid);
-            it != m_byPid.constEnd() && it->startTime == started && it->fromWindow)
-            return *it->identity;
-    }
+    if (const std::optional<AppIdentity> known = knownWindowApp(*pid))
+        return *known;
     // Read before the hints are looked up: entries that change meanwhile
     // leave the answer under a generation already gone.
     const quint64 generation = m_catalog.generation();
     const WindowAppHints hints = readHints();
     {
         QMutexLocker lock(&m_mutex);
-        if (const auto it = m_byPid.constFind(*pid);
-            it != m_byPid.constEnd() && it->startTime == started && it->catalogGeneration == generation) {
-            if (const auto answer = it->byHints.constFind(hints); answer != it->byHints.constEnd())
+        if (const Kept *kept = currentLocked(*pid); kept && kept->catalogGeneration == generation) {
+            if (const auto answer = kept->byHints.constFind(hints); answer != kept->byHints.constEnd())
                 return *answer;
         }
     }
+    // Taken before /proc is read: a process that takes the pid meanwhile is
+    // not the one the answer is kept for.
+    const auto process = std::make_shared<const Process>(*this, *pid);
     // Worked out without the lock: it reads /proc and the entries.
     const AppIdentity identity = resolve(pid, hints);
     QMutexLocker lock(&m_mutex);
-    Kept &kept = keptLocked(*pid, started);
+    Kept &kept = keptLocked(*pid, process);
     if (!identity.bundleID.isEmpty()) {
         // Final: a later window of the process says no more.
         kept.identity = identity;
@@ -221,17 +258,16 @@ AppIdentity AppIdentityResolver::identifyWindow(std::optional<qint64> pid,
 }
 
 AppIdentity AppIdentityResolver::identifyProcess(qint64 pid) const {
-    const quint64 started = startTime(pid);
     {
         QMutexLocker lock(&m_mutex);
-        if (const auto it = m_byPid.constFind(pid);
-            it != m_byPid.constEnd() && it->startTime == started && it->identity)
-            return *it->identity;
+        if (const Kept *kept = currentLocked(pid); kept && kept->identity)
+            return *kept->identity;
     }
+    const auto process = std::make_shared<const Process>(*this, pid);
     const AppIdentity identity = resolve(pid, {});
     QMutexLocker lock(&m_mutex);
     // A window's answer, if one came meanwhile, knows more: keep it.
-    if (Kept &kept = keptLocked(pid, started); !kept.identity)
+    if (Kept &kept = keptLocked(pid, process); !kept.identity)
         kept.identity = identity;
     return identity;
 }

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -43,8 +44,8 @@ struct AppIdentity {
 // always our own desktop-file ID, installed or not.
 //
 // An answer that ties a window to a desktop entry is kept per process (told
-// apart from a later one with the same pid by its start time), so each app is
-// worked out once. Any other answer is kept for the process by what its
+// apart from a later one with the same pid by its folder under /proc, held
+// open), so each app is worked out once. Any other answer is kept for the process by what its
 // window said, until the installed desktop entries change: a window named
 // later says more and is worked out again, an entry installed later is
 // found, and the windows of an app without an entry cost no search each
@@ -59,6 +60,9 @@ public:
     // the process.
     AppIdentity identifyWindow(std::optional<qint64> pid,
                                const std::function<WindowAppHints()> &readHints) const;
+    // What identifyWindow answers for any window of the process without
+    // reading it, when that is known; nullopt when its window must be read.
+    std::optional<AppIdentity> knownWindowApp(qint64 pid) const;
     // The app of a process seen without a window.
     AppIdentity identifyProcess(qint64 pid) const;
 
@@ -69,8 +73,22 @@ public:
     QString sandboxAppId(qint64 pid) const;
 
 private:
+    // One process as it was when an answer was kept for its pid.
+    class Process {
+    public:
+        Process(const AppIdentityResolver &resolver, qint64 pid);
+        ~Process();
+        Process(const Process &) = delete;
+        Process &operator=(const Process &) = delete;
+        // Still the process it was, not one that took the pid after it.
+        bool isCurrent(const AppIdentityResolver &resolver, qint64 pid) const;
+
+    private:
+        int m_folder = -1;        // its folder under /proc, open
+        quint64 m_startTime = 0;  // used only when the folder could not be opened
+    };
     struct Kept {
-        quint64 startTime = 0;
+        std::shared_ptr<const Process> process;
         // The process's answer: a window's tied to an entry, or (not from a
         // window) one worked out from the process alone.
         std::optional<AppIdentity> identity;
@@ -83,9 +101,13 @@ private:
     QString procDir(qint64 pid) const;
     quint64 startTime(qint64 pid) const;
     void pruneLocked() const;
-    // The entry kept for `pid`, made afresh when it was kept for an earlier
-    // process with that pid.
-    Kept &keptLocked(qint64 pid, quint64 startTime) const;
+    // The entry kept for `pid` while it is still that process's; nullptr
+    // otherwise.
+    const Kept *currentLocked(qint64 pid) const;
+    // The entry kept for `pid`, made afresh for `process` (seen before the
+    // answer to keep was worked out) when it was kept for an earlier process
+    // with that pid.
+    Kept &keptLocked(qint64 pid, const std::shared_ptr<const Process> &process) const;
 
     const DesktopEntryAppCatalog &m_catalog;
     QString m_procRoot;

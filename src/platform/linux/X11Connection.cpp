@@ -7,6 +7,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xfixes.h>
 
+#include <QSet>
+
 #include <cstring>
 
 namespace velmora {
@@ -79,6 +81,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const QByteArray &display) {
     // Popups hidden or destroyed over a window leave their pixels behind:
     // follow the root's children as they come and go.
     const xcb_setup_t *setup = xcb_get_setup(c);
+    self->m_resourceIdMask = setup->resource_id_mask;
     self->m_popupTraces =
         std::make_unique<X11PopupTraces>(self->m_root, setup->resource_id_base, setup->resource_id_mask);
     const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -334,6 +337,43 @@ std::optional<qint64> X11Connection::takeClientPid(std::optional<xcb_res_query_c
         }
     }
     return std::nullopt;
+}
+
+std::optional<xcb_res_query_client_ids_cookie_t> X11Connection::requestClientPids(const QList<quint32> &windows) const {
+    if (!m_hasResourcePids)
+        return std::nullopt;
+    // One spec per client: the server answers each with the client's own id.
+    QList<xcb_res_client_id_spec_t> specs;
+    QSet<quint32> clients;
+    for (const quint32 window : windows) {
+        if (!clients.contains(clientOf(window))) {
+            clients.insert(clientOf(window));
+            specs.append({window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+        }
+    }
+    return xcb_res_query_client_ids(m_connection, static_cast<uint32_t>(specs.size()), specs.constData());
+}
+
+QHash<quint32, qint64> X11Connection::takeClientPids(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const {
+    QHash<quint32, qint64> pids;
+    if (!cookie)
+        return pids;
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(m_connection, *cookie, &error));
+    std::free(error);
+    if (!reply)
+        return pids;
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.get());
+         it.rem; xcb_res_client_id_value_next(&it)) {
+        const auto &[clientId, valueLength] = *it.data;
+        if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && valueLength >= sizeof(quint32)) { // length in bytes
+            const quint32 pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0)
+                pids.insert(clientOf(clientId.client), static_cast<qint64>(pid));
+        }
+    }
+    return pids;
 }
 
 std::shared_ptr<X11Connection> X11Display::connection() const {

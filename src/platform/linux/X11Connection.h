@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QRect>
@@ -146,12 +147,20 @@ public:
     // first, then take the answers. Without XRes the answer is nullopt.
     std::optional<xcb_res_query_client_ids_cookie_t> requestClientPid(xcb_window_t window) const;
     std::optional<qint64> takeClientPid(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const;
+    // The pids of the clients that made `windows`, in one question; the
+    // answer maps clientOf(window) to the pid. Without XRes it is empty.
+    std::optional<xcb_res_query_client_ids_cookie_t> requestClientPids(const QList<quint32> &windows) const;
+    QHash<quint32, qint64> takeClientPids(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const;
+    // The client a window is of, as the server names clients: the part of
+    // the window's id that the server hands out per client.
+    quint32 clientOf(xcb_window_t window) const { return window & ~m_resourceIdMask; }
 
 private:
     X11Connection() = default;
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    quint32 m_resourceIdMask = 0;
     QRect m_rootGeometry;
     std::array<xcb_atom_t, static_cast<size_t>(X11Atom::count)> m_atoms{};
     bool m_hasResourcePids = false;

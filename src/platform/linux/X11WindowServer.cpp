@@ -315,6 +315,109 @@ std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListScope sco
 
 namespace {
 
+// A property's reply; `gone` set when the server answered that the window is
+// no more. nullptr when the property is absent too.
+XcbReply<xcb_get_property_reply_t> takeWindowProperty(const X11Connection &x, xcb_get_property_cookie_t cookie,
+                                                      bool &gone) {
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x.raw(), cookie, &error));
+    if (error && error->error_code == XCB_WINDOW)
+        gone = true;
+    std::free(error);
+    if (reply && reply->type == XCB_ATOM_NONE)
+        reply.reset();
+    return reply;
+}
+
+} // namespace
+
+std::optional<QList<WindowLabel>> X11WindowServer::windowLabels() const {
+    const std::shared_ptr<X11Connection> connection = m_display.connection();
+    if (!connection)
+        return std::nullopt;
+    const X11Connection &x = *connection;
+    xcb_connection_t *c = x.raw();
+    x.discardEvents();
+
+    std::optional<QList<quint32>> order = stackingOrder(x);
+    if (!order)
+        return std::nullopt;
+    std::reverse(order->begin(), order->end()); // front to back
+
+    // The titles and every client's pid, in one round trip. The same
+    // questions as windowList's, so the same answers.
+    QList<xcb_get_property_cookie_t> netNames;
+    netNames.reserve(order->size());
+    for (const quint32 window : *order)
+        netNames.append(x.requestProperty(window, X11Atom::netWmName, x.atom(X11Atom::utf8String), 4096));
+    const auto pidsCookie = x.requestClientPids(*order);
+    const QHash<quint32, qint64> clientPids = x.takeClientPids(pidsCookie);
+
+    struct Listed {
+        WindowLabel label;
+        bool gone = false;
+        std::optional<xcb_get_property_cookie_t> name, netWmPid;
+        std::optional<X11AppHintsRequest> hints;
+    };
+    QList<Listed> listed;
+    listed.reserve(order->size());
+    // Whether each process's app is known without its windows' hints.
+    QHash<qint64, std::optional<AppIdentity>> knownApps;
+    const auto knownApp = [&](qint64 pid) {
+        auto it = knownApps.find(pid);
+        if (it == knownApps.end())
+            it = knownApps.insert(pid, m_identity.knownWindowApp(pid));
+        return *it;
+    };
+    for (qsizetype i = 0; i < order->size(); ++i) {
+        Listed l;
+        l.label.number = order->at(i);
+        const auto netName = takeWindowProperty(x, netNames[i], l.gone);
+        l.label.title = x11Text(x, netName.get());
+        if (const auto pid = clientPids.constFind(x.clientOf(l.label.number)); pid != clientPids.cend())
+            l.label.ownerPid = *pid;
+        listed.append(std::move(l));
+    }
+
+    // The rest, where the first round left it open, in a second one.
+    for (Listed &l : listed) {
+        if (l.gone)
+            continue;
+        const quint32 window = l.label.number;
+        if (!l.label.title)
+            l.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+        if (!l.label.ownerPid)
+            l.netWmPid = x.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1);
+        if (!l.label.ownerPid || !knownApp(*l.label.ownerPid))
+            l.hints = x11RequestWindowAppHints(x, window);
+    }
+    QList<WindowLabel> labels;
+    labels.reserve(listed.size());
+    for (Listed &l : listed) {
+        if (l.name)
+            l.label.title = x11Text(x, takeWindowProperty(x, *l.name, l.gone).get());
+        if (l.netWmPid) {
+            const auto reply = takeWindowProperty(x, *l.netWmPid, l.gone);
+            if (const auto values = X11Connection::cardinals(reply.get()); values && !values->isEmpty()
+                                                                         && values->first() > 0)
+                l.label.ownerPid = static_cast<qint64>(values->first());
+        }
+        const std::optional<WindowAppHints> hints =
+            l.hints ? std::optional(x11TakeWindowAppHints(x, *l.hints)) : std::nullopt;
+        if (l.gone)
+            continue; // gone since the list was read
+        // Without hints asked for, the app was known from its process.
+        const AppIdentity app = hints ? m_identity.identifyWindow(l.label.ownerPid, [&] { return *hints; })
+                                      : *knownApp(*l.label.ownerPid);
+        l.label.ownerName = app.name;
+        l.label.bundleID = app.bundleID;
+        labels.append(std::move(l.label));
+    }
+    return labels;
+}
+
+namespace {
+
 // The children of each window, asked all at once; nullopt for a window gone.
 QList<std::optional<QList<xcb_window_t>>> childrenOf(xcb_connection_t *c, const QList<xcb_window_t> &windows) {
     QList<xcb_query_tree_cookie_t> cookies;

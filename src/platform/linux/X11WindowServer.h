@@ -61,6 +61,11 @@ class X11WindowServer final : public WindowServer {
 public:
     X11WindowServer(const X11Display &display, const AppIdentityResolver &identity);
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override;
+    // The same windows asked only what tells their owner and title: one
+    // question each for the title, one for every window's client pid, and a
+    // second round only for what the first left open (an old-style title, a
+    // pid the server could not tell, the hints of an app not known yet).
+    std::optional<QList<WindowLabel>> windowLabels() const override;
     std::optional<WindowInfo> activeWindow() const override;
     // The root's viewable children in stacking order, override-redirect ones
     // included; a manager's frame is listed as the client inside it (found by

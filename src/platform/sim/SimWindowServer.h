@@ -8,7 +8,7 @@ namespace velmora {
 
 // A window list set by the test, front to back. `windows` = nullopt scripts a
 // window manager that gives no list. Calls are recorded as "windowList:all"
-// or "windowList:onScreen"; `active` is the focused window ("activeWindow");
+// or "windowList:onScreen", and windowLabels() as "windowLabels"; `active` is the focused window ("activeWindow");
 // `unmanaged` the windows only screenStack() shows ("screenStack");
 // followResidue is recorded as "followResidue:<number>".
 class SimWindowServer final : public WindowServer {
@@ -23,6 +23,16 @@ public:
             if (w.isOnScreen)
                 visible.append(w);
         return visible;
+    }
+
+    std::optional<QList<WindowLabel>> windowLabels() const override {
+        calls.append(QStringLiteral("windowLabels"));
+        if (!windows)
+            return std::nullopt;
+        QList<WindowLabel> labels;
+        for (const WindowInfo &w : *windows)
+            labels.append({w.number, w.ownerPid, w.ownerName, w.bundleID, w.title});
+        return labels;
     }
 
     // The managed on-screen windows under `unmanaged` (popups, menus that
