@@ -52,6 +52,9 @@ void saveScreenshot(const QString &name) {
     const QString folder = qEnvironmentVariable("VELMORA_SMOKE_SHOTS");
     if (folder.isEmpty())
         return;
+    // Only for the picture's looks (nothing is checked on it): the last
+    // paint reaches the screen.
+    QTest::qWait(500);
     QDir().mkpath(folder);
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name);
 }
@@ -101,19 +104,26 @@ TEST(CheckInPanelSmoke, ShowsWithoutFocusTakesItOnClickAndLetsClicksThrough) {
     }
     // Entrance, then the reveal of six words, then the note field.
     QTRY_VERIFY_WITH_TIMEOUT(presenter.presentation()->phase() == CheckInPresentation::Phase::input, 5000);
-    QTest::qWait(300);
 
-    const QRect frame = panel->frameGeometry();
-    EXPECT_EQ(frame.bottom() + 1, int(free.y() + free.height()) - 20);
-    EXPECT_EQ(frame.x() + frame.width() / 2, int(free.center().x()));
+    // Above the bottom of the free area, centred in it, once the window
+    // manager has placed it.
+    const auto placed = [&] {
+        const QRect frame = panel->frameGeometry();
+        return frame.bottom() + 1 == int(free.y() + free.height()) - 20 &&
+               frame.x() + frame.width() / 2 == int(free.center().x());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(placed, 15000)) << panel->frameGeometry().x() << "," << panel->frameGeometry().y()
+                                                << " " << panel->frameGeometry().width() << "x"
+                                                << panel->frameGeometry().height();
     // The front window keeps the keyboard.
     EXPECT_TRUE(front.isActiveWindow());
     EXPECT_FALSE(panel->isActiveWindow());
-    QTest::qWait(500);
     saveScreenshot(QStringLiteral("checkin-panel-shown.png"));
 
     // A click above the card, inside the panel's rectangle, reaches the
-    // window below.
+    // window below. The click comes from another client: the panel's input
+    // shape must have reached the server before it.
+    QGuiApplication::sync();
     const QPoint above = panel->mapToGlobal(QPoint(panel->width() / 2, 20));
     ASSERT_TRUE(clickAt(above));
     QTRY_COMPARE_WITH_TIMEOUT(front.presses, 1, 3000);

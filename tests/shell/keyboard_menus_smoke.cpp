@@ -47,29 +47,6 @@ bool writeStills(const QString &folder) {
     return writeSamples(folder, samples);
 }
 
-// "role: name" of the showing element that has the keyboard, with the text
-// it holds when it is a text field.
-struct Focused {
-    QString element, text;
-};
-Focused focusedElement(AtspiAccessible *app) {
-    Focused out;
-    walkShowing(app, [&](AtspiAccessible *node, const AtspiNode &n) {
-        AtspiStateSet *states = atspi_accessible_get_state_set(node);
-        const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        g_object_unref(states);
-        if (!focused)
-            return false;
-        out.element = n.role + QStringLiteral(": ") + n.name;
-        if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
-            out.text = atspiText(atspi_text_get_text(text, 0, -1, nullptr));
-            g_object_unref(text);
-        }
-        return true;
-    });
-    return out;
-}
-
 class KeyboardMenus : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include "platform/SupportFolder.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimClock.h"
+#include "shell/AtspiTree.h"
 #include "shell/RunningVelmora.h"
 #include "store/StillStore.h"
 #include "Requirements.h"
@@ -26,6 +27,8 @@ using velmora::testing::RunningVelmora;
 
 namespace {
 
+constexpr int kWaitMs = 15000;
+
 // Runs xdotool with `args`; its output, trimmed.
 QString xdotool(const QStringList &args, int timeoutMs = 15000) {
     QProcess p;
@@ -35,7 +38,8 @@ QString xdotool(const QStringList &args, int timeoutMs = 15000) {
 }
 
 // Starts the program on three stills of the last minutes (the window opens
-// on their slot) and gives the keyboard to the selected slot's note.
+// on their slot) and waits until the selected slot's note has the keyboard,
+// as a screen reader sees it.
 void startOnTodaysStills(RunningVelmora &velmora) {
     ASSERT_TRUE(velmora.writePreferences("{\"hasCompletedOnboarding\": true}\n"));
     SimClock clock;
@@ -57,16 +61,36 @@ void startOnTodaysStills(RunningVelmora &velmora) {
     }
     ASSERT_TRUE(store.writeJSON(samples, store.supportFilePath(StillStore::samplesFile)));
 
-    ASSERT_TRUE(velmora.start(RunningVelmora::Accessibility::off));
+    ASSERT_TRUE(velmora.start());
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$"}).section('\n', 0, 0);
     ASSERT_FALSE(window.isEmpty());
     xdotool({"windowactivate", "--sync", window});
-    QTest::qWait(1500); // the selected slot's note takes the keyboard
+    atspi_init();
+    AtspiAccessible *app = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (app = velmora::testing::findAtspiApplication(QStringLiteral("Velmora"),
+                                                                    velmora.process.processId())) != nullptr; },
+        kWaitMs));
+    velmora::testing::Focused focused;
+    const bool noteHasTheKeyboard = QTest::qWaitFor(
+        [&] {
+            focused = velmora::testing::focusedElement(app);
+            return focused.element.startsWith(QStringLiteral("text: Note for "));
+        },
+        kWaitMs);
+    g_object_unref(app);
+    ASSERT_TRUE(noteHasTheKeyboard) << focused.element.toStdString();
 }
 
 QJsonObject notesOnDisk(const RunningVelmora &velmora) {
     QFile notes(velmora.supportFolder() + QStringLiteral("/slot-notes.json"));
     return notes.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(notes.readAll()).object() : QJsonObject();
+}
+
+// Waits until the notes on disk hold `text` (the note's delayed save).
+bool savedOnDisk(const RunningVelmora &velmora, const QString &text) {
+    return QTest::qWaitFor([&] { return notesOnDisk(velmora).toVariantMap().values().contains(QVariant(text)); },
+                           kWaitMs);
 }
 
 TEST(NoteAtQuitSmoke, ANoteTypedJustBeforeQuittingIsKept) {
@@ -96,7 +120,7 @@ TEST(NoteAtQuitSmoke, ANoteChangedOutsideTheProgramSurvivesANoteTypedInIt) {
     }
     ASSERT_NO_FATAL_FAILURE(startOnTodaysStills(velmora));
     xdotool({"type", "--delay", "15", "first"});
-    QTest::qWait(1500); // saved
+    ASSERT_TRUE(savedOnDisk(velmora, QStringLiteral("first"))) << QJsonDocument(notesOnDisk(velmora)).toJson().toStdString();
     QJsonObject edited = notesOnDisk(velmora);
     ASSERT_EQ(edited.size(), 2) << QJsonDocument(edited).toJson().toStdString();
     edited.insert("1738278000-1738314000", "an older note, edited outside");
@@ -107,7 +131,7 @@ TEST(NoteAtQuitSmoke, ANoteChangedOutsideTheProgramSurvivesANoteTypedInIt) {
         notes.write(QJsonDocument(edited).toJson());
     }
     xdotool({"type", "--delay", "15", " and second"});
-    QTest::qWait(1500);
+    EXPECT_TRUE(savedOnDisk(velmora, QStringLiteral("first and second")));
     velmora.process.terminate();
     ASSERT_TRUE(velmora.process.waitForFinished(10000));
 
