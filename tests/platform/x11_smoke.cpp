@@ -315,8 +315,6 @@ TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
     clock.start(QStringLiteral("xclock"), {QStringLiteral("-geometry"), QStringLiteral("120x120+700+100")});
     ASSERT_TRUE(clock.waitForStarted(kWaitMs));
     const qint64 clockPid = clock.processId();
-    const auto elsewhere = showInFront(QStringLiteral("Elsewhere"), QRect(500, 400, 200, 150), kCoverColour);
-    const auto minimised = showInFront(QStringLiteral("Minimised ✓"), QRect(100, 100, 200, 150), kCoverColour);
     // A bare window says nothing of its process: its pid comes from the
     // server alone.
     const auto bare = X11Connection::open();
@@ -329,6 +327,14 @@ TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
                         "Bare");
     xcb_map_window(bare->raw(), bareWindow);
     xcb_flush(bare->raw());
+    // Both placed before ours, which must each come in front in turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto all = platform().windows->windowList(WindowListScope::all);
+        return all && findWindow(*all, bareWindow)
+               && std::any_of(all->cbegin(), all->cend(), [&](const WindowInfo &w) { return w.ownerPid == clockPid; });
+    }, kWaitMs)) << "the window manager lists the bare window and the clock";
+    const auto elsewhere = showInFront(QStringLiteral("Elsewhere"), QRect(500, 400, 200, 150), kCoverColour);
+    const auto minimised = showInFront(QStringLiteral("Minimised ✓"), QRect(100, 100, 200, 150), kCoverColour);
     const auto front = showInFront(QStringLiteral("Front"), QRect(300, 200, 200, 150), kFrontColour);
     minimised->showMinimized();
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"),
@@ -362,11 +368,15 @@ TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
         }
         return offScreen == 2 && clockSeen && numbered(whole, bareWindow) && *labels == *whole;
     }, kWaitMs);
+    // Read again with nothing changed: what the last reading found is asked
+    // along with the list.
+    const auto again = platform().windows->windowLabels();
     clock.kill();
     clock.waitForFinished(kWaitMs);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), desktops});
     ASSERT_TRUE(settled);
     ASSERT_TRUE(labels);
+    EXPECT_EQ(again, labels);
     const struct {
         quint32 number;
         const char *title;

@@ -64,11 +64,19 @@ X11WindowKind kindOf(const X11Connection &x, const QList<quint32> &types) {
 
 // Managed windows bottom to top: the manager's stacking list, else its
 // mapping-order list, else (no window manager) the root's mapped children.
-std::optional<QList<quint32>> stackingOrder(const X11Connection &x) {
-    const auto stackingCookie = x.requestProperty(x.root(), X11Atom::netClientListStacking, XCB_ATOM_WINDOW, kMaxWindows);
-    const auto clientsCookie = x.requestProperty(x.root(), X11Atom::netClientList, XCB_ATOM_WINDOW, kMaxWindows);
-    const auto stacking = x.takeProperty(stackingCookie);
-    const auto clients = x.takeProperty(clientsCookie);
+// Asked first, taken after, so that other questions can go with it.
+struct StackingRequest {
+    xcb_get_property_cookie_t stacking, clients;
+};
+
+StackingRequest requestStackingOrder(const X11Connection &x) {
+    return {x.requestProperty(x.root(), X11Atom::netClientListStacking, XCB_ATOM_WINDOW, kMaxWindows),
+            x.requestProperty(x.root(), X11Atom::netClientList, XCB_ATOM_WINDOW, kMaxWindows)};
+}
+
+std::optional<QList<quint32>> takeStackingOrder(const X11Connection &x, const StackingRequest &request) {
+    const auto stacking = x.takeProperty(request.stacking);
+    const auto clients = x.takeProperty(request.clients);
     if (auto list = X11Connection::cardinals(stacking.get()))
         return list;
     if (auto list = X11Connection::cardinals(clients.get()))
@@ -92,6 +100,10 @@ std::optional<QList<quint32>> stackingOrder(const X11Connection &x) {
             windows << children[i];
     }
     return windows;
+}
+
+std::optional<QList<quint32>> stackingOrder(const X11Connection &x) {
+    return takeStackingOrder(x, requestStackingOrder(x));
 }
 
 } // namespace
@@ -339,19 +351,59 @@ std::optional<QList<WindowLabel>> X11WindowServer::windowLabels() const {
     xcb_connection_t *c = x.raw();
     x.discardEvents();
 
-    std::optional<QList<quint32>> order = stackingOrder(x);
-    if (!order)
-        return std::nullopt;
-    std::reverse(order->begin(), order->end()); // front to back
+    // The windows of the last listing are asked about along with the list
+    // itself: a desktop that has not changed since is read in one round
+    // trip. The same questions as windowList's, so the same answers.
+    struct Asked {
+        xcb_get_property_cookie_t netName;
+        std::optional<xcb_get_property_cookie_t> name; // asked at once of a window that had only this title
+    };
+    const auto ask = [&](quint32 window, bool oldStyleTitle) {
+        return Asked{x.requestProperty(window, X11Atom::netWmName, x.atom(X11Atom::utf8String), 4096),
+                     oldStyleTitle ? std::optional(xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME,
+                                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 4096))
+                                   : std::nullopt};
+    };
+    LastLabelled last;
+    {
+        QMutexLocker lock(&m_labelsMutex);
+        last = m_lastLabelled;
+    }
+    const StackingRequest stackingRequest = requestStackingOrder(x);
+    QHash<quint32, Asked> asked;
+    for (const quint32 window : std::as_const(last.order))
+        asked.insert(window, ask(window, last.oldStyleTitles.contains(window)));
+    const auto lastPidsCookie = last.order.isEmpty() ? std::nullopt : x.requestClientPids(last.order);
 
-    // The titles and every client's pid, in one round trip. The same
-    // questions as windowList's, so the same answers.
-    QList<xcb_get_property_cookie_t> netNames;
-    netNames.reserve(order->size());
-    for (const quint32 window : *order)
-        netNames.append(x.requestProperty(window, X11Atom::netWmName, x.atom(X11Atom::utf8String), 4096));
-    const auto pidsCookie = x.requestClientPids(*order);
-    const QHash<quint32, qint64> clientPids = x.takeClientPids(pidsCookie);
+    std::optional<QList<quint32>> order = takeStackingOrder(x, stackingRequest);
+    QList<quint32> fresh;
+    for (const quint32 window : order.value_or(QList<quint32>())) {
+        if (!asked.contains(window)) {
+            asked.insert(window, ask(window, false));
+            fresh.append(window);
+        }
+    }
+    const auto freshPidsCookie = fresh.isEmpty() ? std::nullopt : x.requestClientPids(fresh);
+    QHash<quint32, qint64> clientPids = x.takeClientPids(lastPidsCookie);
+    clientPids.insert(x.takeClientPids(freshPidsCookie));
+    if (order)
+        std::reverse(order->begin(), order->end()); // front to back
+    QSet<quint32> listedNow;
+    for (const quint32 window : order.value_or(QList<quint32>()))
+        listedNow.insert(window);
+    // Gone since the last listing: nothing will take these answers.
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+        if (!listedNow.contains(it.key())) {
+            xcb_discard_reply(c, it->netName.sequence);
+            if (it->name)
+                xcb_discard_reply(c, it->name->sequence);
+        }
+    }
+    if (!order) {
+        QMutexLocker lock(&m_labelsMutex);
+        m_lastLabelled = {};
+        return std::nullopt;
+    }
 
     struct Listed {
         WindowLabel label;
@@ -369,14 +421,30 @@ std::optional<QList<WindowLabel>> X11WindowServer::windowLabels() const {
             it = knownApps.insert(pid, m_identity.knownWindowApp(pid));
         return *it;
     };
-    for (qsizetype i = 0; i < order->size(); ++i) {
+    LastLabelled now;
+    now.order = *order;
+    for (const quint32 window : std::as_const(*order)) {
         Listed l;
-        l.label.number = order->at(i);
-        const auto netName = takeWindowProperty(x, netNames[i], l.gone);
-        l.label.title = x11Text(x, netName.get());
-        if (const auto pid = clientPids.constFind(x.clientOf(l.label.number)); pid != clientPids.cend())
+        l.label.number = window;
+        const Asked &a = asked[window];
+        l.label.title = x11Text(x, takeWindowProperty(x, a.netName, l.gone).get());
+        if (!l.label.title)
+            now.oldStyleTitles.insert(window);
+        if (a.name) {
+            const auto name = takeWindowProperty(x, *a.name, l.gone);
+            if (!l.label.title)
+                l.label.title = x11Text(x, name.get());
+        } else if (!l.label.title && !l.gone) {
+            l.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+        }
+        if (const auto pid = clientPids.constFind(x.clientOf(window)); pid != clientPids.cend())
             l.label.ownerPid = *pid;
         listed.append(std::move(l));
+    }
+
+    {
+        QMutexLocker lock(&m_labelsMutex);
+        m_lastLabelled = std::move(now);
     }
 
     // The rest, where the first round left it open, in a second one.
@@ -384,8 +452,6 @@ std::optional<QList<WindowLabel>> X11WindowServer::windowLabels() const {
         if (l.gone)
             continue;
         const quint32 window = l.label.number;
-        if (!l.label.title)
-            l.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
         if (!l.label.ownerPid)
             l.netWmPid = x.requestProperty(window, X11Atom::netWmPid, XCB_ATOM_CARDINAL, 1);
         if (!l.label.ownerPid || !knownApp(*l.label.ownerPid))

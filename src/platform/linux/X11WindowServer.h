@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QMutex>
 #include <QRect>
+#include <QSet>
 
 namespace velmora {
 
@@ -62,9 +63,11 @@ public:
     X11WindowServer(const X11Display &display, const AppIdentityResolver &identity);
     std::optional<QList<WindowInfo>> windowList(WindowListScope scope) const override;
     // The same windows asked only what tells their owner and title: one
-    // question each for the title, one for every window's client pid, and a
-    // second round only for what the first left open (an old-style title, a
-    // pid the server could not tell, the hints of an app not known yet).
+    // question each for the title (two for one titled the old way), one for
+    // every window's client pid, all sent with the question for the list
+    // itself for the windows the last listing found; a second round only
+    // for what that left open (a window new since, a pid the server could
+    // not tell, the hints of an app not known yet).
     std::optional<QList<WindowLabel>> windowLabels() const override;
     std::optional<WindowInfo> activeWindow() const override;
     // The root's viewable children in stacking order, override-redirect ones
@@ -86,6 +89,14 @@ private:
 
     const X11Display &m_display;
     const AppIdentityResolver &m_identity;
+    // What the last windowLabels found: its windows, front to back, and
+    // those that had only an old-style title (WM_NAME).
+    struct LastLabelled {
+        QList<quint32> order;
+        QSet<quint32> oldStyleTitles;
+    };
+    mutable QMutex m_labelsMutex;
+    mutable LastLabelled m_lastLabelled;
     // The app last seen on a window of each process: a destroyed popup can
     // no longer be asked for its own hints.
     mutable QMutex m_appsMutex;
