@@ -1,6 +1,8 @@
 #include "platform/AccessibleElement.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +15,7 @@ const char *const decorativeProperty = "velmoraDecorativeElement";
 const char *const valueProperty = "velmoraAccessibleValueText";
 const char *const linkProperty = "velmoraLinkElement";
 const char *const selectedProperty = "velmoraAccessibleSelected";
+const char *const namedByLabelProperty = "velmoraNamedByLabel";
 
 // A button with a value text: one element, pressed as the button is.
 class ValuedButton final : public QAccessibleWidget {
@@ -60,10 +63,49 @@ public:
     }
 };
 
+// A combo box named by its label, its choice the value; its one child is
+// the list of choices, as Qt's own combo box has it.
+class LabelledComboBox final : public QAccessibleWidget {
+public:
+    explicit LabelledComboBox(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value || (t == QAccessible::Name && box()->accessibleName().isEmpty()))
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (box()->view() && box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
 QAccessibleInterface *elementFactory(const QString &, QObject *object) {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (auto *box = qobject_cast<QComboBox *>(widget); box && box->property(namedByLabelProperty).toBool())
+        return new LabelledComboBox(box);
     const QVariant role = widget->property(singleRoleProperty);
     if (role.isValid())
         return new SingleAccessibleElement(widget, QAccessible::Role(role.toInt()));
@@ -152,5 +194,14 @@ void setAccessibleValueText(QWidget *widget, const QString &value) {
 }
 
 QString accessibleValueText(const QWidget *widget) { return widget->property(valueProperty).toString(); }
+
+void nameComboBoxByLabel(QComboBox *box) {
+    installElementFactory();
+    box->setProperty(namedByLabelProperty, true);
+    // An interface made before the mark would be kept as it is.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<LabelledComboBox *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 } // namespace velmora

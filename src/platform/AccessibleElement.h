@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QComboBox;
 class QWidget;
 
 namespace velmora {
@@ -28,6 +29,10 @@ void setAccessibleSelected(QWidget *widget, bool selected);
 // one is read as one button with that value.
 void setAccessibleValueText(QWidget *widget, const QString &value);
 QString accessibleValueText(const QWidget *widget);
+// Has assistive technologies name `box` by its accessible name (its label,
+// "Keep stills") and read its choice as the value. Qt names a combo box by
+// its current text on Linux, so the label would never be read.
+void nameComboBoxByLabel(QComboBox *box);
 
 // The interface of a widget marked above, for elements that add to it.
 class SingleAccessibleElement : public QAccessibleWidget {

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QComboBox;
 class QWidget;
 
 namespace velmora {
@@ -13,10 +12,5 @@ namespace velmora {
 void setAccessibleValue(QWidget *widget, const QString &value);
 // The value set above; empty when none.
 QString accessibleValue(const QWidget *widget);
-
-// Has assistive technologies name `box` by its accessible name (its label,
-// "Keep stills") and read its choice as the value. Qt names a combo box by
-// its current text on Linux, so the label would never be read.
-void nameComboBoxByLabel(QComboBox *box);
 
 } // namespace velmora

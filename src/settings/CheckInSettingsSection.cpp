@@ -1,7 +1,7 @@
 #include "settings/CheckInSettingsSection.h"
 
 #include "model/AppModel.h"
-#include "settings/AccessibleValue.h"
+#include "platform/AccessibleElement.h"
 #include "settings/Stepper.h"
 #include "settings/ReadableText.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/AppModel.h"
 #include "platform/Platform.h"
-#include "settings/AccessibleValue.h"
+#include "platform/AccessibleElement.h"
 #include "settings/CheckInSettingsSection.h"
 #include "settings/ElidedLineEdit.h"
 #include "settings/OpenAtLoginRow.h"

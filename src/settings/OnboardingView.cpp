@@ -1,6 +1,7 @@
 #include "settings/OnboardingView.h"
 
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 #include "settings/GeneralPane.h"
 #include "settings/PermissionGrantRow.h"
 #include "settings/PermissionRequests.h"
@@ -41,6 +42,7 @@ OnboardingView::OnboardingView(AppModel &model, QWidget *parent) : QWidget(paren
     m_grain = new QComboBox(intro);
     m_grain->setObjectName(QStringLiteral("onboarding.slotGrain"));
     m_grain->setAccessibleName(QStringLiteral("Group stills every"));
+    nameComboBoxByLabel(m_grain);
     for (SlotGrain grain : allSlotGrains())
         m_grain->addItem(slotGrainOptionText(rawValue(grain)), int(rawValue(grain)));
     intro->rows()->addWidget(labelledRow(QStringLiteral("Group stills every"), m_grain, intro));

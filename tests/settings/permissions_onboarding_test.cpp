@@ -6,6 +6,7 @@
 #include "settings/OnboardingView.h"
 #include "settings/PermissionExplainer.h"
 #include "settings/PermissionGrantRow.h"
+#include "replay/window/DayTitlePicker.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -233,6 +234,26 @@ TEST_F(OnboardingTest, ContinueRules) {
         EXPECT_EQ(m.hasCompletedOnboarding(), r.enabled) << r.what;
         model.reset();
     }
+}
+
+// A screen reader reads a picker by its label and its choice as the value,
+// not the choice as its name: the onboarding's slot length and the day picker.
+TEST_F(OnboardingTest, PickersAreNamedByTheirLabelsNotByTheirChoice) {
+    AppModel &m = makeModel();
+    OnboardingView view(m);
+    DayTitlePicker day(m);
+    const struct {
+        QComboBox *box;
+        const char *name;
+    } cases[] = {{view.slotGrainPicker(), "Group stills every"}, {&day, "Day"}};
+    for (const auto &c : cases) {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(c.box);
+        ASSERT_NE(element, nullptr) << c.name;
+        EXPECT_EQ(element->role(), QAccessible::ComboBox) << c.name;
+        EXPECT_EQ(element->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(element->text(QAccessible::Value), c.box->currentText()) << c.name;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.slotGrainPicker())->text(QAccessible::Value), "15 minutes");
 }
 
 TEST_F(OnboardingTest, ShowsTheLabelsReReadsPermissionsAndPicksTheSlotLength) {

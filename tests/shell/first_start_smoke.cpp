@@ -28,7 +28,7 @@ TEST(FirstStart, SetupScreenIsAccessibleAndContinueOpensTheReplay) {
     QStringList names;
     const QStringList expected{
         QStringLiteral("filler: Set up Velmora"),
-        QStringLiteral("combo box: 15 minutes"),
+        QStringLiteral("combo box: Group stills every"),
         QStringLiteral("label: Group stills every"),
         QStringLiteral("panel: Permissions"),
         QStringLiteral("filler: Screen Recording"),

@@ -3,6 +3,7 @@
 #include "core/DayCalendar.h"
 #include "core/TimeTexts.h"
 #include "model/AppModel.h"
+#include "platform/AccessibleElement.h"
 
 #include <QSignalBlocker>
 
@@ -11,6 +12,7 @@ namespace velmora {
 DayTitlePicker::DayTitlePicker(AppModel &model, QWidget *parent) : QComboBox(parent), m_model(&model) {
     setObjectName(QStringLiteral("replay.dayPicker"));
     setAccessibleName(QStringLiteral("Day"));
+    nameComboBoxByLabel(this);
     setToolTip(QStringLiteral("Choose a day"));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
