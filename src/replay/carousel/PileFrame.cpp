@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -111,12 +112,32 @@ void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image) {
 PileFrames::PileFrames(BackgroundExecutor &executor, std::function<void(const QRect &)> onFrame, QObject *parent)
     : QObject(parent), m_executor(executor), m_onFrame(std::move(onFrame)) {}
 
+namespace {
+
+// The looks' cards may hold the last references to their stills (the
+// thumbnail cache lets go of a day switched away from): like a picture, they
+// are let go on the drawing lane.
+void releaseLooksOnDrawingLane(BackgroundExecutor &executor, std::vector<std::optional<PileLook>> looks) {
+    auto held = std::make_shared<std::vector<std::optional<PileLook>>>(std::move(looks));
+    executor.runCancellable(BackgroundLane::drawing, nullptr, nullptr, [held] { held->clear(); }, [](bool) {});
+}
+
+} // namespace
+
 PileFrames::~PileFrames() {
     // A picture not yet begun is not drawn for nobody (a day switched away
     // from fast would otherwise queue one per switch).
     if (m_cancel)
         m_cancel->cancel();
     releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage()));
+    releaseLooks();
+}
+
+void PileFrames::releaseLooks() {
+    std::vector<std::optional<PileLook>> looks;
+    for (std::optional<PileLook> *look : {&m_asked, &m_drawing, &m_drawn, &m_waiting})
+        looks.push_back(std::exchange(*look, std::nullopt));
+    releaseLooksOnDrawingLane(m_executor, std::move(looks));
 }
 
 bool PileFrames::isCurrent() const { return m_asked && m_drawn && !m_frame.isNull() && sameLook(*m_asked, *m_drawn); }
@@ -138,10 +159,7 @@ void PileFrames::clear() {
     ++*m_generation; // a picture being drawn is dropped when it comes
     if (m_cancel)
         m_cancel->cancel(); // and one not yet begun is not drawn
-    m_asked.reset();
-    m_drawing.reset();
-    m_drawn.reset();
-    m_waiting.reset();
+    releaseLooks();
     releaseOnDrawingLane(m_executor, std::exchange(m_frame, QImage()));
 }
 

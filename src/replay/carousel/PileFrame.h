@@ -67,6 +67,8 @@ QRect changedArea(const PileLook &before, const PileLook &after);
 
 // Lets go of an image on the executor's drawing lane: the last reference to
 // a large picture unmaps its memory, which the main thread need not wait for.
+// A pile's looks go the same way, as their cards' stills may be the last
+// references to them.
 void releaseOnDrawingLane(BackgroundExecutor &executor, QImage image);
 
 // Draws a carousel's pictures on the executor, so that the main thread only
@@ -93,6 +95,8 @@ public:
 
 private:
     void start(PileLook look);
+    // Forgets every look, letting go of their stills on the drawing lane.
+    void releaseLooks();
 
     BackgroundExecutor &m_executor;
     std::function<void(const QRect &)> m_onFrame;

@@ -212,6 +212,39 @@ TEST(PileFrame, APictureNotYetBegunWhenThePileGoesIsNotDrawn) {
     EXPECT_EQ(executor.skipped, 1);
 }
 
+// A pile that goes, or forgets its pictures, lets go of its looks on the
+// drawing lane too: their cards may hold the last references to the stills.
+TEST(PileFrame, TheStillsOfAGoingOrClearedPileAreLetGoOnTheDrawingLane) {
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "pile destroyed" : "pile cleared");
+        static bool freed;
+        freed = false;
+        SimBackgroundExecutor executor;
+        executor.hold = true;
+        auto pictures = std::make_unique<PileFrames>(executor, [](const QRect &) {});
+        {
+            auto *pixels = new uchar[64 * 40 * 4];
+            PileLook look = twoCards();
+            look.cards[2].image = QImage(
+                pixels, 64, 40, QImage::Format_RGB32,
+                [](void *data) {
+                    freed = true;
+                    delete[] static_cast<uchar *>(data);
+                },
+                pixels);
+            pictures->request(look);
+            executor.finishPending();
+        }
+        if (destroyed)
+            pictures.reset();
+        else
+            pictures->clear();
+        EXPECT_FALSE(freed);
+        executor.finishPending();
+        EXPECT_TRUE(freed);
+    }
+}
+
 } // namespace
 
 // A replaced or forgotten picture (or an evicted thumbnail) is let go on the
