@@ -223,14 +223,19 @@ SlotKindSummary summarizeSlot(const QList<StillSample> &stills, QList<TapeEvent>
     for (const TapeEvent &e : events)
         addApp(e.appName);
 
-    KindCounts counts;
+    // Counted by app name first: a slot holds many stills of few apps, and
+    // each name's kind is looked up once.
+    QHash<QString, qint64> perApp;
     if (!visible.isEmpty()) {
         for (const StillSample &s : visible)
-            counts[kindOfApp(s.appName)] += 1;
+            perApp[s.appName] += 1;
     } else {
         for (const TapeEvent &e : events)
-            counts[kindOfApp(e.appName)] += 1;
+            perApp[e.appName] += 1;
     }
+    KindCounts counts;
+    for (auto it = perApp.constBegin(); it != perApp.constEnd(); ++it)
+        counts[kindOfApp(it.key())] += it.value();
     const qint64 total = std::max<qint64>(visible.size(), events.size());
     summary.kind = slotKind(counts, total);
     return summary;
@@ -272,13 +277,23 @@ QList<KindShare> kindMixOfKinds(const QStringList &kinds) {
 }
 
 QList<KindShare> kindMix(const QList<StillSample> &stills) {
-    QStringList kinds;
-    kinds.reserve(stills.size());
+    // Each app name's kind is looked up once, as in summarizeSlot.
+    QHash<QString, qint64> perApp;
+    qint64 total = 0;
     for (const StillSample &s : stills) {
-        if (!s.isWallpaperOnly)
-            kinds.append(kindOfApp(s.appName));
+        if (!s.isWallpaperOnly) {
+            perApp[s.appName] += 1;
+            ++total;
+        }
     }
-    return kindMixOfKinds(kinds);
+    if (total == 0)
+        return {};
+    KindCounts counts;
+    for (auto it = perApp.constBegin(); it != perApp.constEnd(); ++it)
+        counts[kindOfApp(it.key())] += it.value();
+    QList<KindShare> shares = kindShares(counts, total);
+    sortKindShares(shares);
+    return shares;
 }
 
 QString kindLabel(const QString &kind) {
