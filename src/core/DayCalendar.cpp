@@ -138,11 +138,12 @@ Date startOfDay(Date date, const QTimeZone &zone) {
 Date slotStart(Date date, int grainMinutes, const QTimeZone &zone) {
     const int grain = grainMinutes < 2 ? 1 : grainMinutes;
     const DayCalendar calendar(zone);
-    const Date dayStart = calendar.startOfDay(date);
     const WallTime shown = calendar.wallTime(date);
     const int minuteOfDay = shown.time.hour() * 60 + shown.time.minute();
     const int floored = minuteOfDay / grain * grain;
-    return calendar.date(shown.date, QTime(floored / 60, floored % 60, 0)).value_or(dayStart);
+    if (const std::optional<Date> start = calendar.date(shown.date, QTime(floored / 60, floored % 60, 0)))
+        return *start;
+    return calendar.startOfDay(date);
 }
 
 std::optional<DateSpan> dateSpan(const QList<Date> &dates, double minimumSeconds) {
