@@ -198,6 +198,10 @@ QString accessibleValueText(const QWidget *widget) { return widget->property(val
 void nameComboBoxByLabel(QComboBox *box) {
     installElementFactory();
     box->setProperty(namedByLabelProperty, true);
+    // Its list of choices, where a screen reader goes when it opens, says
+    // whose choices they are.
+    if (box->view())
+        box->view()->setAccessibleName(box->accessibleName());
     // An interface made before the mark would be kept as it is.
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
     if (made && !dynamic_cast<LabelledComboBox *>(made))

@@ -30,8 +30,9 @@ void setAccessibleSelected(QWidget *widget, bool selected);
 void setAccessibleValueText(QWidget *widget, const QString &value);
 QString accessibleValueText(const QWidget *widget);
 // Has assistive technologies name `box` by its accessible name (its label,
-// "Keep stills") and read its choice as the value. Qt names a combo box by
-// its current text on Linux, so the label would never be read.
+// "Keep stills") and read its choice as the value, its list of choices by
+// the same label. Qt names a combo box by its current text on Linux, so the
+// label would never be read. Call it once the box has its name.
 void nameComboBoxByLabel(QComboBox *box);
 
 // The interface of a widget marked above, for elements that add to it.

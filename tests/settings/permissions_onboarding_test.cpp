@@ -237,7 +237,8 @@ TEST_F(OnboardingTest, ContinueRules) {
 }
 
 // A screen reader reads a picker by its label and its choice as the value,
-// not the choice as its name: the onboarding's slot length and the day picker.
+// not the choice as its name, and its opened list by the same label: the
+// onboarding's slot length and the day picker.
 TEST_F(OnboardingTest, PickersAreNamedByTheirLabelsNotByTheirChoice) {
     AppModel &m = makeModel();
     OnboardingView view(m);
@@ -252,6 +253,8 @@ TEST_F(OnboardingTest, PickersAreNamedByTheirLabelsNotByTheirChoice) {
         EXPECT_EQ(element->role(), QAccessible::ComboBox) << c.name;
         EXPECT_EQ(element->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(element->text(QAccessible::Value), c.box->currentText()) << c.name;
+        ASSERT_EQ(element->childCount(), 1) << c.name;
+        EXPECT_EQ(element->child(0)->text(QAccessible::Name).toStdString(), c.name) << "its list of choices";
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.slotGrainPicker())->text(QAccessible::Value), "15 minutes");
 }

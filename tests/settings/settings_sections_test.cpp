@@ -223,6 +223,7 @@ TEST_F(GeneralPaneTest, PickersAreNamedByTheirLabelsAndReadTheirChoiceAsTheValue
         EXPECT_EQ(element->text(QAccessible::Value), box->currentText());
         EXPECT_EQ(element->childCount(), 1); // the list of choices
         names << element->text(QAccessible::Name);
+        EXPECT_EQ(element->child(0)->text(QAccessible::Name), names.last()) << "the list is named by the label too";
     }
     EXPECT_EQ(names.join(", ").toStdString(), "Group stills every, Keep stills, Ask, Unit");
     // The name stays the label as the choice changes.
