@@ -349,13 +349,16 @@ TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
                 return std::optional(l);
         return std::optional<WindowLabel>();
     };
-    std::optional<QList<WindowLabel>> labels, whole;
+    std::optional<QList<WindowLabel>> labels, whole, again;
     // Until the window manager has done all that was asked and nothing
-    // changes between the two readings.
+    // changes between the readings: the labels read again with nothing
+    // changed (what the last reading found is asked along with the list)
+    // are the same as the whole list's and the reading before.
     const bool settled = QTest::qWaitFor([&] {
         const auto all = platform().windows->windowList(WindowListScope::all);
-        labels = platform().windows->windowLabels();
-        if (!all || !labels)
+        labels = again;
+        again = platform().windows->windowLabels();
+        if (!all || !labels || !again)
             return false;
         whole = QList<WindowLabel>();
         int offScreen = 0;
@@ -366,17 +369,13 @@ TEST_F(X11Smoke, LabelsEveryWindowAsTheWholeListDoes) {
                 ++offScreen;
             clockSeen = clockSeen || w.ownerPid == clockPid;
         }
-        return offScreen == 2 && clockSeen && numbered(whole, bareWindow) && *labels == *whole;
+        return offScreen == 2 && clockSeen && numbered(whole, bareWindow) && *again == *whole && *labels == *again;
     }, kWaitMs);
-    // Read again with nothing changed: what the last reading found is asked
-    // along with the list.
-    const auto again = platform().windows->windowLabels();
     clock.kill();
     clock.waitForFinished(kWaitMs);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), desktops});
     ASSERT_TRUE(settled);
     ASSERT_TRUE(labels);
-    EXPECT_EQ(again, labels);
     const struct {
         quint32 number;
         const char *title;
