@@ -76,6 +76,13 @@ trap 'stop_sound_server; stop_virtual_desktop' EXIT
 
 process_seconds() { "$cpu_clock" "$1"; }
 peak_mib() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status" 2>/dev/null; }
+# Times the main thread, and every thread of the process, was switched to so
+# far (each wake-up costs a switch, apart from the work it does).
+switches() {
+  awk '/_ctxt_switches:/ { n += $2 } END { printf "%d", n }' "/proc/$1/task/$1/status" 2>/dev/null
+  printf ' '
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/_ctxt_switches:/ { n += $2 } END { printf "%d", n }'
+}
 
 # A terminal full of text, always the same.
 xterm -geometry 300x90+0+0 -title still-cost-terminal -e sh -c \
@@ -189,6 +196,8 @@ run() {
   local start_stills cpu0 t0
   start_stills="$(journal_stills "$journal")"
   cpu0="$(process_seconds "$pid")"
+  local switches0
+  switches0="$(switches "$pid")"
   t0=$SECONDS
   local perf_pid=""
   if [ "${PERF:-0}" = 1 ]; then
@@ -198,6 +207,8 @@ run() {
   wait_for_stills "$journal" $((start_stills + periods)) || { kill "$pid"; exit 1; }
   local cpu1 last
   cpu1="$(process_seconds "$pid")"
+  local switches1
+  switches1="$(switches "$pid")"
   last="$(journal_stills "$journal")"
   [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid"; }
   [ "${CALLGRIND:-0}" = 1 ] && callgrind_control -d "$pid" >/dev/null
@@ -205,7 +216,8 @@ run() {
   peak="$(peak_mib "$pid")"
   kill "$pid" 2>/dev/null
   wait "$session" 2>/dev/null
-  echo "$history $stills $((SECONDS - t0)) $cpu0 $cpu1 ${peak:--} $(cut -d' ' -f1-3 /proc/loadavg)" >"$work/result-$history"
+  echo "$history $stills $((SECONDS - t0)) $cpu0 $cpu1 ${peak:--} $(cut -d' ' -f1-3 /proc/loadavg)" \
+    "$(echo "$switches0 $switches1" | awk '{ printf "%d %d", $3 - $1, $4 - $2 }')" >"$work/result-$history"
 }
 
 # Sets a history's result against the scrot runs just before and after it.
@@ -213,8 +225,8 @@ report() {
   local history="$1" before="$2" after="$3" s
   s="$(scrot_mean "$work/scrot-$before" "$work/scrot-$after")"
   awk -v s="$s" '{ per = ($5 - $4) / $2;
-      printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.3f x scrot -u %.4f s (goal <= 0.5), peak %s MiB (load %s %s %s)\n",
-             $1, $2, $3, per, per / s, s, $6, $7, $8, $9 }' "$work/result-$history"
+      printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.3f x scrot -u %.4f s (goal <= 0.5), peak %s MiB (load %s %s %s); %.0f wake-ups of the main thread and %.0f of all threads per still\n",
+             $1, $2, $3, per, per / s, s, $6, $7, $8, $9, $10 / $2, $11 / $2 }' "$work/result-$history"
 }
 
 echo "Day Replay window $window_mode, check-ins $([ "${CHECKINS:-0}" = 1 ] && echo on || echo off)," \

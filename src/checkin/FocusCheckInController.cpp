@@ -40,6 +40,18 @@ void FocusCheckInController::tick() {
     if (!isEnabled)
         return;
     const Date at = now();
+    // In session-end mode, with no prompt and no run of stills, a block
+    // changes nothing unless a finished slot waits to be asked about: the
+    // block, whose readings question the window server, the sound server and
+    // the cameras, is then read only for such a slot.
+    std::optional<FocusCheckInSessions::Target> target;
+    if (!m_prompt && !m_lastStillAt && mode() == FocusCheckInPolicy::Mode::sessionEnd && !isPromptInUse()) {
+        target = sessionTarget(at);
+        if (!target) {
+            m_lastCheckedAt = at;
+            return;
+        }
+    }
     if (isBlocked()) {
         // The question goes away but the counted work stays, so it can come
         // back once nothing blocks.
@@ -62,6 +74,8 @@ void FocusCheckInController::tick() {
                 rememberPrompted(*key);
             reset();
         }
+    } else if (target) {
+        showSessionPrompt(at, *target);
     } else if (isEnabled && !isPromptInUse()) {
         evaluate(at);
     }

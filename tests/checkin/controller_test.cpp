@@ -286,6 +286,53 @@ TEST(FocusCheckInController, BlockWithdrawsThePromptButKeepsTheWork) {
     }
 }
 
+// The block's readings question the system: a tick reads them only where
+// their answer can change what it does.
+TEST(FocusCheckInController, ATickReadsTheBlockOnlyWhereItCanMatter) {
+    {
+        SCOPED_TRACE("session-end mode, nothing to ask about");
+        Harness h;
+        h.mode = Mode::sessionEnd;
+        h.blocked = true;
+        h.c.tick();
+        h.at(2);
+        h.c.tick();
+        EXPECT_EQ(h.blockChecks, 0);
+        EXPECT_EQ(h.c.lastCheckedAt(), start.addingTimeInterval(2));
+
+        SCOPED_TRACE("a finished slot to ask about, first blocked");
+        h.target = slotTarget();
+        h.at(4);
+        h.c.tick();
+        EXPECT_EQ(h.blockChecks, 1);
+        EXPECT_FALSE(h.c.prompt());
+        h.blocked = false;
+        h.at(6);
+        h.c.tick();
+        ASSERT_TRUE(h.c.prompt());
+        EXPECT_EQ(h.c.prompt()->slotKey, slotTarget().key);
+
+        SCOPED_TRACE("a prompt shown: read on every tick, to withdraw it");
+        h.target.reset();
+        h.at(8);
+        h.c.tick();
+        EXPECT_EQ(h.blockChecks, 3);
+        h.blocked = true;
+        h.at(10);
+        h.c.tick();
+        EXPECT_FALSE(h.c.prompt());
+    }
+    {
+        SCOPED_TRACE("timed mode: a block breaks the run of stills");
+        Harness h;
+        h.still(0);
+        const int afterStill = h.blockChecks;
+        h.at(2);
+        h.c.tick();
+        EXPECT_EQ(h.blockChecks, afterStill + 1);
+    }
+}
+
 TEST(FocusCheckInController, SubmitWritesRemembersAndResets) {
     const auto slot = slotTarget();
     const struct {
