@@ -3,6 +3,7 @@
 #include "store/DownscaledRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -18,6 +19,17 @@ namespace {
 // A fair first guess at the encoded size (bytes per pixel), so the buffer
 // rarely grows: growing megabytes by doubling copies them over and over.
 double expectedBytesPerPixel(double quality) { return quality >= 0.9 ? 1.0 : 0.35; }
+
+// What the last picture took, per pixel: one still is much like the one
+// before, so the next buffer is sized from it, with room to spare, when it
+// took more than the first guess.
+std::atomic<double> lastBytesPerPixel{0};
+
+qsizetype firstSinkSize(QSize size, double quality) {
+    const double perPixel = std::max(expectedBytesPerPixel(quality),
+                                     lastBytesPerPixel.load(std::memory_order_relaxed) * 1.125);
+    return qsizetype(double(size.width()) * size.height() * perPixel) + 4096;
+}
 
 // The encoder's errors come back here (by a long jump) instead of ending the
 // process, and its messages are not printed.
@@ -75,7 +87,7 @@ std::optional<QByteArray> encodeRows(DownscaledRows &rows, double quality, QSize
     const QSize size = rows.size();
     JpegSink sink{};
     try {
-        sink.bytes.resize(qsizetype(double(size.width()) * size.height() * expectedBytesPerPixel(quality)) + 4096);
+        sink.bytes.resize(firstSinkSize(size, quality));
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
@@ -120,6 +132,8 @@ std::optional<QByteArray> encodeRows(DownscaledRows &rows, double quality, QSize
     jpeg_destroy_compress(&info);
     if (sink.bytes.isEmpty())
         return std::nullopt;
+    lastBytesPerPixel.store(double(sink.bytes.size()) / (double(size.width()) * size.height()),
+                            std::memory_order_relaxed);
     return std::move(sink.bytes);
 }
 

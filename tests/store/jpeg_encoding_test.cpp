@@ -126,6 +126,43 @@ TEST(EncodeJPEG, DecodesToWhatQtsOwnJpegWriterGivesAtTheSameQuality) {
     }
 }
 
+// The output buffer is sized from the picture before: a busy picture after
+// a flat one outgrows it, a flat one after a busy one leaves most unused;
+// either way the bytes are exactly the picture's JPEG.
+TEST(EncodeJPEG, APictureMuchLargerOrSmallerThanTheOneBeforeIsWrittenWhole) {
+    QImage flat(800, 600, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 210, 220));
+    QImage busy(800, 600, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            busy.setPixel(x, y, seed >> 8);
+        }
+    const auto qtsJpeg = [](const QImage &image, double quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(int(std::lround(quality * 100)));
+        writer.write(image);
+        return bytes;
+    };
+    for (const double quality : {storedStillJPEGQuality, 1.0}) {
+        SCOPED_TRACE(quality);
+        for (const QImage *image : {&flat, &busy, &flat, &busy, &busy}) {
+            const std::optional<QByteArray> ours = encodeJPEG(*image, quality);
+            ASSERT_TRUE(ours);
+            const QByteArray qts = qtsJpeg(*image, quality);
+            ASSERT_EQ(ours->size(), qts.size());
+            EXPECT_EQ(largestChannelDifference(QImage::fromData(*ours, "JPEG"), QImage::fromData(qts, "JPEG")), 0);
+        }
+        // More than the first guess (0.35 bytes a pixel, 1 from quality 0.9),
+        // so the buffer had to grow.
+        EXPECT_GT(qtsJpeg(busy, quality).size(), 800 * 600 * (quality >= 0.9 ? 1.0 : 0.35) + 4096);
+    }
+}
+
 TEST(StoredStill, APixelsUnusedTopByteChangesNothing) {
     // A depth-24 window's pixels come with whatever padding byte the server
     // sends; the stored JPEG must be the same as from opaque words, through
