@@ -10,6 +10,9 @@
 # later, so the figure covers whole periods: the capture, the ticks and
 # probes, the tape, the journal and its folds, the pruning and whatever the
 # window does. The pointer is moved now and then so the user counts as present.
+# Each history's line also gives the wake-ups (context switches) of the main
+# thread and of the threads alive at the end, per still, and how many seconds
+# of the span a check-in prompt was on screen.
 #
 # scrot -u is measured before the first history, between them and after the
 # last: SCROT_RUNS runs each time (default 40), each run's own CPU read from
@@ -204,7 +207,14 @@ run() {
     perf record -q --call-graph dwarf -F "${PERF_FREQ:-499}" -p "$pid" -o "perf-$history.data" >/dev/null 2>&1 & perf_pid=$!
   fi
   [ "${CALLGRIND:-0}" = 1 ] && callgrind_control -z "$pid" >/dev/null
-  wait_for_stills "$journal" $((start_stills + periods)) || { kill "$pid"; exit 1; }
+  # Seconds of the span with a check-in prompt on screen: a prompt's panel
+  # and its motion are a cost of their own, not a standing one.
+  ( n=0; while :; do
+      xdotool search --onlyvisible --name '^Check-in$' >/dev/null 2>&1 && n=$((n + 1))
+      echo "$n" >"$work/prompt-seconds"; sleep 1
+    done ) & local prompt_watch=$!
+  wait_for_stills "$journal" $((start_stills + periods)) || { kill "$pid" "$prompt_watch"; exit 1; }
+  kill "$prompt_watch" 2>/dev/null; wait "$prompt_watch" 2>/dev/null
   local cpu1 last
   cpu1="$(process_seconds "$pid")"
   local switches1
@@ -217,7 +227,8 @@ run() {
   kill "$pid" 2>/dev/null
   wait "$session" 2>/dev/null
   echo "$history $stills $((SECONDS - t0)) $cpu0 $cpu1 ${peak:--} $(cut -d' ' -f1-3 /proc/loadavg)" \
-    "$(echo "$switches0 $switches1" | awk '{ printf "%d %d", $3 - $1, $4 - $2 }')" >"$work/result-$history"
+    "$(echo "$switches0 $switches1" | awk '{ printf "%d %d", $3 - $1, $4 - $2 }')" \
+    "$(cat "$work/prompt-seconds" 2>/dev/null || echo 0)" >"$work/result-$history"
 }
 
 # Sets a history's result against the scrot runs just before and after it.
@@ -225,8 +236,8 @@ report() {
   local history="$1" before="$2" after="$3" s
   s="$(scrot_mean "$work/scrot-$before" "$work/scrot-$after")"
   awk -v s="$s" '{ per = ($5 - $4) / $2;
-      printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.3f x scrot -u %.4f s (goal <= 0.5), peak %s MiB (load %s %s %s); %.0f wake-ups of the main thread and %.0f of all threads per still\n",
-             $1, $2, $3, per, per / s, s, $6, $7, $8, $9, $10 / $2, $11 / $2 }' "$work/result-$history"
+      printf "%-6s %2d stills in %3d s: %.4f s CPU per still = %.3f x scrot -u %.4f s (goal <= 0.5), peak %s MiB (load %s %s %s); %.0f wake-ups of the main thread and %.0f of all threads per still; a check-in prompt on screen %d s\n",
+             $1, $2, $3, per, per / s, s, $6, $7, $8, $9, $10 / $2, $11 / $2, $12 }' "$work/result-$history"
 }
 
 echo "Day Replay window $window_mode, check-ins $([ "${CHECKINS:-0}" = 1 ] && echo on || echo off)," \
