@@ -26,7 +26,9 @@
 #            shown: the Day Replay window open on today beside the terminal
 # VIRTUAL_DISPLAY (e.g. :201) picks the display number; HISTORIES="month"
 # measures one of the two; CHECKINS=1 turns focus check-ins on, so their 2 s
-# tick and the gate's readings are in the figure. SOUND_SERVER=1 runs a
+# tick and the gate's readings are in the figure (the span starts once the
+# prompt a history's last slot brings at start has gone; PROMPT_IN_SPAN=1
+# starts it at once). SOUND_SERVER=1 runs a
 # private headless PulseAudio (a null source and a null sink, nothing
 # recording) in the measured session, so the microphone is read as on a
 # desktop, from the sound server, rather than from the kernel's sound cards;
@@ -196,6 +198,17 @@ run() {
   xdotool mousemove 400 400 mousemove 401 401
   # Settle: the start-up's listing and the first stills.
   wait_for_stills "$journal" $(($(journal_stills "$journal") + 2)) || { kill "$pid"; exit 1; }
+  if [ "${CHECKINS:-0}" = 1 ] && [ "${PROMPT_IN_SPAN:-0}" != 1 ]; then
+    # A month's last finished slot is asked about at start; the span measures
+    # what check-ins cost while no question waits, so it starts once that
+    # prompt has aged out (a minute), unless PROMPT_IN_SPAN=1.
+    local waited=$SECONDS
+    while xdotool search --onlyvisible --name '^Check-in$' >/dev/null 2>&1 && ((SECONDS - waited < 120)); do
+      stay_present
+      sleep 0.5
+    done
+    wait_for_stills "$journal" $(($(journal_stills "$journal") + 1)) || { kill "$pid"; exit 1; }
+  fi
   local start_stills cpu0 t0
   start_stills="$(journal_stills "$journal")"
   cpu0="$(process_seconds "$pid")"
