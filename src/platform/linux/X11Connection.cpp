@@ -319,24 +319,11 @@ std::optional<xcb_res_query_client_ids_cookie_t> X11Connection::requestClientPid
 }
 
 std::optional<qint64> X11Connection::takeClientPid(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const {
-    if (!cookie)
+    // One window asked about: its client's pid is the only one.
+    const QHash<quint32, qint64> pids = takeClientPids(cookie);
+    if (pids.isEmpty())
         return std::nullopt;
-    xcb_generic_error_t *error = nullptr;
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(m_connection, *cookie, &error));
-    std::free(error);
-    if (!reply)
-        return std::nullopt;
-    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.get());
-         it.rem; xcb_res_client_id_value_next(&it)) {
-        const auto &[clientId, valueLength] = *it.data;
-        if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && valueLength >= sizeof(quint32)) { // length in bytes
-            const quint32 pid = *xcb_res_client_id_value_value(it.data);
-            if (pid > 0)
-                return static_cast<qint64>(pid);
-        }
-    }
-    return std::nullopt;
+    return *pids.cbegin();
 }
 
 std::optional<xcb_res_query_client_ids_cookie_t> X11Connection::requestClientPids(const QList<quint32> &windows) const {
