@@ -329,16 +329,16 @@ std::optional<qint64> X11Connection::takeClientPid(std::optional<xcb_res_query_c
 std::optional<xcb_res_query_client_ids_cookie_t> X11Connection::requestClientPids(const QList<quint32> &windows) const {
     if (!m_hasResourcePids)
         return std::nullopt;
-    // One spec per client: the server answers each with the client's own id.
-    QList<xcb_res_client_id_spec_t> specs;
+    // One question per client: the server answers each with the client's own id.
+    QList<xcb_res_client_id_spec_t> questions;
     QSet<quint32> clients;
     for (const quint32 window : windows) {
         if (!clients.contains(clientOf(window))) {
             clients.insert(clientOf(window));
-            specs.append({window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+            questions.append({window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
         }
     }
-    return xcb_res_query_client_ids(m_connection, static_cast<uint32_t>(specs.size()), specs.constData());
+    return xcb_res_query_client_ids(m_connection, static_cast<uint32_t>(questions.size()), questions.constData());
 }
 
 QHash<quint32, qint64> X11Connection::takeClientPids(std::optional<xcb_res_query_client_ids_cookie_t> cookie) const {
