@@ -1,11 +1,13 @@
 // Time of one check-in service tick over a month of stills (one every 30 s)
-// at the 5-minute grain. In session-end mode every tick without a prompt
-// searches for a finished slot to ask about; each prompt is dismissed at
-// once, so the search runs on nearly every tick. Every 30 s a still is
-// recorded and, the retention being full, the oldest one pruned, as capture
-// does all day.
+// at the 5-minute grain, in a zone with clock changes as a desktop's usually
+// is. In session-end mode a tick without a prompt looks for a finished slot
+// to ask about, working it out again whenever a still, a note, a setting or
+// the current slot changed; each prompt is dismissed at once. Every 30 s a
+// still is recorded and, the retention being full, the oldest one pruned, as
+// capture does all day.
 
 #include "core/SlotKeys.h"
+#include "core/TimeZoneOverride.h"
 #include "checkin/CheckInModel.h"
 #include "checkin/FocusCheckInPresenter.h"
 #include "checkin/FocusCheckInService.h"
@@ -38,6 +40,8 @@ public:
         return stills.isEmpty() ? 0
                                 : qint64(qHashMulti(0, stills.size(), stills.constFirst().id, stills.constLast().id));
     }
+    // The notes are written only before the ticks are timed.
+    qint64 slotNotesRevision() const override { return 1; }
     QString slotNote(Date day, Date slotStart) const override {
         for (const QString &key : candidateSlotKeys(day, slotStart, 5))
             if (const auto it = notes.constFind(key); it != notes.constEnd() && !it->trimmed().isEmpty())
@@ -86,6 +90,7 @@ Figures summarise(std::vector<double> samples) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     SimWorld world;
+    TimeZoneOverride berlin(QTimeZone("Europe/Berlin"));
     BenchModel model;
     const int stillCount = 30 * 24 * 120; // 86,400
     const Date now = world.clock.now();
@@ -152,7 +157,7 @@ int main(int argc, char **argv) {
 
     const Figures session = summarise(sessionTicks);
     const Figures timed = summarise(timedTicks);
-    std::printf("check-in service tick, %d stills at the 5-minute grain (target: 2000 us)\n", stillCount);
+    std::printf("check-in service tick, %d stills at the 5-minute grain, Europe/Berlin (target: 2000 us)\n", stillCount);
     std::printf("  first tick (copies and sorts the still times): %9.1f us\n", cold);
     std::printf("  tick after a still was deleted:                %9.1f us\n", afterDeletion);
     std::printf("  session-end tick: median %7.1f us, p99 %7.1f us, max %7.1f us\n", session.median, session.p99,

@@ -34,6 +34,8 @@ public:
     // Raised by one on every change of the stills list.
     virtual qint64 stillsRevision() const = 0;
 
+    // Changes whenever any slot's note does.
+    virtual qint64 slotNotesRevision() const = 0;
     // The slot's note as stored (untrimmed), or empty.
     virtual QString slotNote(Date day, Date slotStart) const = 0;
     virtual void setSlotNote(const QString &text, Date day, Date slotStart, bool immediately) = 0;

@@ -198,12 +198,27 @@ void FocusCheckInService::stillsChanged(const StillsChange &change, qint64 revis
 
 std::optional<FocusCheckInSessions::Target> FocusCheckInService::sessionTarget(Date now) {
     const CheckInModelAccess *m = model();
-    if (!m)
+    if (!m) {
+        m_keptTarget.reset();
         return std::nullopt;
+    }
     const StillTimeIndex &stills = syncedStills(*m);
-    return FocusCheckInSessions::target(
-        now, rawValue(m->slotGrain()), stills.workTimes(), m_defaults->stringValue(CheckInDefaultsKey::lastPromptedSlot),
-        [m](Date day, Date slot) { return m->slotNote(day, slot); }, m->checkInMinimumSessionMinutes() * 60.0);
+    KeptSessionTarget::Inputs inputs{m->stillsRevision(),
+                                     m->slotNotesRevision(),
+                                     rawValue(m->slotGrain()),
+                                     m->checkInMinimumSessionMinutes() * 60.0,
+                                     m_defaults->stringValue(CheckInDefaultsKey::lastPromptedSlot),
+                                     appTimeZone()};
+    if (m_keptTarget && m_keptTarget->inputs == inputs && m_keptTarget->from <= now && now < m_keptTarget->until)
+        return m_keptTarget->target;
+
+    m_keptTarget.reset();
+    std::optional<FocusCheckInSessions::Target> target = FocusCheckInSessions::target(
+        now, inputs.grainMinutes, stills.workTimes(), inputs.rememberedKey,
+        [m](Date day, Date slot) { return m->slotNote(day, slot); }, inputs.minimumSeconds);
+    if (const std::optional<Date> until = FocusCheckInSessions::evenSlotEnd(now, inputs.grainMinutes, inputs.zone))
+        m_keptTarget = KeptSessionTarget{std::move(inputs), now, *until, target};
+    return target;
 }
 
 void FocusCheckInService::rememberPromptedSlot(const QString &key) {

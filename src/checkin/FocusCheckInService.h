@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimeZone>
 #include <memory>
 
 namespace velmora {
@@ -106,6 +107,28 @@ private:
     // The model's stills revision the time index has followed; another one
     // means a change went by unseen, and the index checks the list whole.
     std::optional<qint64> m_stillsRevision;
+
+    // The session-end target last worked out, with all it was worked out
+    // from. Most ticks change none of it, and working it out reads the
+    // calendar in the system zone several times and the slot's note.
+    struct KeptSessionTarget {
+        struct Inputs {
+            qint64 stillsRevision = 0;
+            qint64 notesRevision = 0;
+            int grainMinutes = 0;
+            double minimumSeconds = 0;
+            std::optional<QString> rememberedKey;
+            QTimeZone zone;
+            bool operator==(const Inputs &) const = default;
+        };
+        Inputs inputs;
+        // It holds for the ticks in [from, until): from the moment it was
+        // worked out to the end of that moment's slot.
+        Date from;
+        Date until;
+        std::optional<FocusCheckInSessions::Target> target;
+    };
+    std::optional<KeptSessionTarget> m_keptTarget;
 };
 
 } // namespace velmora

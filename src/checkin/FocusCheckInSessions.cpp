@@ -132,6 +132,15 @@ std::optional<Target> target(Date now, int grainMinutes, std::span<const Date> s
     return Target{slot->slot, span->start, span->end, duration, key, timeRangeLabel(slot->slot, end)};
 }
 
+std::optional<Date> evenSlotEnd(Date now, int grainMinutes, const QTimeZone &zone) {
+    const int grain = std::max(1, grainMinutes);
+    const Date start = slotStart(now, grain, zone);
+    const Date end = start.addingTimeInterval(grain * 60.0);
+    if (now < start || !(now < end) || offsetChangesBetween(zone, start, end))
+        return std::nullopt;
+    return end;
+}
+
 } // namespace FocusCheckInSessions
 
 } // namespace velmora

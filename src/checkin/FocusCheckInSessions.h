@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTimeZone>
 #include <functional>
 #include <optional>
 #include <span>
@@ -47,6 +48,12 @@ using SlotNoteReader = std::function<QString(Date day, Date slotStart)>;
 std::optional<Target> target(Date now, int grainMinutes, std::span<const Date> stillTimes,
                              const std::optional<QString> &rememberedKey, const SlotNoteReader &slotNote,
                              double minimumSeconds);
+
+// The end of the slot holding `now` when that slot is cut evenly: `now` lies
+// in [start, start + grain) and no clock change falls in it, so any moment
+// from `now` up to the end has the same current slot. None near a clock
+// change, where a repeated hour maps back to its first occurrence.
+std::optional<Date> evenSlotEnd(Date now, int grainMinutes, const QTimeZone &zone);
 
 } // namespace FocusCheckInSessions
 

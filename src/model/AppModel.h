@@ -104,7 +104,7 @@ public:
     const QList<SlotSummary> &slotSummaries() const { return m_slotSummaries; }
     void setSlotSummaries(QList<SlotSummary> summaries);
     const QHash<QString, QString> &slotNotes() const { return m_slotNotes; }
-    qint64 slotNotesRevision() const { return m_slotNotesRevision; }
+    qint64 slotNotesRevision() const override { return m_slotNotesRevision; }
     std::optional<QString> checkInSaveBanner() const { return m_checkInSaveBanner; }
     void setCheckInSaveBanner(std::optional<QString> banner);
     std::optional<Date> pendingCheckInSlotStart() const { return m_pendingCheckInSlotStart; }

@@ -28,7 +28,15 @@ public:
                                 : qint64(qHashMulti(0, stills.size(), stills.constFirst().id, stills.constLast().id));
     }
 
+    // The notes are edited directly here too: the revision follows their content.
+    qint64 slotNotesRevision() const override {
+        size_t sum = 0;
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+            sum += qHashMulti(0, it.key(), it.value());
+        return qint64(sum);
+    }
     QString slotNote(Date day, Date slotStart) const override {
+        ++noteReads;
         return notes.value(candidateSlotKeys(day, slotStart, rawValue(grain)).first());
     }
     void setSlotNote(const QString &text, Date day, Date slotStart, bool immediately) override {
@@ -62,6 +70,7 @@ public:
     QList<StillSample> stills;
     QHash<QString, QString> notes;
     QList<NoteWrite> noteWrites;
+    mutable int noteReads = 0;
     QList<QList<Date>> banners;
 };
 

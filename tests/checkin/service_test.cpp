@@ -1,4 +1,6 @@
 #include "core/DayCalendar.h"
+#include "core/SlotKeys.h"
+#include "core/TimeZoneOverride.h"
 #include "checkin/FakeCheckInModel.h"
 #include "checkin/FocusCheckInService.h"
 #include "platform/sim/SimWorld.h"
@@ -260,6 +262,80 @@ TEST_F(CheckInService, RememberingAnEmptyKeyForgetsTheSlot) {
     EXPECT_EQ(lastPrompted(), QStringLiteral("1-2"));
     service->rememberPromptedSlot(QString());
     EXPECT_FALSE(world.defaults.contains(CheckInDefaultsKey::lastPromptedSlot));
+}
+
+// Idle ticks keep the target they worked out; whatever it depends on, once
+// changed, is seen at the next tick.
+TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnChanged) {
+    const Date slot = utc("2023-11-14T09:00:00Z");
+    const QString noteKey = candidateSlotKeys(slot, slot, 15).first();
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->rememberPromptedSlot(QStringLiteral("1699920000-1699952400"));
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_EQ(model->noteReads, 1);
+    world.scheduler.advance(60);
+    EXPECT_EQ(model->noteReads, 1);
+    EXPECT_TRUE(presenter->shown.isEmpty());
+
+    // Forgetting the slot asked about brings the question.
+    service->rememberPromptedSlot(QString());
+    world.scheduler.advance(2);
+    ASSERT_EQ(presenter->shown, QStringList{"What have you done in the last session (09:00 – 09:15)?"});
+    presenter->dismiss();
+
+    // A note blocks the question; taking it away again brings it back.
+    service->rememberPromptedSlot(QString());
+    model->notes.insert(noteKey, QStringLiteral("Planned"));
+    world.scheduler.advance(2);
+    EXPECT_EQ(presenter->shown.size(), 1);
+    model->notes.remove(noteKey);
+    world.scheduler.advance(2);
+    ASSERT_EQ(presenter->shown.size(), 2);
+    presenter->dismiss();
+
+    // A longer minimum session rules the slot out, a shorter one back in.
+    service->rememberPromptedSlot(QString());
+    model->minimumSessionMinutes = 16;
+    world.scheduler.advance(2);
+    EXPECT_EQ(presenter->shown.size(), 2);
+    model->minimumSessionMinutes = 2;
+    world.scheduler.advance(2);
+    ASSERT_EQ(presenter->shown.size(), 3);
+    presenter->dismiss();
+
+    // Another grain makes another slot: 09:00 – 10:00 is not finished at
+    // 09:2x, and back at 15 minutes the slot was already asked about.
+    model->grain = SlotGrain::oneHour;
+    world.scheduler.advance(2);
+    EXPECT_EQ(service->sessionTarget(world.clock.now()), std::nullopt);
+    model->grain = SlotGrain::fifteenMinutes;
+    const int reads = model->noteReads;
+    world.scheduler.advance(2);
+    EXPECT_EQ(model->noteReads, reads + 1);
+
+    // The next slot's stills are asked about once their slot is over.
+    world.clock.setNow(utc("2023-11-14T09:29:00Z"));
+    work("2023-11-14T09:15:00Z", "2023-11-14T09:28:30Z");
+    world.scheduler.advance(2);
+    EXPECT_EQ(presenter->shown.size(), 3);
+    world.scheduler.advance(60);
+    ASSERT_EQ(presenter->shown.size(), 4);
+    EXPECT_EQ(presenter->shown.last(), "What have you done in the last session (09:15 – 09:30)?");
+}
+
+// A target found while something blocked is named in the zone of the moment
+// the question comes.
+TEST_F(CheckInService, AKeptTargetFollowsAChangeOfTimeZone) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    model->paused = true;
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    ASSERT_TRUE(presenter->shown.isEmpty());
+    TimeZoneOverride kolkata(QTimeZone("Asia/Kolkata"));
+    model->paused = false;
+    world.scheduler.advance(2);
+    EXPECT_EQ(presenter->shown, QStringList{"What have you done in the last session (14:30 – 14:45)?"});
 }
 
 TEST_F(CheckInService, WallpaperStillsCountAsRecordedButNotAsASession) {

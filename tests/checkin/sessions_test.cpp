@@ -165,6 +165,43 @@ TEST(SessionTarget, MatchesTheDefinitionAcrossClockChanges) {
     }
 }
 
+// A target worked out at one moment is kept up to the end that moment's slot
+// is said to have: every moment before it must be in the same slot, and near a
+// clock change nothing is kept.
+TEST(SessionTarget, AnEvenSlotEndKeepsTheCurrentSlotUpToIt) {
+    TimeZoneOverride lisbon(QTimeZone("Europe/Lisbon"));
+    const QTimeZone zone = appTimeZone();
+    const struct {
+        const char *from, *to;
+        bool crossesAChange;
+    } days[] = {
+        {"2024-10-26T22:00:00Z", "2024-10-27T03:00:00Z", true},  // 02:00 WEST back to 01:00 WET
+        {"2024-03-30T22:00:00Z", "2024-03-31T03:00:00Z", true},  // 01:00 WET on to 02:00 WEST
+        {"2024-07-01T22:00:00Z", "2024-07-02T03:00:00Z", false}, // no change
+    };
+    for (const auto &day : days) {
+        for (int grain : {5, 15, 60, 120}) {
+            int unkept = 0;
+            for (Date now = utc(day.from); now <= utc(day.to); now = now.addingTimeInterval(173)) {
+                SCOPED_TRACE(iso(now) + " grain " + std::to_string(grain));
+                const Date current = slotStart(now, grain, zone);
+                const std::optional<Date> end = FocusCheckInSessions::evenSlotEnd(now, grain, zone);
+                if (!end) {
+                    ++unkept;
+                    continue;
+                }
+                ASSERT_GT(end->timeIntervalSince(now), 0);
+                ASSERT_EQ(end->timeIntervalSince(current), grain * 60.0);
+                for (Date t = now; t < *end; t = t.addingTimeInterval(59))
+                    ASSERT_EQ(iso(slotStart(t, grain, zone)), iso(current)) << iso(t);
+                ASSERT_EQ(iso(slotStart(end->addingTimeInterval(-0.5), grain, zone)), iso(current));
+                ASSERT_NE(iso(slotStart(*end, grain, zone)), iso(current));
+            }
+            EXPECT_EQ(unkept > 0, day.crossesAChange) << day.from << " grain " << grain;
+        }
+    }
+}
+
 TEST(SessionTarget, RepeatedHourSlotHoldsBothPasses) {
     TimeZoneOverride lisbon(QTimeZone("Europe/Lisbon"));
     // Work from 01:00 WEST right through the repeated hour, asked at 01:50 WET.
