@@ -101,6 +101,7 @@ void FocusCheckInService::setEnabled(bool flag) {
     if (!flag)
         m_controller.reset();
     m_timer.reset();
+    m_resting = false;
     if (flag)
         startTimer();
 }
@@ -115,14 +116,58 @@ void FocusCheckInService::startTimer() {
     });
 }
 
+void FocusCheckInService::reconsider() {
+    if (!m_resting)
+        return;
+    m_resting = false;
+    m_timer.reset();
+    startTimer();
+}
+
 void FocusCheckInService::tick() {
     Q_ASSERT(QThread::currentThread() == thread());
     m_controller.tick();
     const CheckInModelAccess *m = model();
     // A safety net for a switch turned off without setEnabled: stop, but let
     // a shown prompt run its course (it ages out, or a gone model blocks it).
-    if ((!m || !m->checkInPromptEnabled()) && !m_controller.prompt())
+    if ((!m || !m->checkInPromptEnabled()) && !m_controller.prompt()) {
         m_timer.reset();
+        m_resting = false;
+        return;
+    }
+    // Each tick wakes the whole program; one that can change nothing is
+    // better not taken.
+    const std::optional<double> rest = restAfterTick();
+    if (!rest) {
+        reconsider();
+        return;
+    }
+    m_resting = true;
+    QPointer<FocusCheckInService> self(this);
+    m_timer = m_scheduler->after(*rest, this, [self]() {
+        if (!self)
+            return;
+        self->m_resting = false;
+        self->m_timer.reset();
+        self->startTimer();
+        self->tick();
+    });
+}
+
+std::optional<double> FocusCheckInService::restAfterTick() const {
+    const FocusCheckInController &c = m_controller;
+    if (!c.isEnabled || c.prompt() || c.lastStillAt() || m_presenter->holdsInput())
+        return std::nullopt;
+    if (currentMode() != FocusCheckInPolicy::Mode::sessionEnd)
+        return std::nullopt;
+    // The tick has just looked for a slot to ask about and kept what it found.
+    const Date now = m_clock->now();
+    if (!m_keptTarget || m_keptTarget->target || now < m_keptTarget->from || !(now < m_keptTarget->until))
+        return std::nullopt;
+    const double untilSlotEnds = m_keptTarget->until.timeIntervalSince(now);
+    if (untilSlotEnds <= tickInterval)
+        return std::nullopt;
+    return std::min(untilSlotEnds, longestRest);
 }
 
 bool FocusCheckInService::isBlocked() {
@@ -223,6 +268,7 @@ std::optional<FocusCheckInSessions::Target> FocusCheckInService::sessionTarget(D
 
 void FocusCheckInService::rememberPromptedSlot(const QString &key) {
     storeLastPromptedSlot(*m_defaults, key);
+    reconsider();
 }
 
 void FocusCheckInService::promptChanged(const std::optional<FocusCheckInController::Prompt> &prompt) {
@@ -237,6 +283,7 @@ void FocusCheckInService::promptChanged(const std::optional<FocusCheckInControll
         return;
     }
     m_shownPrompt = prompt;
+    reconsider();
     m_presenter->show(
         *prompt,
         [self](const QString &text) {

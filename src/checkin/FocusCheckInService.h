@@ -30,6 +30,9 @@ class FocusCheckInService : public QObject {
     Q_OBJECT
 public:
     static constexpr double tickInterval = 2.0;
+    // The longest an idle session-end tick rests: what the service is not
+    // told of (a change of time zone, the clock set) is seen within it.
+    static constexpr double longestRest = 60.0;
     // Below this many idle seconds the user counts as present.
     static constexpr double idleThreshold = 120.0;
     // While some app keeps the display awake (a video, a presentation), the
@@ -52,6 +55,14 @@ public:
     // Switches check-ins on (restarting the timer) or off (withdrawing a prompt).
     void setEnabled(bool flag);
     bool isTimerRunning() const { return m_timer != nullptr; }
+    // Whether the ticks rest: in session-end mode with nothing shown and no
+    // finished slot to ask about, nothing can come of a tick until a still,
+    // a setting, a note or the current slot changes, so the next one comes
+    // at the end of the slot (at most longestRest away).
+    bool isResting() const { return m_resting; }
+    // Something a question depends on changed (a note, the grain, a check-in
+    // setting): the ticks come at their usual pace again.
+    void reconsider();
 
     // One firing of the timer: an evaluation, then the timer stops itself once
     // check-ins are off and no prompt is showing.
@@ -85,6 +96,8 @@ public:
 private:
     CheckInModelAccess *model() const;
     void startTimer();
+    // How long the ticks may rest after this one; none to go on at pace.
+    std::optional<double> restAfterTick() const;
     const StillTimeIndex &syncedStills(const CheckInModelAccess &model);
 
     CheckInModelAccess *m_model;
@@ -99,6 +112,7 @@ private:
 
     std::unique_ptr<FocusCheckInPresenter> m_presenter;
     std::unique_ptr<TimerHandle> m_timer;
+    bool m_resting = false;
     FocusCheckInGate m_gate;
     FocusCheckInController m_controller;
     // The prompt handed to the presenter last, until it is withdrawn.

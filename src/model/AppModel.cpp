@@ -344,6 +344,8 @@ void AppModel::setSlotNotes(QHash<QString, QString> notes) {
 void AppModel::raiseSlotNotesRevision() {
     ++m_slotNotesRevision;
     Q_EMIT slotNotesRevisionChanged();
+    if (m_checkInService)
+        m_checkInService->reconsider();
 }
 
 void AppModel::raiseSupportFolderEpoch() {
@@ -405,6 +407,7 @@ void AppModel::checkInSettingsDidChange() {
     if (!m_checkInService)
         return;
     FocusCheckInController &controller = m_checkInService->controller();
+    m_checkInService->reconsider();
     controller.tick();
     if (const auto &prompt = controller.prompt())
         m_checkInService->presenter().setTitle(prompt->title);
@@ -420,8 +423,11 @@ void AppModel::setSlotGrain(SlotGrain grain) {
     if (storeIfChanged(m_slotGrain, grain))
         Q_EMIT slotGrainChanged();
     m_platform.defaults->set(Key::slotGrainMinutes, qint64(rawValue(m_slotGrain)));
-    if (old != m_slotGrain)
+    if (old != m_slotGrain) {
         resetDayCaches();
+        if (m_checkInService)
+            m_checkInService->reconsider();
+    }
 }
 
 void AppModel::setStillRetention(StillRetention retention) {

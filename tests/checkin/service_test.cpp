@@ -183,7 +183,7 @@ TEST_F(CheckInService, TimerRunsWhileEnabledAndStopsItselfWhenSwitchedOffBehindI
     EXPECT_EQ(service->controller().lastCheckedAt(), world.clock.now());
 
     model->promptEnabled = false;
-    world.scheduler.advance(2);
+    world.scheduler.advance(FocusCheckInService::longestRest);
     EXPECT_FALSE(service->isTimerRunning());
     EXPECT_EQ(world.scheduler.pendingCount(), 0);
     EXPECT_TRUE(service->controller().isEnabled); // stopped, not reset
@@ -265,7 +265,7 @@ TEST_F(CheckInService, RememberingAnEmptyKeyForgetsTheSlot) {
 }
 
 // Idle ticks keep the target they worked out; whatever it depends on, once
-// changed, is seen at the next tick.
+// changed (and announced, as the model does), is seen at the next tick.
 TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnChanged) {
     const Date slot = utc("2023-11-14T09:00:00Z");
     const QString noteKey = candidateSlotKeys(slot, slot, 15).first();
@@ -287,9 +287,11 @@ TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnCh
     // A note blocks the question; taking it away again brings it back.
     service->rememberPromptedSlot(QString());
     model->notes.insert(noteKey, QStringLiteral("Planned"));
+    service->reconsider();
     world.scheduler.advance(2);
     EXPECT_EQ(presenter->shown.size(), 1);
     model->notes.remove(noteKey);
+    service->reconsider();
     world.scheduler.advance(2);
     ASSERT_EQ(presenter->shown.size(), 2);
     presenter->dismiss();
@@ -297,9 +299,11 @@ TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnCh
     // A longer minimum session rules the slot out, a shorter one back in.
     service->rememberPromptedSlot(QString());
     model->minimumSessionMinutes = 16;
+    service->reconsider();
     world.scheduler.advance(2);
     EXPECT_EQ(presenter->shown.size(), 2);
     model->minimumSessionMinutes = 2;
+    service->reconsider();
     world.scheduler.advance(2);
     ASSERT_EQ(presenter->shown.size(), 3);
     presenter->dismiss();
@@ -307,9 +311,11 @@ TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnCh
     // Another grain makes another slot: 09:00 – 10:00 is not finished at
     // 09:2x, and back at 15 minutes the slot was already asked about.
     model->grain = SlotGrain::oneHour;
+    service->reconsider();
     world.scheduler.advance(2);
     EXPECT_EQ(service->sessionTarget(world.clock.now()), std::nullopt);
     model->grain = SlotGrain::fifteenMinutes;
+    service->reconsider();
     const int reads = model->noteReads;
     world.scheduler.advance(2);
     EXPECT_EQ(model->noteReads, reads + 1);
@@ -322,6 +328,51 @@ TEST_F(CheckInService, AnIdleTickWorksTheTargetOutAgainOnlyWhenWhatItDependsOnCh
     world.scheduler.advance(60);
     ASSERT_EQ(presenter->shown.size(), 4);
     EXPECT_EQ(presenter->shown.last(), "What have you done in the last session (09:15 – 09:30)?");
+}
+
+// With nothing to ask about, the ticks rest until the current slot ends (or
+// at most a minute); a prompt, a slot forgotten or another mode brings them
+// back to their pace.
+TEST_F(CheckInService, AnIdleSessionEndTickRestsUntilItsSlotEnds) {
+    work("2023-11-14T09:00:00Z", "2023-11-14T09:14:30Z");
+    service->rememberPromptedSlot(QStringLiteral("1699920000-1699952400"));
+    service->setEnabled(true);
+    world.scheduler.advance(2);
+    EXPECT_TRUE(service->isResting());
+    EXPECT_EQ(world.scheduler.secondsToNextTimer(), FocusCheckInService::longestRest);
+
+    // Forgetting the slot asked about ends the rest: the question comes at
+    // the next tick.
+    service->rememberPromptedSlot(QString());
+    EXPECT_FALSE(service->isResting());
+    world.scheduler.advance(2);
+    ASSERT_TRUE(presenter->visible);
+    EXPECT_EQ(world.scheduler.secondsToNextTimer(), FocusCheckInService::tickInterval);
+    presenter->dismiss();
+
+    // Near the slot's end the rest ends with the slot, and the stills of the
+    // slot just over are asked about then.
+    work("2023-11-14T09:15:00Z", "2023-11-14T09:29:00Z");
+    world.clock.setNow(utc("2023-11-14T09:29:18Z"));
+    world.scheduler.advance(2);
+    EXPECT_TRUE(service->isResting());
+    EXPECT_DOUBLE_EQ(world.scheduler.secondsToNextTimer(), 40);
+    world.scheduler.advance(39.5);
+    EXPECT_EQ(presenter->shown.size(), 1);
+    world.scheduler.advance(0.5);
+    EXPECT_EQ(presenter->shown.last(), "What have you done in the last session (09:15 – 09:30)?");
+    presenter->dismiss();
+
+    // In timed mode the ticks keep their pace.
+    world.scheduler.advance(2);
+    ASSERT_TRUE(service->isResting());
+    model->mode = Mode::timed;
+    service->reconsider();
+    for (int i = 0; i < 3; ++i) {
+        world.scheduler.advance(2);
+        EXPECT_FALSE(service->isResting());
+        EXPECT_EQ(world.scheduler.secondsToNextTimer(), FocusCheckInService::tickInterval);
+    }
 }
 
 // A target found while something blocked is named in the zone of the moment

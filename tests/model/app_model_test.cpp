@@ -576,6 +576,29 @@ TEST_F(AppModelTest, PermissionPollStopsOnGrantOrAfterFortyFiveChecks) {
     EXPECT_EQ(model->activePollCount(), 0);
 }
 
+// Resting check-in ticks (nothing to ask about) hear of what could bring a
+// question: a note, the grain, a check-in setting.
+TEST_F(AppModelTest, ANoteTheGrainOrACheckInSettingEndsTheCheckInsRest) {
+    auto model = makeModel();
+    FocusCheckInService &service = *model->checkInService();
+    const Date day = startOfDay(world.clock.now());
+    model->setCheckInPromptEnabled(true);
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"a note", [&] { model->setSlotNote("Planned", day, day.addingTimeInterval(3600), false); }},
+        {"the grain", [&] { model->setSlotGrain(SlotGrain::oneHour); }},
+        {"the minimum session", [&] { model->setCheckInMinimumSessionMinutes(5); }},
+        {"the mode", [&] { model->setCheckInMode(FocusCheckInPolicy::Mode::timed); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        model->setCheckInMode(FocusCheckInPolicy::Mode::sessionEnd);
+        world.scheduler.advance(FocusCheckInService::tickInterval);
+        ASSERT_TRUE(service.isResting());
+        change();
+        EXPECT_FALSE(service.isResting());
+    }
+}
+
 TEST_F(AppModelTest, NoteEditsWithinTheDelayAreWrittenOnce) {
     auto model = makeModel();
     const Date day = startOfDay(world.clock.now());
