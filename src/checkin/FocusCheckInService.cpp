@@ -233,6 +233,11 @@ const StillTimeIndex &FocusCheckInService::syncedStills(const CheckInModelAccess
 }
 
 void FocusCheckInService::stillsChanged(const StillsChange &change, qint64 revision) {
+    // A still captured now lands in the current slot, and capture ticks the
+    // controller itself; stills deleted or a list loaded can change which
+    // finished slot waits.
+    if (change.kind == StillsChange::Kind::removed || change.kind == StillsChange::Kind::replaced)
+        reconsider();
     // Only a change that follows the one seen last can be applied; anything
     // else leaves the revisions apart and the next read checks the list.
     if (!m_stillsRevision || *m_stillsRevision + 1 != revision)

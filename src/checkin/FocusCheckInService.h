@@ -61,7 +61,8 @@ public:
     // at the end of the slot (at most longestRest away).
     bool isResting() const { return m_resting; }
     // Something a question depends on changed (a note, the grain, a check-in
-    // setting): the ticks come at their usual pace again.
+    // setting; stills deleted or loaded are seen in stillsChanged): the ticks
+    // come at their usual pace again.
     void reconsider();
 
     // One firing of the timer: an evaluation, then the timer stops itself once

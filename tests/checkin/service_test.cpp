@@ -363,6 +363,18 @@ TEST_F(CheckInService, AnIdleSessionEndTickRestsUntilItsSlotEnds) {
     EXPECT_EQ(presenter->shown.last(), "What have you done in the last session (09:15 – 09:30)?");
     presenter->dismiss();
 
+    // Stills deleted end the rest; one more captured does not.
+    world.scheduler.advance(2);
+    ASSERT_TRUE(service->isResting());
+    StillSample captured;
+    captured.capturedAt = world.clock.now();
+    service->stillsChanged({StillsChange::Kind::appended, {captured}, {}}, model->stillsRevision());
+    EXPECT_TRUE(service->isResting());
+    const StillSample deleted = model->stills.takeLast();
+    service->stillsChanged({StillsChange::Kind::removed, {deleted}, {qsizetype(model->stills.size())}},
+                           model->stillsRevision());
+    EXPECT_FALSE(service->isResting());
+
     // In timed mode the ticks keep their pace.
     world.scheduler.advance(2);
     ASSERT_TRUE(service->isResting());
