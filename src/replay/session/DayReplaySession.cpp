@@ -272,6 +272,7 @@ void DayReplaySession::takeSegments(AppModel &model, Date day, QList<ReplaySegme
             if (slotStart(m_segments[i].start, grain) == target) {
                 setSlotIndex(i);
                 setStillIndex(0);
+                Q_EMIT checkInSlotSelected(m_segments[i].id);
                 break;
             }
         }

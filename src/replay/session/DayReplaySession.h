@@ -97,6 +97,9 @@ Q_SIGNALS:
     void timelineChanged();
     void noteFocusRequestChanged();
     void slotJumpChanged();
+    // A reload selected the slot a check-in answer was just saved to: the
+    // list brings it into view, on this day as on another.
+    void checkInSlotSelected(const QUuid &segmentID);
 
 private:
     // What the slots on show were last built from: the stills revision, the

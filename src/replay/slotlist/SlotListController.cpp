@@ -44,6 +44,10 @@ SlotListController::SlotListController(DayReplaySession &session, Clock &clock, 
     // the check below needs the reload's final state.
     connect(&m_session, &DayReplaySession::segmentsChanged, this, &SlotListController::segmentsChanged,
             Qt::QueuedConnection);
+    // Queued too, so that on another day it comes after the scroll to the
+    // day's end and wins.
+    connect(&m_session, &DayReplaySession::checkInSlotSelected, this, &SlotListController::reveal,
+            Qt::QueuedConnection);
 }
 
 SlotListController::~SlotListController() = default;

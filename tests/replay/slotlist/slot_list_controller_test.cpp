@@ -242,6 +242,35 @@ TEST_F(SlotListControllerTest, ScrollsToTheEndForANewDayAndForANewLastSlot) {
     EXPECT_EQ(ends.count(), 2);
 }
 
+// The slot a check-in answer was saved to is brought into view: on the day
+// shown, and on another day after that day's scroll to its end.
+TEST_F(SlotListControllerTest, ScrollsToTheSlotACheckInWasSavedTo) {
+    fillSlots(6);
+    QCoreApplication::processEvents();
+    QStringList scrolls;
+    QObject::connect(controller.get(), &SlotListController::scrollToSlotRequested, controller.get(),
+            [&](const QUuid &segment) { scrolls.append(segment.toString()); });
+    QObject::connect(controller.get(), &SlotListController::scrollToLastSlotRequested, controller.get(),
+            [&] { scrolls.append(QStringLiteral("end")); });
+
+    model->setPendingCheckInSlotStart(at(9, 0));
+    session->reload(*model, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), 0);
+    const QString firstSlot = id(0).toString();
+    EXPECT_EQ(scrolls, QStringList{firstSlot});
+
+    const Date dayBefore = at(9, 0).addingTimeInterval(-86400);
+    add({still(dayBefore.addingTimeInterval(60), "Mail"), still(dayBefore.addingTimeInterval(3600), "Mail")});
+    model->setPendingCheckInSlotStart(dayBefore);
+    model->selectDay(dayBefore);
+    session->reload(*model, true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(session->segments().size(), 2);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(scrolls, (QStringList{firstSlot, QStringLiteral("end"), id(0).toString()}));
+}
+
 TEST(BreakRows, OnlyBetweenSlotsMoreThanFiveMinutesApart) {
     auto segment = [](Date start, Date end) {
         ReplaySegment s;
