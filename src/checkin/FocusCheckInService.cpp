@@ -147,9 +147,7 @@ void FocusCheckInService::tick() {
     m_timer = m_scheduler->after(*rest, this, [self]() {
         if (!self)
             return;
-        self->m_resting = false;
-        self->m_timer.reset();
-        self->startTimer();
+        self->reconsider();
         self->tick();
     });
 }
